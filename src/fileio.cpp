@@ -1,0 +1,283 @@
+#include "fileio.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool whitespace(int c) { return (c >= 9 && c <= 13) || c == ' '; }
+
+int skipwhitespace(textinput &f) {
+  int c;
+  while ((c = f.peekbyte()) >= 0 && whitespace(c))
+    f.getbyte();
+  return c;
+}
+
+}  // namespace
+
+bool textinput::open(const char *path) {
+  close();
+  file = std::fopen(path, "rb");
+  if (file == nullptr)
+    return false;
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  ended = false;
+  pos = end = 0;
+  return true;
+}
+
+void textinput::close() {
+  if (file != nullptr)
+    std::fclose(file);
+  file = nullptr;
+  ended = true;
+  pos = end = 0;
+}
+
+bool textinput::fill() {
+  if (ended)
+    return false;
+  std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
+  if (n == 0) {
+    ended = true;
+    return false;
+  }
+  if (const void *sub = std::memchr(buffer, SUB, n)) {
+    n = static_cast<const char *>(sub) - buffer;
+    ended = true;
+  }
+  pos = 0;
+  end = n;
+  return n > 0;
+}
+
+int textinput::getpiece(char *piece, int capacity) {
+  std::size_t n = 0;
+  const std::size_t most = capacity > 0 ? capacity - 1 : 0;
+  while (n < most && (pos < end || fill())) {
+    const char *p = buffer + pos;
+    std::size_t span = std::min(end - pos, most - n);
+    const void *lf = std::memchr(p, LF, span);
+    if (lf != nullptr)
+      span = static_cast<const char *>(lf) - p + 1;
+    const void *cr = std::memchr(p, CR, span);
+    if (cr != nullptr)
+      span = static_cast<const char *>(cr) - p;
+    std::memcpy(piece + n, p, span);
+    n += span;
+    pos += span;
+    if (cr != nullptr)
+      pos++;
+    else if (lf != nullptr)
+      break;
+  }
+  if (capacity > 0)
+    piece[n] = 0;
+  return static_cast<int>(n);
+}
+
+int textinput::skippiece() {
+  // A line of at most 254 bytes, CRs included, is one piece whatever the
+  // CRs; its first byte is the piece's unless it is a CR.
+  const std::size_t most = 254;
+  if (pos < end || fill()) {
+    const char *p = buffer + pos;
+    const void *lf = std::memchr(p, LF, std::min(end - pos, most));
+    if (lf != nullptr && *p != CR) {
+      pos += static_cast<const char *>(lf) - p + 1;
+      return static_cast<unsigned char>(*p);
+    }
+  }
+  char piece[most + 2];
+  if (getpiece(piece, most + 1) == 0)
+    return -1;
+  return static_cast<unsigned char>(piece[0]);
+}
+
+bool textinput::getrun(const char **run, std::size_t *size) {
+  for (;;) {
+    if (pos == end && !fill())
+      return false;
+    const char *p = buffer + pos;
+    const void *cr = std::memchr(p, CR, end - pos);
+    std::size_t n = cr != nullptr ? static_cast<const char *>(cr) - p : end - pos;
+    pos += n;
+    if (cr != nullptr)
+      pos++;
+    if (n > 0) {
+      *run = p;
+      *size = n;
+      return true;
+    }
+  }
+}
+
+bool textoutput::open(const char *path) {
+  discard();
+  failed = false;
+  used = 0;
+  target = path;
+  struct stat st;
+  bool replace = false;
+  mode_t mode = 0;
+  if (lstat(path, &st) == 0) {
+    replace = S_ISREG(st.st_mode);
+    mode = st.st_mode & 07777;
+  } else if (errno == ENOENT) {
+    replace = true;
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (!replace) {
+    file = std::fopen(path, "wb");
+  } else {
+    std::vector<char> name(target.begin(), target.end());
+    const char suffix[] = ".XXXXXX";
+    name.insert(name.end(), suffix, suffix + sizeof suffix);
+    int fd = mkstemp(name.data());
+    if (fd < 0)
+      return false;
+    temporary = name.data();
+    if (fchmod(fd, mode) != 0 || (file = fdopen(fd, "wb")) == nullptr) {
+      ::close(fd);
+      std::remove(temporary.c_str());
+      temporary.clear();
+      return false;
+    }
+  }
+  if (file == nullptr)
+    return false;
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  return true;
+}
+
+void textoutput::flush() {
+  if (used > 0 && std::fwrite(buffer, 1, used, file) != used)
+    failed = true;
+  used = 0;
+}
+
+void textoutput::write(const char *data, std::size_t size) {
+  const char *stop = data + size;
+  while (data < stop) {
+    const void *lf = std::memchr(data, LF, stop - data);
+    const char *segment = lf != nullptr ? static_cast<const char *>(lf) : stop;
+    while (data < segment) {
+      if (used == sizeof buffer)
+        flush();
+      std::size_t n = std::min<std::size_t>(segment - data, sizeof buffer - used);
+      std::memcpy(buffer + used, data, n);
+      used += n;
+      data += n;
+    }
+    if (lf != nullptr) {
+      if (used + 2 > sizeof buffer)
+        flush();
+      buffer[used++] = CR;
+      buffer[used++] = LF;
+      data++;
+    }
+  }
+}
+
+void textoutput::print(const char *format, ...) {
+  char text[256];
+  std::va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (n < 0 || static_cast<std::size_t>(n) >= sizeof text)
+    failed = true;
+  else
+    write(text, n);
+}
+
+bool textoutput::close() {
+  if (file == nullptr)
+    return false;
+  flush();
+  if (std::fclose(file) != 0)
+    failed = true;
+  file = nullptr;
+  if (!temporary.empty()) {
+    if (!failed && std::rename(temporary.c_str(), target.c_str()) != 0)
+      failed = true;
+    if (failed)
+      std::remove(temporary.c_str());
+    temporary.clear();
+  }
+  return !failed;
+}
+
+void textoutput::discard() {
+  if (file != nullptr)
+    std::fclose(file);
+  file = nullptr;
+  if (!temporary.empty())
+    std::remove(temporary.c_str());
+  temporary.clear();
+}
+
+void copytext(textinput &in, textoutput &out) {
+  const char *run;
+  std::size_t size;
+  while (in.getrun(&run, &size))
+    out.write(run, size);
+}
+
+int readinteger(textinput &f, std::int16_t *value) {
+  int c = skipwhitespace(f);
+  bool negative = false;
+  if (c == '-' || c == '+') {
+    negative = c == '-';
+    f.getbyte();
+    c = f.peekbyte();
+  }
+  if (c < '0' || c > '9')
+    return 0;
+  std::uint16_t number = 0;
+  while ((c = f.peekbyte()) >= '0' && c <= '9') {
+    number = static_cast<std::uint16_t>(number * 10 + (c - '0'));
+    f.getbyte();
+  }
+  if (negative)
+    number = static_cast<std::uint16_t>(0u - number);
+  *value = static_cast<std::int16_t>(number);
+  return 1;
+}
+
+int readword(textinput &f, char *word) {
+  int c = skipwhitespace(f);
+  if (c < 0)
+    return 0;
+  int n = 0;
+  while (n < wordwidth && (c = f.peekbyte()) >= 0 && !whitespace(c))
+    word[n++] = static_cast<char>(f.getbyte());
+  word[n] = 0;
+  return 1;
+}
+
+int readcharacter(textinput &f, char *c) {
+  int byte = f.getbyte();
+  if (byte < 0)
+    return 0;
+  *c = static_cast<char>(byte);
+  return 1;
+}
+
+int fnewline(textinput &f) {
+  int c;
+  while ((c = f.getbyte()) >= 0)
+    if (c == LF)
+      return LF;
+  return -1;
+}

@@ -1,0 +1,118 @@
+#ifndef VKN_FILEIO_H
+#define VKN_FILEIO_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Control bytes of DOS text files.
+const int LF = 10;
+const int CR = 13;
+const int SUB = 26;  // Ctrl-Z: the end of a text file
+
+const std::size_t blocksize = 64 * 1024;
+
+// A file read with the DOS text rules: CR bytes are dropped and the first
+// Ctrl-Z ends the file. A read error ends it too. Reads large blocks, so a
+// file of any size takes the same memory.
+class textinput {
+ public:
+  textinput() = default;
+  textinput(const textinput &) = delete;
+  textinput &operator=(const textinput &) = delete;
+  ~textinput() { close(); }
+
+  bool open(const char *path);
+  bool isopen() const { return file != nullptr; }
+  void close();
+
+  // The next byte, or -1 at the end of the file.
+  int getbyte() {
+    for (;;) {
+      if (pos == end && !fill())
+        return -1;
+      unsigned char c = static_cast<unsigned char>(buffer[pos++]);
+      if (c != CR)
+        return c;
+    }
+  }
+  int peekbyte() {
+    int c = getbyte();
+    if (c >= 0)
+      pos--;
+    return c;
+  }
+
+  // A line piece: at most capacity-1 bytes, up to and including an LF, with
+  // a NUL after them. Returns the number of bytes, 0 when the file has ended.
+  int getpiece(char *piece, int capacity);
+
+  // Passes over the next piece of a 255-byte buffer; returns its first byte,
+  // or -1 when there is none.
+  int skippiece();
+
+  // The next run of bytes up to a CR or the end of the block, for copying;
+  // false at the end of the file.
+  bool getrun(const char **run, std::size_t *size);
+
+ private:
+  bool fill();
+
+  std::FILE *file = nullptr;
+  bool ended = false;
+  std::size_t pos = 0;
+  std::size_t end = 0;
+  char buffer[blocksize];
+};
+
+// A file written with the DOS text rules: every LF goes out as CR LF and
+// nothing is added. A regular file (or one not there yet) is written under
+// a temporary name and renamed over the old one when close() succeeds, so
+// readers only ever see the old file or the complete new one; a device or a
+// symbolic link is written in place. Every failed write and close is
+// recorded; an output dropped unclosed leaves the old file as it was.
+class textoutput {
+ public:
+  textoutput() = default;
+  textoutput(const textoutput &) = delete;
+  textoutput &operator=(const textoutput &) = delete;
+  ~textoutput() { discard(); }
+
+  bool open(const char *path);
+  void write(const char *data, std::size_t size);
+  void print(const char *format, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 2, 3)))
+#endif
+      ;
+  // Completes the file; false when any write, the close or the rename failed.
+  bool close();
+
+ private:
+  void flush();
+  void discard();
+
+  std::FILE *file = nullptr;
+  std::string target;
+  std::string temporary;
+  bool failed = false;
+  std::size_t used = 0;
+  char buffer[blocksize];
+};
+
+// Copies a whole text input to a text output.
+void copytext(textinput &in, textoutput &out);
+
+// Field reads; each returns 1 when it yielded its value, 0 when it failed.
+int readinteger(textinput &f, std::int16_t *value);
+int readword(textinput &f, char *word);  // 80 bytes and a NUL
+int readcharacter(textinput &f, char *c);
+
+const int wordwidth = 80;
+
+// Discards the rest of the line: LF when a line end was read, -1 when the
+// file ended first.
+int fnewline(textinput &f);
+
+#endif

@@ -1,0 +1,58 @@
+#include "stdfcts.h"
+
+#include <cstdlib>
+
+#include "console.h"
+
+const char *const err[10] = {
+    "",
+    "Not enough memory to instantiate a class on the heap.",
+    "Not enough memory to create a struct on the heap.",
+    "Not enough memory to allocate the requested amount of bytes.",
+    "Out of memory.",
+    "File not found.",
+    "Path not found.",
+    "File access denied.",
+    "Input/Output error.",
+    "Unrecoverable fatal error.",
+};
+
+void (assert)(int condition, const char *fctname, std::int16_t errorcode,
+              const char *errortext) {
+  if (condition)
+    return;
+  textbackground(0);
+  textcolor(7);
+  cputs("\r\nA fatal error as occured !\r\n\n");
+  if (fctname != nullptr)
+    cprintf("Error reported in function: %s\r\n", fctname);
+  if (errorcode == 0 && errortext != nullptr)
+    cprintf("Error reported by function: %s\r\n", errortext);
+  if (errorcode >= 1 && errorcode <= 9)
+    cprintf("Error reported by function: %s\r\n", err[errorcode]);
+  if (errorcode < 0 || errorcode > 9)
+    cputs("Error reported by function: Undefined\r\n");
+  throw fatalexit{1};
+}
+
+void *getheap(std::uint32_t nbytes) { return std::malloc(nbytes); }
+
+void freeheap(void *heapptr) { std::free(heapptr); }
+
+const ansiforeground foretable[16] = {
+    {0, 30}, {0, 34}, {0, 32}, {0, 36}, {0, 31}, {0, 35}, {0, 33}, {0, 37},
+    {1, 30}, {1, 34}, {1, 32}, {1, 36}, {1, 31}, {1, 35}, {1, 33}, {1, 37},
+};
+
+const std::int16_t backtable[8] = {40, 44, 42, 46, 41, 45, 43, 47};
+
+void ansicolor(std::int16_t fore, std::int16_t back, std::int16_t *ansbold,
+               std::int16_t *ansfore, std::int16_t *ansback) {
+  (assert)(fore >= 0 && fore <= 15, "ansicolor", 0,
+           "Invalid foreground color code");
+  *ansbold = foretable[fore].bold;
+  *ansfore = foretable[fore].fore;
+  (assert)(back >= 0 && back <= 7, "ansicolor", 0,
+           "Invalid background color code");
+  *ansback = backtable[back];
+}

@@ -1,0 +1,34 @@
+#ifndef VKN_STDFCTS_H
+#define VKN_STDFCTS_H
+
+#include <cstdint>
+
+// Thrown by a failed check once the fatal report is on the console; main
+// turns it into the exit status, so every open file is closed by its owner.
+struct fatalexit {
+  int status;
+};
+
+extern const char *const err[10];
+
+// The program's own check, not the standard macro: the name is kept, and the
+// parentheses stop a macro of that name from expanding.
+void (assert)(int condition, const char *fctname, std::int16_t errorcode,
+              const char *errortext);
+
+void *getheap(std::uint32_t nbytes);
+void freeheap(void *heapptr);
+
+// PC text-mode colour code to ANSI intensity and colour number, shared by
+// the screen file and the console.
+struct ansiforeground {
+  std::int16_t bold;
+  std::int16_t fore;
+};
+extern const ansiforeground foretable[16];
+extern const std::int16_t backtable[8];
+
+void ansicolor(std::int16_t fore, std::int16_t back, std::int16_t *ansbold,
+               std::int16_t *ansfore, std::int16_t *ansback);
+
+#endif

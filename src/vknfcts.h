@@ -1,0 +1,50 @@
+#ifndef VKN_VKNFCTS_H
+#define VKN_VKNFCTS_H
+
+#include <cstdint>
+#include <ctime>
+
+// A 16-bit flag: 1 is on, every other value off. (C++ keeps the name bool
+// for its own type.)
+typedef std::int16_t bool16;
+
+const int pathsize = 81;
+
+struct config {
+  std::int16_t titleback;
+  std::int16_t titlefore;
+  std::int16_t quoteback;
+  std::int16_t quotefore;
+  char quotepath[pathsize];
+  char indexpath[pathsize];
+  char headerpath[pathsize];
+  char footerpath[pathsize];
+  char outputpath[pathsize];
+  bool16 randomquotes;
+  bool16 centerquotes;
+  char separator;
+  std::int16_t screen;
+};
+
+void titlescreen();
+void endscreen();
+void initdata(config *cfg, int argc, char **argv);
+std::int16_t getpos(config *cfg);
+// The same with the clock's reading handed in.
+std::int16_t getpos(config *cfg, std::time_t now);
+void makequote(config *cfg, std::int16_t number);
+
+// The random quote generator: a 32-bit linear congruential state.
+class quoterandom {
+ public:
+  explicit quoterandom(std::uint16_t seed) : state(seed) {}
+  int draw() {
+    state = state * 22695477u + 1u;
+    return static_cast<int>((state >> 16) & 0x7fff);
+  }
+
+ private:
+  std::uint32_t state;
+};
+
+#endif

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "console.h"
+#include "testutil.h"
+#include "vknfcts.h"
+
+namespace {
+
+const std::string ESC = "\x1b";
+const std::string square = "\xe2\x96\xa0";  // U+25A0, code page 437's 0xFE
+
+TEST(Console, PlainTranscriptHasNoSequencesAndLfLineEnds) {
+  consolerun run = capture([] {
+    textcolor(14);
+    clrscr();
+    clreol();
+    cputs("\xfe Done\r\n\n");
+  });
+  EXPECT_EQ(run.transcript, square + " Done\n\n");
+}
+
+TEST(Console, TerminalGetsColoursAndClearing) {
+  consolerun run = capture(
+      [] {
+        textbackground(1);
+        textcolor(15);
+        clreol();
+        cputs("a\r\n");
+        textcolor(6);
+        cputs("b");
+        cputs("c");
+      },
+      true);
+  EXPECT_EQ(run.transcript, ESC + "[0;1;37;44m" + ESC + "[Ka\r\n" + ESC +
+                                "[0;33;44mbc");
+}
+
+TEST(Console, CodePage437BecomesUtf8) {
+  struct {
+    unsigned char byte;
+    const char *utf8;
+  } cases[] = {
+      {'A', "A"},          {0x80, "\xc3\x87"},     {0xb3, "\xe2\x94\x82"},
+      {0xc9, "\xe2\x95\x94"}, {0xdb, "\xe2\x96\x88"}, {0xfe, "\xe2\x96\xa0"},
+      {0xff, "\xc2\xa0"},
+  };
+  for (const auto &c : cases) {
+    std::string out;
+    cp437toutf8(c.byte, out);
+    EXPECT_EQ(out, c.utf8) << "byte " << int(c.byte);
+  }
+}
+
+// Each banner line is 79 characters with its texts at fixed columns.
+TEST(Console, BannerLinesKeepTheirColumns) {
+  std::string text = capture(titlescreen).transcript;
+  size_t first = text.find('\n');
+  ASSERT_NE(first, std::string::npos);
+  std::string line1 = text.substr(0, first);
+  size_t second = text.find('\n', first + 1);
+  std::string line2 = text.substr(first + 1, second - first - 1);
+  EXPECT_EQ(text.substr(second), "\n\n");
+  ASSERT_EQ(line1.size(), 79u);
+  ASSERT_EQ(line2.size(), 79u);
+  EXPECT_EQ(line1.substr(0, 16), " VKN 2.0        ");
+  EXPECT_EQ(line1.substr(16, 11), "Velkarin ! ");
+  EXPECT_NE(line1[55], ' ');
+  EXPECT_EQ(line1[54], ' ');
+  EXPECT_EQ(line1.substr(70), " may 1992");
+  EXPECT_EQ(line2.substr(0, 16), " HOLBRANE       ");
+  EXPECT_NE(line2[16], ' ');
+  EXPECT_NE(line2[78], ' ');
+}
+
+TEST(Console, BannerRowsAreBlueAndMagentaThenLightGray) {
+  std::string text = capture(titlescreen, true).transcript;
+  EXPECT_EQ(text.find(ESC + "[0;37;40m" + ESC + "[H" + ESC + "[2J"), 0u);
+  EXPECT_NE(text.find(ESC + "[0;1;37;44m" + ESC + "[K VKN 2.0"), std::string::npos);
+  EXPECT_NE(text.find(ESC + "[0;1;37;45m" + ESC + "[K HOLBRANE"), std::string::npos);
+  // light gray on black comes back with the next text
+  std::string after = capture([] {
+                        titlescreen();
+                        cputs("x");
+                      },
+                      true)
+                          .transcript;
+  EXPECT_EQ(after.substr(after.size() - 11), ESC + "[0;37;40mx");
+}
+
+TEST(Console, ClosingMessageInYellowThenLightGray) {
+  consolerun run = capture(
+      [] {
+        endscreen();
+        cputs("x");
+      },
+      true);
+  EXPECT_EQ(run.transcript, ESC + "[0;1;33;40mThank you for using VELKARIN 2.0 !\r\n"
+                                  "Another fine program from HOLBRANE.\r\n\n" +
+                                ESC + "[0;37;40mx");
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "console.h"
+#include "stdfcts.h"
+#include "testutil.h"
+
+namespace {
+
+const std::string opening = "\nA fatal error as occured !\n\n";
+
+TEST(FatalReport, PassingCheckDoesNothing) {
+  consolerun run = capture([] { (assert)(1, "f", 0, "text"); });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.transcript, "");
+}
+
+TEST(FatalReport, ReportsByCode) {
+  struct {
+    const char *fctname;
+    std::int16_t code;
+    const char *text;
+    std::string expected;
+  } cases[] = {
+      {"initdata", 0, "Config file not found !",
+       "Error reported in function: initdata\n"
+       "Error reported by function: Config file not found !\n"},
+      {"getpos", 0, nullptr, "Error reported in function: getpos\n"},
+      {nullptr, 5, "ignored", "Error reported by function: File not found.\n"},
+      {"f", 1, nullptr,
+       "Error reported in function: f\n"
+       "Error reported by function: Not enough memory to instantiate a class on the heap.\n"},
+      {"f", 9, nullptr,
+       "Error reported in function: f\nError reported by function: Unrecoverable fatal error.\n"},
+      {"f", 10, "ignored", "Error reported in function: f\nError reported by function: Undefined\n"},
+      {"f", -1, nullptr, "Error reported in function: f\nError reported by function: Undefined\n"},
+      {nullptr, 0, nullptr, ""},
+  };
+  for (const auto &c : cases) {
+    consolerun run = capture([&] { (assert)(0, c.fctname, c.code, c.text); });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.transcript, opening + c.expected) << "code " << c.code;
+  }
+}
+
+TEST(FatalReport, ShownInLightGrayOnATerminal) {
+  consolerun run = capture(
+      [] {
+        textcolor(14);
+        (assert)(0, "f", 0, "t");
+      },
+      true);
+  EXPECT_EQ(run.transcript.find("\x1b[0;37;40m\r\nA fatal error as occured !\r\n\n"), 0u);
+}
+
+TEST(Heap, BlocksComeAndGo) {
+  void *block = getheap(1000);
+  ASSERT_NE(block, nullptr);
+  freeheap(block);
+}
+
+}  // namespace

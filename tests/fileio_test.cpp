@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "fileio.h"
+#include "testutil.h"
+
+namespace {
+
+// A text input over the given bytes, in a folder of its own.
+class textfile {
+ public:
+  explicit textfile(const std::string &bytes) {
+    dir.write("f", bytes);
+    EXPECT_TRUE(in.open(dir.file("f").c_str()));
+  }
+  textinput in;
+
+ private:
+  scopedtempdir dir;
+};
+
+std::string rest(textinput &in) {
+  std::string out;
+  for (int c; (c = in.getbyte()) >= 0;)
+    out += static_cast<char>(c);
+  return out;
+}
+
+TEST(TextInput, DropsCrAndStopsAtCtrlZ) {
+  struct {
+    std::string bytes;
+    std::string delivered;
+  } cases[] = {
+      {"a\r\nb\r\n", "a\nb\n"},
+      {"a\nb\n\x1a", "a\nb\n"},
+      {"head\x1atail\n", "head"},
+      {"\x1a", ""},
+      {"\r\r\r", ""},
+      {std::string("x\0y\n", 4), std::string("x\0y\n", 4)},
+      {"\xfe\xff\x80", "\xfe\xff\x80"},
+  };
+  for (const auto &c : cases) {
+    textfile f(c.bytes);
+    EXPECT_EQ(rest(f.in), c.delivered);
+    EXPECT_EQ(f.in.getbyte(), -1);
+  }
+}
+
+TEST(TextInput, MissingFileDoesNotOpen) {
+  textinput in;
+  EXPECT_FALSE(in.open("/nonexistent/file"));
+  EXPECT_FALSE(in.isopen());
+}
+
+TEST(TextInput, FolderReadsAsEmpty) {
+  scopedtempdir dir;
+  textinput in;
+  if (in.open(dir.path().c_str())) {
+    EXPECT_EQ(in.getbyte(), -1);
+  }
+}
+
+// Pieces of a 255-byte buffer: at most 254 bytes, ending after an LF.
+TEST(TextInput, LinePieces) {
+  std::string long300(300, 'x');
+  struct {
+    std::string bytes;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"one\ntwo\n", {"one\n", "two\n"}},
+      {"one\r\ntwo", {"one\n", "two"}},
+      {"\n\n", {"\n", "\n"}},
+      {std::string(253, 'a') + "\n", {std::string(253, 'a') + "\n"}},
+      {std::string(254, 'a') + "\n", {std::string(254, 'a'), "\n"}},
+      {long300 + "\n", {std::string(254, 'x'), std::string(46, 'x') + "\n"}},
+      {std::string(253, 'a') + "\r\n", {std::string(253, 'a') + "\n"}},
+      {"\r\n%\r\n", {"\n", "%\n"}},
+      {"a\x1a\nb\n", {"a"}},
+  };
+  for (const auto &c : cases) {
+    textfile f(c.bytes);
+    std::vector<std::string> got;
+    char piece[256];
+    for (int n; (n = f.in.getpiece(piece, 255)) > 0;) {
+      EXPECT_EQ(piece[n], 0);
+      got.emplace_back(piece, n);
+    }
+    EXPECT_EQ(got, c.pieces);
+
+    textfile g(c.bytes);
+    std::vector<int> firsts;
+    for (int first; (first = g.in.skippiece()) >= 0;)
+      firsts.push_back(first);
+    ASSERT_EQ(firsts.size(), c.pieces.size());
+    for (size_t i = 0; i < firsts.size(); i++)
+      EXPECT_EQ(firsts[i], static_cast<unsigned char>(c.pieces[i][0]));
+  }
+}
+
+// Lines that straddle the reader's blocks come out whole.
+TEST(TextInput, PiecesAcrossBlocks) {
+  std::string bytes;
+  std::vector<std::string> lines;
+  for (int i = 0; bytes.size() < 3 * blocksize; i++) {
+    std::string line = std::string(1 + i % 97, 'a' + i % 26) + "\n";
+    lines.push_back(line);
+    bytes += crlf(line);
+  }
+  textfile f(bytes);
+  char piece[256];
+  for (const std::string &line : lines) {
+    int n = f.in.getpiece(piece, 255);
+    ASSERT_EQ(std::string(piece, n), line);
+  }
+  EXPECT_EQ(f.in.getpiece(piece, 255), 0);
+}
+
+struct fieldcase {
+  const char *bytes;
+  int ok;
+  int value;
+  const char *after;  // what the next reads deliver
+};
+
+TEST(Fields, Integer) {
+  fieldcase cases[] = {
+      {"15   title colour\n", 1, 15, "   title colour\n"},
+      {"  \n\n  7\n", 1, 7, "\n"},
+      {"-3\n", 1, -3, "\n"},
+      {"+12x", 1, 12, "x"},
+      {"65535\n", 1, -1, "\n"},
+      {"65537\n", 1, 1, "\n"},
+      {"32768\n", 1, -32768, "\n"},
+      {"abc\n", 0, 0, "abc\n"},
+      {"-\n", 0, 0, "\n"},
+      {"", 0, 0, ""},
+      {"   \n", 0, 0, ""},
+      {"\xa0" "5\n", 0, 0, "\xa0" "5\n"},
+  };
+  for (const auto &c : cases) {
+    textfile f(c.bytes);
+    std::int16_t value = 0;
+    EXPECT_EQ(readinteger(f.in, &value), c.ok) << c.bytes;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.bytes;
+    }
+    EXPECT_EQ(rest(f.in), c.after) << c.bytes;
+  }
+}
+
+TEST(Fields, IntegerKeepsLowSixteenBitsOfLongNumbers) {
+  textfile f("99999999999999999999\n");
+  std::int16_t value = 0;
+  ASSERT_EQ(readinteger(f.in, &value), 1);
+  // 99999999999999999999 mod 65536 = 65535
+  EXPECT_EQ(value, -1);
+}
+
+TEST(Fields, Word) {
+  std::string long90(90, 'p');
+  struct {
+    std::string bytes;
+    int ok;
+    std::string word;
+    std::string after;
+  } cases[] = {
+      {"QUOTES.TXT   quote file\n", 1, "QUOTES.TXT", "   quote file\n"},
+      {"\n\n  /var/bbs/q.txt\n", 1, "/var/bbs/q.txt", "\n"},
+      {long90 + "\n", 1, std::string(80, 'p'), std::string(10, 'p') + "\n"},
+      {"\xc9\xcd\n", 1, "\xc9\xcd", "\n"},
+      {"", 0, "", ""},
+      {" \n\t", 0, "", ""},
+  };
+  for (const auto &c : cases) {
+    textfile f(c.bytes);
+    char word[81] = "unchanged";
+    EXPECT_EQ(readword(f.in, word), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(std::string(word), c.word);
+    }
+    EXPECT_EQ(rest(f.in), c.after);
+  }
+}
+
+TEST(Fields, Character) {
+  struct {
+    const char *bytes;
+    int ok;
+    char c;
+    const char *after;
+  } cases[] = {
+      {"%  separator\n", 1, '%', "  separator\n"},
+      {" x\n", 1, ' ', "x\n"},
+      {"\nnext\n", 1, '\n', "next\n"},
+      {"\r\n", 1, '\n', ""},
+      {"", 0, 0, ""},
+  };
+  for (const auto &c : cases) {
+    textfile f(c.bytes);
+    char got = 0;
+    EXPECT_EQ(readcharacter(f.in, &got), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(got, c.c);
+    }
+    EXPECT_EQ(rest(f.in), c.after);
+  }
+}
+
+TEST(Fields, Fnewline) {
+  struct {
+    const char *bytes;
+    int result;
+    const char *after;
+  } cases[] = {
+      {"rest of line\nnext\n", LF, "next\n"},
+      {"\n", LF, ""},
+      {"no line end", -1, ""},
+      {"", -1, ""},
+      {"a\x1a\nb\n", -1, ""},
+  };
+  for (const auto &c : cases) {
+    textfile f(c.bytes);
+    EXPECT_EQ(fnewline(f.in), c.result) << c.bytes;
+    EXPECT_EQ(rest(f.in), c.after);
+  }
+}
+
+TEST(TextOutput, WritesLfAsCrLfAndNothingMore) {
+  scopedtempdir dir;
+  textoutput out;
+  ASSERT_TRUE(out.open(dir.file("o").c_str()));
+  out.write("a\nb\n", 4);
+  out.print("%5d|%s\n", 12, "x");
+  ASSERT_TRUE(out.close());
+  EXPECT_EQ(dir.read("o"), "a\r\nb\r\n   12|x\r\n");
+}
+
+TEST(TextOutput, LargeOutputCrossesBuffers) {
+  scopedtempdir dir;
+  std::string line(999, 'z');
+  line += '\n';
+  textoutput out;
+  ASSERT_TRUE(out.open(dir.file("o").c_str()));
+  std::string expected;
+  for (int i = 0; i < 300; i++) {
+    out.write(line.data(), line.size());
+    expected += crlf(line);
+  }
+  ASSERT_TRUE(out.close());
+  EXPECT_EQ(dir.read("o"), expected);
+}
+
+TEST(TextOutput, ReplacesOnlyWhenClosed) {
+  scopedtempdir dir;
+  dir.write("o", "old");
+  chmod(dir.file("o").c_str(), 0640);
+  {
+    textoutput out;
+    ASSERT_TRUE(out.open(dir.file("o").c_str()));
+    out.write("new\n", 4);
+    EXPECT_EQ(dir.read("o"), "old");
+    EXPECT_EQ(dir.list().size(), 2u);
+  }
+  EXPECT_EQ(dir.read("o"), "old");
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"o"});
+
+  textoutput out;
+  ASSERT_TRUE(out.open(dir.file("o").c_str()));
+  out.write("new\n", 4);
+  ASSERT_TRUE(out.close());
+  EXPECT_EQ(dir.read("o"), "new\r\n");
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"o"});
+  struct stat st;
+  ASSERT_EQ(stat(dir.file("o").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(TextOutput, FullDeviceIsReported) {
+  textoutput out;
+  ASSERT_TRUE(out.open("/dev/full"));
+  out.write("x\n", 2);
+  EXPECT_FALSE(out.close());
+}
+
+TEST(TextOutput, MissingFolderDoesNotOpen) {
+  textoutput out;
+  EXPECT_FALSE(out.open("/nonexistent/dir/o"));
+}
+
+TEST(TextCopy, CopiesByTheTextRules) {
+  scopedtempdir dir;
+  dir.write("in", "a\r\nb\nc\r\r\n\x1a" "SAUCE");
+  textinput in;
+  ASSERT_TRUE(in.open(dir.file("in").c_str()));
+  textoutput out;
+  ASSERT_TRUE(out.open(dir.file("out").c_str()));
+  copytext(in, out);
+  ASSERT_TRUE(out.close());
+  EXPECT_EQ(dir.read("out"), "a\r\nb\r\nc\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+#include "testutil.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "console.h"
+#include "stdfcts.h"
+
+scopedtempdir::scopedtempdir() {
+  const char *base = std::getenv("TMPDIR");
+  std::string name = std::string(base != nullptr ? base : "/tmp") + "/vkntest.XXXXXX";
+  if (mkdtemp(name.data()) == nullptr)
+    throw std::runtime_error("mkdtemp failed");
+  dir = name;
+}
+
+scopedtempdir::~scopedtempdir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
+
+void scopedtempdir::write(const std::string &name, const std::string &bytes) const {
+  writefile(file(name), bytes);
+}
+
+std::string scopedtempdir::read(const std::string &name) const {
+  return readfile(file(name));
+}
+
+bool scopedtempdir::exists(const std::string &name) const {
+  return std::filesystem::exists(file(name));
+}
+
+std::vector<std::string> scopedtempdir::list() const {
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void writefile(const std::string &path, const std::string &bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush())
+    throw std::runtime_error("cannot write " + path);
+}
+
+std::string readfile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    throw std::runtime_error("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+consolerun capture(const std::function<void()> &code, bool terminal) {
+  consolerun run{0, ""};
+  consolecapture(&run.transcript, terminal);
+  try {
+    code();
+  } catch (const fatalexit &fatal) {
+    run.status = fatal.status;
+  }
+  consolecapture(nullptr, false);
+  consoleopen(stdout);
+  return run;
+}
+
+namespace {
+
+std::string drain(int fd) {
+  std::string out;
+  char chunk[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n > 0)
+      out.append(chunk, static_cast<size_t>(n));
+    else if (n == 0 || errno != EINTR)
+      break;  // a pseudo-terminal reports EIO once the child has gone
+  }
+  return out;
+}
+
+[[noreturn]] void execvkn(const std::string &dir, const std::vector<std::string> &args) {
+  if (chdir(dir.c_str()) != 0)
+    _exit(126);
+  std::vector<char *> argv;
+  std::string exe = VKN_EXE;
+  argv.push_back(exe.data());
+  std::vector<std::string> copies(args);
+  for (std::string &arg : copies)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  execv(exe.c_str(), argv.data());
+  _exit(127);
+}
+
+int reap(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status))
+    return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+processrun runvkn(const std::string &dir, const std::vector<std::string> &args,
+                  bool terminal) {
+  processrun run{0, ""};
+  int fd;
+  pid_t pid;
+  if (terminal) {
+    // output processing off, so the bytes arrive as the program wrote them
+    struct termios raw;
+    cfmakeraw(&raw);
+    struct winsize size = {25, 80, 0, 0};
+    pid = forkpty(&fd, nullptr, &raw, &size);
+    if (pid == 0)
+      execvkn(dir, args);
+  } else {
+    int pipefd[2];
+    if (pipe(pipefd) != 0)
+      throw std::runtime_error("pipe failed");
+    pid = fork();
+    if (pid == 0) {
+      dup2(pipefd[1], 1);
+      dup2(pipefd[1], 2);
+      close(pipefd[0]);
+      close(pipefd[1]);
+      execvkn(dir, args);
+    }
+    close(pipefd[1]);
+    fd = pipefd[0];
+  }
+  if (pid < 0)
+    throw std::runtime_error("fork failed");
+  run.output = drain(fd);
+  close(fd);
+  run.status = reap(pid);
+  return run;
+}
+
+std::string crlf(const std::string &text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n')
+      out += '\r';
+    out += c;
+  }
+  return out;
+}

@@ -1,0 +1,51 @@
+#ifndef VKN_TESTUTIL_H
+#define VKN_TESTUTIL_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// A fresh folder, removed with everything in it when the test ends.
+class scopedtempdir {
+ public:
+  scopedtempdir();
+  ~scopedtempdir();
+  scopedtempdir(const scopedtempdir &) = delete;
+  scopedtempdir &operator=(const scopedtempdir &) = delete;
+
+  const std::string &path() const { return dir; }
+  std::string file(const std::string &name) const { return dir + "/" + name; }
+  void write(const std::string &name, const std::string &bytes) const;
+  std::string read(const std::string &name) const;
+  bool exists(const std::string &name) const;
+  // Names of everything in the folder, sorted.
+  std::vector<std::string> list() const;
+
+ private:
+  std::string dir;
+};
+
+void writefile(const std::string &path, const std::string &bytes);
+std::string readfile(const std::string &path);
+
+// Runs code that writes to the console: the transcript (plain unless
+// terminal is set) and the exit status a fatal report would give.
+struct consolerun {
+  int status;
+  std::string transcript;
+};
+consolerun capture(const std::function<void()> &code, bool terminal = false);
+
+// Runs the built vkn in a folder, standard output to a pipe or to a
+// pseudo-terminal, and collects what it printed.
+struct processrun {
+  int status;  // exit status, or 128 + signal
+  std::string output;
+};
+processrun runvkn(const std::string &dir, const std::vector<std::string> &args,
+                  bool terminal = false);
+
+// Byte strings with CR LF line ends, as DOS files have them.
+std::string crlf(const std::string &text);
+
+#endif
