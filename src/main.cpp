@@ -1,3 +1,5 @@
+#include <cstdint>
+
 #include "stdfcts.h"
 #include "vknfcts.h"
 
@@ -6,6 +8,8 @@ int main(int argc, char **argv) {
     config cfg;
     titlescreen();
     initdata(&cfg, argc, argv);
+    std::int16_t number = getpos(&cfg);
+    makequote(&cfg, number);
     endscreen();
   } catch (const fatalexit &fatal) {
     return fatal.status;

@@ -1,6 +1,8 @@
 #include "vknfcts.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "console.h"
 #include "fileio.h"
@@ -73,4 +75,169 @@ void initdata(config *cfg, int argc, char **argv) {
   fieldline(readcharacter(f, &cfg->separator), f, "initdata", "config", 12);
   fieldline(readinteger(f, &cfg->screen), f, "initdata", "config", 13);
   f.close();
+}
+
+namespace {
+
+// Separator lines in the rest of the file. The index holds 16-bit numbers,
+// so a larger collection shows its first 32767 quotes.
+std::int16_t countquotes(textinput &f, char separator) {
+  std::int16_t count = 0;
+  const int sep = static_cast<unsigned char>(separator);
+  for (int first; (first = f.skippiece()) >= 0;)
+    if (first == sep && count < INT16_MAX)
+      count++;
+  return count;
+}
+
+}  // namespace
+
+void makeindex(config *cfg) {
+  cputs("\n\xfe Creating new index file\r\n");
+  cputs("\xfe Counting quotes in quote file\r\n");
+  textinput quotes;
+  quotes.open(cfg->quotepath);
+  (assert)(quotes.isopen(), "getpos", 0, "Error opening quote file");
+  std::int16_t count = countquotes(quotes, cfg->separator);
+  quotes.close();
+  textoutput index;
+  (assert)(index.open(cfg->indexpath), "getpos", 0,
+           "Unable to create index file");
+  index.print("%d   Number of quote in file\n0   Last quote read\n", count);
+  (assert)(index.close(), "getpos", 0, "Unable to create index file");
+}
+
+std::int16_t getpos(config *cfg) { return getpos(cfg, std::time(nullptr)); }
+
+std::int16_t getpos(config *cfg, std::time_t now) {
+  textinput f;
+  if (!f.open(cfg->indexpath)) {
+    makeindex(cfg);
+    f.open(cfg->indexpath);
+  }
+  (assert)(f.isopen(), "getpos", 0, "Error opening index file");
+
+  cputs("\n\xfe Reading index file\r\n");
+  std::int16_t count;
+  std::int16_t last;
+  fieldline(readinteger(f, &count), f, "getpos", "index", 1);
+  fieldline(readinteger(f, &last), f, "getpos", "index", 2);
+  f.close();
+
+  std::int16_t number;
+  if (cfg->randomquotes == 1) {
+    cputs("\xfe Randomly choosing quote in quote file\r\n");
+    quoterandom generator(static_cast<std::uint16_t>(now));
+    std::int32_t r = generator.draw();
+    number = static_cast<std::int16_t>(count * r / 32768 + 1);
+  } else {
+    cputs("\xfe Selecting next quote in quote file\r\n");
+    // wraps after the last quote, 32767 included
+    number = last >= count ? 1 : last + 1;
+  }
+  last = number;
+
+  cputs("\xfe Updating index file\r\n");
+  textoutput index;
+  (assert)(index.open(cfg->indexpath), "getpos", 0, "Error updating index file");
+  index.print("%5d   Number of quote in file\n%5d   Last quote read\n", count,
+              last);
+  (assert)(index.close(), "getpos", 0, "Error updating index file");
+  return number;
+}
+
+namespace {
+
+const int slots = 21;
+const int slotsize = 256;
+const int maxlines = 20;
+
+// Quote number's lines, the first 20 of them, into buffer; returns how many.
+int findquote(textinput &f, char separator, std::int16_t number,
+              char buffer[slots][slotsize]) {
+  const int sep = static_cast<unsigned char>(separator);
+  int count = 0;
+  int lines = 0;
+  while (count != number) {
+    int first;
+    if (count + 1 == number) {
+      first = f.getpiece(buffer[lines], slotsize - 1) > 0
+                  ? static_cast<unsigned char>(buffer[lines][0])
+                  : -1;
+    } else {
+      // a line of another quote: only its first byte counts
+      first = f.skippiece();
+    }
+    (assert)(first >= 0, "makequote", 0,
+             "Selected quote not found in quote file");
+    if (first == sep) {
+      count++;
+      if (count != number)
+        lines = 0;
+    } else if (count + 1 == number && lines < maxlines) {
+      lines++;
+    }
+  }
+  return lines;
+}
+
+void copyfile(const char *path, textoutput &output, const char *error) {
+  textinput f;
+  f.open(path);
+  (assert)(f.isopen(), "makequote", 0, error);
+  copytext(f, output);
+}
+
+void writecolors(textoutput &output, std::int16_t fore, std::int16_t back) {
+  std::int16_t bold, ansfore, ansback;
+  ansicolor(fore, back, &bold, &ansfore, &ansback);
+  output.print("\x1b[%d;%d;%dm", bold, ansfore, ansback);
+}
+
+}  // namespace
+
+void makequote(config *cfg, std::int16_t number) {
+  char buffer[slots][slotsize];
+  int lines;
+  {
+    textinput f;
+    f.open(cfg->quotepath);
+    (assert)(f.isopen(), "makequote", 0, "Error opening quote file");
+    cputs("\n\xfe Searching for selected quote\r\n");
+    lines = findquote(f, cfg->separator, number, buffer);
+  }
+
+  cputs("\n\xfe Creating new ANSI quote file\r\n");
+  textoutput output;
+  (assert)(output.open(cfg->outputpath), "makequote", 0,
+           "Error opening output file");
+  cputs("\xfe Merging header file\r\n");
+  copyfile(cfg->headerpath, output, "Error opening header file");
+
+  cputs("\xfe Writing quote text\r\n");
+  std::int16_t rows = static_cast<std::int16_t>(cfg->screen - (lines + 3));
+  std::int16_t l = static_cast<std::int16_t>(rows / 2 + 1);
+  output.print("\n\x1b[%d;0H", l);
+  writecolors(output, cfg->titlefore, cfg->titleback);
+  output.print("\x1b[K Velkarin 2.0");
+  output.print("\x1b[%d;66HHOLBRANE  1992\n", l);
+  writecolors(output, cfg->quotefore, cfg->quoteback);
+  output.print("\x1b[K\n");
+  for (int i = 0; i < lines; i++) {
+    char *line = buffer[i];
+    output.print("\x1b[K");
+    line[79] = 0;  // a written line never passes column 79
+    int length = static_cast<int>(std::strlen(line));
+    if (length > 0)
+      line[length - 1] = '\n';
+    if (cfg->centerquotes == 1)
+      output.print("\x1b[%dC", (80 - length) / 2);
+    output.write(line, length);
+  }
+  output.print("\x1b[K");
+
+  cputs("\xfe Merging footer file\r\n");
+  copyfile(cfg->footerpath, output, "Error opening footer file");
+  (assert)(output.close(), "makequote", 0, "Error writing output file");
+  cputs("\n\xfe Done\r\n\n");
 }

@@ -29,6 +29,8 @@ struct config {
 void titlescreen();
 void endscreen();
 void initdata(config *cfg, int argc, char **argv);
+// Counts the quote file's quotes into a new index file.
+void makeindex(config *cfg);
 std::int16_t getpos(config *cfg);
 // The same with the clock's reading handed in.
 std::int16_t getpos(config *cfg, std::time_t now);

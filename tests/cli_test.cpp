@@ -52,3 +52,55 @@ TEST(Cli, TerminalShowsColoursAndTheSquare) {
 }
 
 }  // namespace
+
+namespace {
+
+const char *kitfiles[] = {"VKN.CFG", "QUOTES.TXT", "HEADER.ANS", "FOOTER.ANS"};
+
+void copykit(const scopedtempdir &dir) {
+  for (const char *name : kitfiles)
+    dir.write(name, readfile(std::string(VKN_SOURCE_DIR) + "/example/" + name));
+}
+
+TEST(Cli, ExampleKitRotatesThroughItsQuotes) {
+  scopedtempdir dir;
+  copykit(dir);
+  processrun run = runvkn(dir.path(), {});
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string m = "\xe2\x96\xa0 ";
+  EXPECT_EQ(run.output, banner + reading + "\n" + m + "Creating new index file\n" + m +
+                            "Counting quotes in quote file\n\n" + m + "Reading index file\n" + m +
+                            "Selecting next quote in quote file\n" + m + "Updating index file\n\n" +
+                            m + "Searching for selected quote\n\n" + m +
+                            "Creating new ANSI quote file\n" + m + "Merging header file\n" + m +
+                            "Writing quote text\n" + m + "Merging footer file\n\n" + m +
+                            "Done\n\nThank you for using VELKARIN 2.0 !\n"
+                            "Another fine program from HOLBRANE.\n\n");
+  EXPECT_EQ(dir.read("QUOTE.ANS"),
+            readfile(std::string(VKN_SOURCE_DIR) + "/tests/golden/example-first.ans"));
+  std::string first = dir.read("QUOTE.ANS");
+  EXPECT_EQ(first.find('\x1a'), std::string::npos);
+  EXPECT_EQ(first.find("SAUCE"), std::string::npos);
+
+  int count = std::stoi(dir.read("QUOTES.IDX"));
+  EXPECT_GE(count, 30);
+  for (int i = 2; i <= count + 1; i++) {
+    ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+    int last = std::stoi(dir.read("QUOTES.IDX").substr(dir.read("QUOTES.IDX").find('\n') + 1));
+    EXPECT_EQ(last, i > count ? 1 : i);
+  }
+  EXPECT_EQ(dir.read("QUOTE.ANS"), first);
+}
+
+TEST(Cli, ClosingMessageInYellowOnATerminal) {
+  scopedtempdir dir;
+  copykit(dir);
+  processrun run = runvkn(dir.path(), {}, true);
+  EXPECT_EQ(run.status, 0);
+  const std::string tail = "\x1b[0;1;33;40mThank you for using VELKARIN 2.0 !\r\n"
+                           "Another fine program from HOLBRANE.\r\n\n";
+  ASSERT_GE(run.output.size(), tail.size());
+  EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail);
+}
+
+}  // namespace
