@@ -9,6 +9,12 @@ const std::string banner =
     " HOLBRANE       The Lantern Cellar BBS                                 9:999/42\n\n";
 const std::string reading = "\xe2\x96\xa0 Reading configuration data file\n";
 
+runoptions terminalrun() {
+  runoptions options;
+  options.terminal = true;
+  return options;
+}
+
 std::string report(const std::string &message) {
   return "\nA fatal error as occured !\n\nError reported in function: initdata\n"
          "Error reported by function: " +
@@ -39,7 +45,7 @@ TEST(Cli, FaultyLineIsNamed) {
 
 TEST(Cli, TerminalShowsColoursAndTheSquare) {
   scopedtempdir dir;
-  processrun run = runvkn(dir.path(), {}, true);
+  processrun run = runvkn(dir.path(), {}, terminalrun());
   EXPECT_EQ(run.status, 1);
   const std::string &out = run.output;
   EXPECT_EQ(out.find("\x1b[0;37;40m\x1b[H\x1b[2J"), 0u);
@@ -95,12 +101,66 @@ TEST(Cli, ExampleKitRotatesThroughItsQuotes) {
 TEST(Cli, ClosingMessageInYellowOnATerminal) {
   scopedtempdir dir;
   copykit(dir);
-  processrun run = runvkn(dir.path(), {}, true);
+  processrun run = runvkn(dir.path(), {}, terminalrun());
   EXPECT_EQ(run.status, 0);
   const std::string tail = "\x1b[0;1;33;40mThank you for using VELKARIN 2.0 !\r\n"
                            "Another fine program from HOLBRANE.\r\n\n";
   ASSERT_GE(run.output.size(), tail.size());
   EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail);
+}
+
+}  // namespace
+
+namespace {
+
+std::string getposreport(const std::string &message) {
+  return "\nA fatal error as occured !\n\nError reported in function: getpos\n"
+         "Error reported by function: " +
+         message + "\n";
+}
+
+// Under a file-size limit every write fails part-way: the index keeps its
+// previous contents and no temporary file is left.
+TEST(Cli, FailedIndexWritesKeepThePreviousIndex) {
+  scopedtempdir dir;
+  copykit(dir);
+  runoptions limited;
+  limited.filesizelimit = 20;
+
+  processrun create = runvkn(dir.path(), {}, limited);
+  EXPECT_EQ(create.status, 1);
+  EXPECT_NE(create.output.find(getposreport("Unable to create index file")), std::string::npos)
+      << create.output;
+  EXPECT_FALSE(dir.exists("QUOTES.IDX"));
+
+  const std::string index = "34\n7\n";
+  dir.write("QUOTES.IDX", index);
+  processrun update = runvkn(dir.path(), {}, limited);
+  EXPECT_EQ(update.status, 1);
+  EXPECT_NE(update.output.find(getposreport("Error updating index file")), std::string::npos)
+      << update.output;
+  EXPECT_EQ(dir.read("QUOTES.IDX"), index);
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"FOOTER.ANS", "HEADER.ANS", "QUOTES.IDX",
+                                                   "QUOTES.TXT", "VKN.CFG"}));
+}
+
+TEST(Cli, FailedScreenWriteKeepsThePreviousScreen) {
+  scopedtempdir dir;
+  copykit(dir);
+  ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+  std::string screen = dir.read("QUOTE.ANS");
+  runoptions limited;
+  limited.filesizelimit = 200;
+  processrun run = runvkn(dir.path(), {}, limited);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("Error reported in function: makequote\n"
+                            "Error reported by function: Error writing output file\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(dir.read("QUOTE.ANS"), screen);
+  EXPECT_EQ(dir.list().size(), 6u);
+  // the rotation still moved on
+  EXPECT_NE(dir.read("QUOTES.IDX").find("    2   Last quote read"), std::string::npos);
 }
 
 }  // namespace

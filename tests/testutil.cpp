@@ -8,7 +8,8 @@
 #include <stdexcept>
 
 #include <fcntl.h>
-#include <poll.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <pty.h>
 #include <termios.h>
 #include <sys/wait.h>
@@ -92,9 +93,17 @@ std::string drain(int fd) {
   return out;
 }
 
-[[noreturn]] void execvkn(const std::string &dir, const std::vector<std::string> &args) {
+[[noreturn]] void execvkn(const std::string &dir, const std::vector<std::string> &args,
+                          const runoptions &options) {
   if (chdir(dir.c_str()) != 0)
     _exit(126);
+  if (options.filesizelimit >= 0) {
+    // writes past the limit fail with EFBIG instead of killing the process
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {static_cast<rlim_t>(options.filesizelimit),
+                           static_cast<rlim_t>(options.filesizelimit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
   std::vector<char *> argv;
   std::string exe = VKN_EXE;
   argv.push_back(exe.data());
@@ -118,18 +127,18 @@ int reap(pid_t pid) {
 }  // namespace
 
 processrun runvkn(const std::string &dir, const std::vector<std::string> &args,
-                  bool terminal) {
+                  const runoptions &options) {
   processrun run{0, ""};
   int fd;
   pid_t pid;
-  if (terminal) {
+  if (options.terminal) {
     // output processing off, so the bytes arrive as the program wrote them
     struct termios raw;
     cfmakeraw(&raw);
     struct winsize size = {25, 80, 0, 0};
     pid = forkpty(&fd, nullptr, &raw, &size);
     if (pid == 0)
-      execvkn(dir, args);
+      execvkn(dir, args, options);
   } else {
     int pipefd[2];
     if (pipe(pipefd) != 0)
@@ -140,7 +149,7 @@ processrun runvkn(const std::string &dir, const std::vector<std::string> &args,
       dup2(pipefd[1], 2);
       close(pipefd[0]);
       close(pipefd[1]);
-      execvkn(dir, args);
+      execvkn(dir, args, options);
     }
     close(pipefd[1]);
     fd = pipefd[0];

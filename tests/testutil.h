@@ -42,8 +42,12 @@ struct processrun {
   int status;  // exit status, or 128 + signal
   std::string output;
 };
+struct runoptions {
+  bool terminal = false;
+  long filesizelimit = -1;  // bytes a written file may reach; -1: no limit
+};
 processrun runvkn(const std::string &dir, const std::vector<std::string> &args,
-                  bool terminal = false);
+                  const runoptions &options = runoptions());
 
 // Byte strings with CR LF line ends, as DOS files have them.
 std::string crlf(const std::string &text);
