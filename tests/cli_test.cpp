@@ -61,13 +61,6 @@ TEST(Cli, TerminalShowsColoursAndTheSquare) {
 
 namespace {
 
-const char *kitfiles[] = {"VKN.CFG", "QUOTES.TXT", "HEADER.ANS", "FOOTER.ANS"};
-
-void copykit(const scopedtempdir &dir) {
-  for (const char *name : kitfiles)
-    dir.write(name, readfile(std::string(VKN_SOURCE_DIR) + "/example/" + name));
-}
-
 TEST(Cli, ExampleKitRotatesThroughItsQuotes) {
   scopedtempdir dir;
   copykit(dir);

@@ -1,18 +1,18 @@
 #include "testutil.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
-#include <fcntl.h>
-#include <csignal>
-#include <sys/resource.h>
 #include <pty.h>
-#include <termios.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "console.h"
@@ -97,6 +97,7 @@ std::string drain(int fd) {
                           const runoptions &options) {
   if (chdir(dir.c_str()) != 0)
     _exit(126);
+  alarm(runtimelimit);
   if (options.filesizelimit >= 0) {
     // writes past the limit fail with EFBIG instead of killing the process
     signal(SIGXFSZ, SIG_IGN);
@@ -115,10 +116,12 @@ std::string drain(int fd) {
   _exit(127);
 }
 
-int reap(pid_t pid) {
+int reap(pid_t pid, long *maxrsskb) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  struct rusage usage = {};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  *maxrsskb = usage.ru_maxrss;
   if (WIFSIGNALED(status))
     return 128 + WTERMSIG(status);
   return WEXITSTATUS(status);
@@ -126,9 +129,8 @@ int reap(pid_t pid) {
 
 }  // namespace
 
-processrun runvkn(const std::string &dir, const std::vector<std::string> &args,
-                  const runoptions &options) {
-  processrun run{0, ""};
+startedrun startvkn(const std::string &dir, const std::vector<std::string> &args,
+                    const runoptions &options) {
   int fd;
   pid_t pid;
   if (options.terminal) {
@@ -156,10 +158,25 @@ processrun runvkn(const std::string &dir, const std::vector<std::string> &args,
   }
   if (pid < 0)
     throw std::runtime_error("fork failed");
-  run.output = drain(fd);
-  close(fd);
-  run.status = reap(pid);
+  return {pid, fd};
+}
+
+processrun finish(const startedrun &started) {
+  processrun run{0, "", 0};
+  run.output = drain(started.fd);
+  close(started.fd);
+  run.status = reap(started.pid, &run.maxrsskb);
   return run;
+}
+
+processrun runvkn(const std::string &dir, const std::vector<std::string> &args,
+                  const runoptions &options) {
+  return finish(startvkn(dir, args, options));
+}
+
+void copykit(const scopedtempdir &dir) {
+  for (const char *name : {"VKN.CFG", "QUOTES.TXT", "HEADER.ANS", "FOOTER.ANS"})
+    dir.write(name, readfile(std::string(VKN_SOURCE_DIR) + "/example/" + name));
 }
 
 std::string crlf(const std::string &text) {

@@ -41,6 +41,7 @@ consolerun capture(const std::function<void()> &code, bool terminal = false);
 struct processrun {
   int status;  // exit status, or 128 + signal
   std::string output;
+  long maxrsskb;  // peak resident memory
 };
 struct runoptions {
   bool terminal = false;
@@ -48,6 +49,21 @@ struct runoptions {
 };
 processrun runvkn(const std::string &dir, const std::vector<std::string> &args,
                   const runoptions &options = runoptions());
+
+// The same, started in the background: start, then finish to collect it.
+struct startedrun {
+  int pid;
+  int fd;
+};
+startedrun startvkn(const std::string &dir, const std::vector<std::string> &args,
+                    const runoptions &options = runoptions());
+processrun finish(const startedrun &started);
+
+// A run that does not end within this many seconds is killed by SIGALRM.
+const int runtimelimit = 120;
+
+// The example kit's four files, copied into a folder.
+void copykit(const scopedtempdir &dir);
 
 // Byte strings with CR LF line ends, as DOS files have them.
 std::string crlf(const std::string &text);

@@ -1,0 +1,102 @@
+#include "harness.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
+
+#include "console.h"
+#include "stdfcts.h"
+
+namespace {
+
+char dir[] = "/tmp/vknfuzz.XXXXXX";
+
+void removedir() { std::system((std::string("rm -rf ") + dir).c_str()); }
+
+const char *folder() {
+  static bool made = false;
+  if (!made) {
+    if (mkdtemp(dir) == nullptr)
+      std::abort();
+    std::atexit(removedir);
+    made = true;
+  }
+  return dir;
+}
+
+}  // namespace
+
+std::string scratch(const char *name) { return std::string(folder()) + "/" + name; }
+
+void put(const char *name, const std::string &bytes) {
+  std::ofstream out(scratch(name), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string get(const char *name) {
+  std::ifstream in(scratch(name), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool present(const char *name) { return access(scratch(name).c_str(), F_OK) == 0; }
+
+config scratchconfig() {
+  config cfg;
+  std::memset(&cfg, 0, sizeof cfg);
+  cfg.titleback = 1;
+  cfg.titlefore = 15;
+  cfg.quotefore = 14;
+  std::snprintf(cfg.quotepath, pathsize, "%s", scratch("QUOTES.TXT").c_str());
+  std::snprintf(cfg.indexpath, pathsize, "%s", scratch("QUOTES.IDX").c_str());
+  std::snprintf(cfg.headerpath, pathsize, "%s", scratch("HEADER.ANS").c_str());
+  std::snprintf(cfg.footerpath, pathsize, "%s", scratch("FOOTER.ANS").c_str());
+  std::snprintf(cfg.outputpath, pathsize, "%s", scratch("QUOTE.ANS").c_str());
+  cfg.centerquotes = 1;
+  cfg.separator = '%';
+  cfg.screen = 25;
+  return cfg;
+}
+
+bool run(void (*stage)(void *), void *arg, std::string *transcript) {
+  transcript->clear();
+  consolecapture(transcript, false);
+  bool normal = true;
+  try {
+    stage(arg);
+  } catch (const fatalexit &fatal) {
+    require(fatal.status == 1);
+    normal = false;
+  }
+  consolecapture(nullptr, false);
+  return normal;
+}
+
+std::string reported(const std::string &transcript, const char *fctname) {
+  const std::string opening = "\nA fatal error as occured !\n\n";
+  std::size_t at = transcript.find(opening);
+  if (at == std::string::npos)
+    return "";
+  require(transcript.find(opening, at + 1) == std::string::npos);
+  std::string rest = transcript.substr(at + opening.size());
+  std::string in = std::string("Error reported in function: ") + fctname + "\n";
+  require(rest.compare(0, in.size(), in) == 0);
+  rest = rest.substr(in.size());
+  const std::string by = "Error reported by function: ";
+  require(rest.compare(0, by.size(), by) == 0);
+  require(!rest.empty() && rest.back() == '\n');
+  std::string message = rest.substr(by.size(), rest.size() - by.size() - 1);
+  require(message.find('\n') == std::string::npos);
+  return message;
+}
+
+void checktextoutput(const std::string &bytes) {
+  for (std::size_t i = 0; i < bytes.size(); i++) {
+    if (bytes[i] == '\n')
+      require(i > 0 && bytes[i - 1] == '\r');
+    require(bytes[i] != 0x1a);
+  }
+}

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <set>
+
+#include "testutil.h"
+
+namespace {
+
+const std::string fatal = "A fatal error as occured !";
+const std::string done = "\xe2\x96\xa0 Done";
+
+// A run that ended by the rules: complete, or stopped by one fatal report.
+void expectorderly(const processrun &run, const std::string &what) {
+  EXPECT_TRUE(run.status == 0 || run.status == 1) << what << ": status " << run.status;
+  bool reported = run.output.find(fatal) != std::string::npos;
+  bool finished = run.output.find(done) != std::string::npos;
+  EXPECT_EQ(run.status == 0, finished && !reported) << what << "\n" << run.output;
+  EXPECT_EQ(run.status == 1, reported && !finished) << what << "\n" << run.output;
+}
+
+std::string report(const std::string &fct, const std::string &message) {
+  return "Error reported in function: " + fct + "\nError reported by function: " + message +
+         "\n";
+}
+
+TEST(Robust, QuoteFileThatIsAFolder) {
+  scopedtempdir dir;
+  copykit(dir);
+  std::remove(dir.file("QUOTES.TXT").c_str());
+  mkdir(dir.file("QUOTES.TXT").c_str(), 0755);
+  processrun run = runvkn(dir.path(), {});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find(report("makequote", "Selected quote not found in quote file")),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(dir.read("QUOTES.IDX"),
+            "    0   Number of quote in file\r\n    1   Last quote read\r\n");
+  EXPECT_FALSE(dir.exists("QUOTE.ANS"));
+}
+
+TEST(Robust, HeaderThatIsAFolderCopiesNothing) {
+  scopedtempdir dir;
+  copykit(dir);
+  std::remove(dir.file("HEADER.ANS").c_str());
+  mkdir(dir.file("HEADER.ANS").c_str(), 0755);
+  processrun run = runvkn(dir.path(), {});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(dir.read("QUOTE.ANS").substr(0, 6), "\r\n\x1b[11");
+}
+
+std::string repeat(const std::string &unit, size_t bytes) {
+  std::string out;
+  out.reserve(bytes + unit.size());
+  while (out.size() < bytes)
+    out += unit;
+  return out;
+}
+
+// Writes unit over and over, to at least bytes, without holding it all: a
+// run's peak memory counts the pages it shares with this process at fork.
+void writerepeated(const std::string &path, const std::string &unit, size_t bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (size_t n = 0; n < bytes; n += unit.size())
+    out.write(unit.data(), static_cast<std::streamsize>(unit.size()));
+  ASSERT_TRUE(out.flush());
+}
+
+std::string readpart(const std::string &path, std::streamoff from, size_t size) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(from, from < 0 ? std::ios::end : std::ios::beg);
+  std::string part(size, 0);
+  in.read(&part[0], static_cast<std::streamsize>(size));
+  part.resize(static_cast<size_t>(in.gcount()));
+  return part;
+}
+
+// 100 MB of quotes and of header take no more memory than a tiny run.
+TEST(Robust, LargeFilesInConstantMemory) {
+  scopedtempdir tiny;
+  copykit(tiny);
+  processrun small = runvkn(tiny.path(), {});
+  ASSERT_EQ(small.status, 0);
+
+  scopedtempdir dir;
+  copykit(dir);
+  // 32767 quotes of 50 lines, about 100 MB
+  std::string quote = repeat(std::string(62, 'q') + "\r\n", 50 * 64) + "%\r\n";
+  writerepeated(dir.file("QUOTES.TXT"), quote, quote.size() * 32767);
+  const std::string art = "\x1b[1;34m\xdb\xdb header art \xb0\xb1\xb2\r\n";
+  writerepeated(dir.file("HEADER.ANS"), art, 100u << 20);
+  dir.write("QUOTES.IDX", "32767\n32766\n");  // the last quote, at the very end
+
+  processrun big = runvkn(dir.path(), {});
+  ASSERT_EQ(big.status, 0) << big.output;
+  EXPECT_LE(big.maxrsskb, small.maxrsskb + 2048);
+  EXPECT_EQ(readpart(dir.file("QUOTE.ANS"), 0, art.size() * 3), art + art + art);
+  EXPECT_NE(readpart(dir.file("QUOTE.ANS"), -3000, 3000).find("\x1b[2;0H"),
+            std::string::npos);  // a quote of 20 lines
+
+  std::remove(dir.file("QUOTES.IDX").c_str());
+  processrun counting = runvkn(dir.path(), {});
+  ASSERT_EQ(counting.status, 0);
+  EXPECT_LE(counting.maxrsskb, small.maxrsskb + 2048);
+  EXPECT_EQ(dir.read("QUOTES.IDX").substr(0, 11), "32767   Num");
+}
+
+TEST(Robust, ExtremeNumbersEndInOrder) {
+  std::string many = repeat("q\n%\n", 40000 * 4);
+  struct {
+    const char *what;
+    std::string index;
+    std::string screen;
+    std::string quotes;
+  } cases[] = {
+      {"over 32767 quotes", "", "25", many},
+      {"index at 32767", "32767\n32767\n", "25", many},
+      {"negative last", "34\n-5\n", "25", ""},
+      {"negative count", "-5\n-5\n", "25", ""},
+      {"negative count, random", "-32768\n0\n", "25", ""},
+      {"screen 0", "", "0", ""},
+      {"screen -40", "", "-40", ""},
+      {"screen 32767", "", "32767", ""},
+  };
+  for (const auto &c : cases) {
+    scopedtempdir dir;
+    copykit(dir);
+    std::string cfg = dir.read("VKN.CFG");
+    size_t row = cfg.rfind("25 ");
+    cfg.replace(row, 2, c.screen);
+    if (std::string(c.what).find("random") != std::string::npos) {
+      cfg.replace(cfg.find("0            Random"), 1, "1");
+    }
+    dir.write("VKN.CFG", cfg);
+    if (!c.index.empty())
+      dir.write("QUOTES.IDX", c.index);
+    if (!c.quotes.empty())
+      dir.write("QUOTES.TXT", c.quotes);
+    processrun run = runvkn(dir.path(), {});
+    expectorderly(run, c.what);
+    processrun again = runvkn(dir.path(), {});
+    expectorderly(again, c.what);
+  }
+}
+
+// Every input file replaced by bytes of no format at all.
+TEST(Robust, GarbageInEveryInputFile) {
+  std::mt19937 random(1992);
+  auto bytes = [&](size_t n) {
+    std::string out(n, 0);
+    for (char &c : out)
+      c = static_cast<char>(random());
+    return out;
+  };
+  std::string contents[] = {bytes(3000), std::string(3000, '\0'),
+                            std::string(100000, 'x') + "\n" + std::string(100000, '%') + "\n",
+                            "\x1a", ""};
+  for (const char *file : {"VKN.CFG", "QUOTES.TXT", "QUOTES.IDX", "HEADER.ANS", "FOOTER.ANS"}) {
+    for (const std::string &content : contents) {
+      scopedtempdir dir;
+      copykit(dir);
+      ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+      dir.write(file, content);
+      processrun run = runvkn(dir.path(), {});
+      expectorderly(run, std::string(file) + " of " + std::to_string(content.size()) + " bytes");
+    }
+  }
+}
+
+std::set<std::string> everyscreen() {
+  std::set<std::string> screens;
+  scopedtempdir dir;
+  copykit(dir);
+  for (int i = 0; i < 40; i++) {
+    EXPECT_EQ(runvkn(dir.path(), {}).status, 0);
+    screens.insert(dir.read("QUOTE.ANS"));
+  }
+  return screens;
+}
+
+// Two nodes of a board running the tool at the same moment.
+TEST(Robust, TwoRunsAtOnce) {
+  const std::set<std::string> screens = everyscreen();
+  for (int round = 0; round < 100; round++) {
+    scopedtempdir dir;
+    copykit(dir);
+    if (round % 2 == 1) {
+      ASSERT_EQ(runvkn(dir.path(), {}).status, 0);  // the index is there already
+    }
+    startedrun a = startvkn(dir.path(), {});
+    startedrun b = startvkn(dir.path(), {});
+    processrun ra = finish(a);
+    processrun rb = finish(b);
+    expectorderly(ra, "first of two");
+    expectorderly(rb, "second of two");
+    EXPECT_EQ(screens.count(dir.read("QUOTE.ANS")), 1u) << "round " << round;
+    EXPECT_EQ(dir.list().size(), 6u) << "round " << round;
+    processrun later = runvkn(dir.path(), {});
+    ASSERT_EQ(later.status, 0) << later.output;
+  }
+}
+
+// A run killed while it writes the screen leaves the previous one.
+TEST(Robust, KilledRunKeepsThePreviousScreen) {
+  scopedtempdir dir;
+  copykit(dir);
+  ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+  std::string screen = dir.read("QUOTE.ANS");
+  std::string index = dir.read("QUOTES.IDX");
+  std::remove(dir.file("HEADER.ANS").c_str());
+  ASSERT_EQ(mkfifo(dir.file("HEADER.ANS").c_str(), 0644), 0);
+
+  startedrun run = startvkn(dir.path(), {});
+  // opens once the run has reached the header, with the new screen begun
+  int fifo = open(dir.file("HEADER.ANS").c_str(), O_WRONLY);
+  ASSERT_GE(fifo, 0);
+  std::string part(100000, 'h');
+  ASSERT_EQ(write(fifo, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+  kill(run.pid, SIGKILL);
+  close(fifo);
+  processrun killed = finish(run);
+  EXPECT_EQ(killed.status, 128 + SIGKILL);
+  EXPECT_EQ(dir.read("QUOTE.ANS"), screen);
+  EXPECT_NE(dir.read("QUOTES.IDX"), index);  // the rotation had moved on
+}
+
+}  // namespace
