@@ -84,22 +84,49 @@ int textinput::getpiece(char *piece, int capacity) {
   return static_cast<int>(n);
 }
 
-int textinput::skippiece() {
-  // A line of at most 254 bytes, CRs included, is one piece whatever the
-  // CRs; its first byte is the piece's unless it is a CR.
-  const std::size_t most = 254;
-  if (pos < end || fill()) {
-    const char *p = buffer + pos;
-    const void *lf = std::memchr(p, LF, std::min(end - pos, most));
-    if (lf != nullptr && *p != CR) {
-      pos += static_cast<const char *>(lf) - p + 1;
-      return static_cast<unsigned char>(*p);
-    }
-  }
-  char piece[most + 2];
-  if (getpiece(piece, most + 1) == 0)
+int textinput::slowpiece() {
+  char piece[256];
+  if (getpiece(piece, 255) == 0)
     return -1;
   return static_cast<unsigned char>(piece[0]);
+}
+
+long textinput::skipseparators(int sep, long count) {
+  const char separator = static_cast<char>(sep);
+  const bool plain = separator != LF && separator != CR;
+  long passed = 0;
+  while (passed < count && (pos < end || fill())) {
+    // pos is always where a piece begins
+    const char *p = buffer + pos;
+    const char *found = nullptr;
+    if (plain) {
+      found = *p == separator
+                  ? p
+                  : static_cast<const char *>(std::memchr(p + 1, separator, end - pos - 1));
+      // No piece between here and the next separator byte can begin with
+      // one, so jump: to it when it begins a line, else to its line.
+      const char *to = found != nullptr ? found : buffer + end;
+      if (to == p || to[-1] == LF) {
+        pos = to - buffer;
+        if (found != nullptr) {
+          skippiece();
+          passed++;
+        }
+        continue;
+      }
+      const char *lf = to;
+      while (lf > p && *--lf != LF) {
+      }
+      if (*lf == LF) {
+        pos = lf + 1 - buffer;
+        continue;
+      }
+    }
+    // a piece that may not begin a line, or a separator that is a line end
+    if (skippiece() == sep)
+      passed++;
+  }
+  return passed;
 }
 
 bool textinput::getrun(const char **run, std::size_t *size) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 // Control bytes of DOS text files.
@@ -11,7 +12,7 @@ const int LF = 10;
 const int CR = 13;
 const int SUB = 26;  // Ctrl-Z: the end of a text file
 
-const std::size_t blocksize = 64 * 1024;
+const std::size_t blocksize = 128 * 1024;
 
 // A file read with the DOS text rules: CR bytes are dropped and the first
 // Ctrl-Z ends the file. A read error ends it too. Reads large blocks, so a
@@ -50,7 +51,22 @@ class textinput {
 
   // Passes over the next piece of a 255-byte buffer; returns its first byte,
   // or -1 when there is none.
-  int skippiece();
+  int skippiece() {
+    // A line of at most 254 bytes, CRs included, is one piece whatever the
+    // CRs; its first byte is the piece's unless it is a CR.
+    const std::size_t most = 254;
+    const char *p = buffer + pos;
+    std::size_t avail = end - pos;
+    const void *lf = std::memchr(p, LF, avail < most ? avail : most);
+    if (lf == nullptr || *p == CR)
+      return slowpiece();
+    pos += static_cast<const char *>(lf) - p + 1;
+    return static_cast<unsigned char>(*p);
+  }
+
+  // Passes over pieces until count of them that begin with sep are behind,
+  // or the file ends; returns how many were passed.
+  long skipseparators(int sep, long count);
 
   // The next run of bytes up to a CR or the end of the block, for copying;
   // false at the end of the file.
@@ -58,6 +74,7 @@ class textinput {
 
  private:
   bool fill();
+  int slowpiece();
 
   std::FILE *file = nullptr;
   bool ended = false;

@@ -17,10 +17,8 @@ const char *const err[10] = {
     "Unrecoverable fatal error.",
 };
 
-void (assert)(int condition, const char *fctname, std::int16_t errorcode,
-              const char *errortext) {
-  if (condition)
-    return;
+void fatalreport(const char *fctname, std::int16_t errorcode,
+                 const char *errortext) {
   textbackground(0);
   textcolor(7);
   cputs("\r\nA fatal error as occured !\r\n\n");

@@ -11,10 +11,18 @@ struct fatalexit {
 
 extern const char *const err[10];
 
+// Writes the fatal report and ends the run.
+[[noreturn]] void fatalreport(const char *fctname, std::int16_t errorcode,
+                              const char *errortext);
+
 // The program's own check, not the standard macro: the name is kept, and the
-// parentheses stop a macro of that name from expanding.
-void (assert)(int condition, const char *fctname, std::int16_t errorcode,
-              const char *errortext);
+// parentheses stop a macro of that name from expanding. Inline, since it
+// guards every line read.
+inline void (assert)(int condition, const char *fctname, std::int16_t errorcode,
+                     const char *errortext) {
+  if (!condition)
+    fatalreport(fctname, errorcode, errortext);
+}
 
 void *getheap(std::uint32_t nbytes);
 void freeheap(void *heapptr);

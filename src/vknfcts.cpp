@@ -1,5 +1,6 @@
 #include "vknfcts.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -82,12 +83,8 @@ namespace {
 // Separator lines in the rest of the file. The index holds 16-bit numbers,
 // so a larger collection shows its first 32767 quotes.
 std::int16_t countquotes(textinput &f, char separator) {
-  std::int16_t count = 0;
-  const int sep = static_cast<unsigned char>(separator);
-  for (int first; (first = f.skippiece()) >= 0;)
-    if (first == sep && count < INT16_MAX)
-      count++;
-  return count;
+  long count = f.skipseparators(static_cast<unsigned char>(separator), LONG_MAX);
+  return static_cast<std::int16_t>(count < INT16_MAX ? count : INT16_MAX);
 }
 
 }  // namespace
@@ -156,29 +153,21 @@ const int maxlines = 20;
 int findquote(textinput &f, char separator, std::int16_t number,
               char buffer[slots][slotsize]) {
   const int sep = static_cast<unsigned char>(separator);
-  int count = 0;
+  // no separator line closes a negative quote number
+  (assert)(number >= 0, "makequote", 0, "Selected quote not found in quote file");
+  if (number == 0)
+    return 0;
+  (assert)(f.skipseparators(sep, number - 1) == number - 1, "makequote", 0,
+           "Selected quote not found in quote file");
   int lines = 0;
-  while (count != number) {
-    int first;
-    if (count + 1 == number) {
-      first = f.getpiece(buffer[lines], slotsize - 1) > 0
-                  ? static_cast<unsigned char>(buffer[lines][0])
-                  : -1;
-    } else {
-      // a line of another quote: only its first byte counts
-      first = f.skippiece();
-    }
-    (assert)(first >= 0, "makequote", 0,
-             "Selected quote not found in quote file");
-    if (first == sep) {
-      count++;
-      if (count != number)
-        lines = 0;
-    } else if (count + 1 == number && lines < maxlines) {
+  for (;;) {
+    int n = f.getpiece(buffer[lines], slotsize - 1);
+    (assert)(n > 0, "makequote", 0, "Selected quote not found in quote file");
+    if (static_cast<unsigned char>(buffer[lines][0]) == sep)
+      return lines;
+    if (lines < maxlines)
       lines++;
-    }
   }
-  return lines;
 }
 
 void copyfile(const char *path, textoutput &output, const char *error) {

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <climits>
+#include <random>
+
 #include "fileio.h"
 #include "testutil.h"
 
@@ -114,6 +117,52 @@ TEST(TextInput, PiecesAcrossBlocks) {
     ASSERT_EQ(std::string(piece, n), line);
   }
   EXPECT_EQ(f.in.getpiece(piece, 255), 0);
+}
+
+std::vector<std::string> allpieces(textinput &in) {
+  std::vector<std::string> pieces;
+  char piece[256];
+  for (int n; (n = in.getpiece(piece, 255)) > 0;)
+    pieces.emplace_back(piece, n);
+  return pieces;
+}
+
+// Passing over separators gives what reading every piece gives: the same
+// count, and the pieces after them.
+TEST(TextInput, SkippingSeparatorsMatchesReadingPieces) {
+  std::mt19937 random(42);
+  const char alphabet[] = {'%', '%', '\n', '\n', '\r', 'a', 'b', '\x1a', ' '};
+  for (int round = 0; round < 400; round++) {
+    std::string bytes;
+    size_t size = random() % (round < 300 ? 1200 : 3 * blocksize);
+    while (bytes.size() < size) {
+      // runs of one byte make long lines and long separator lines
+      char c = alphabet[random() % (round % 3 == 0 ? 9 : 8)];
+      bytes.append(random() % 4 == 0 ? 1 + random() % 300 : 1, c);
+    }
+    for (char sep : {'%', '\n', '\r', 'a'}) {
+      textfile naive(bytes);
+      std::vector<std::string> pieces = allpieces(naive.in);
+      std::vector<size_t> after;  // index of the piece after each separator
+      for (size_t i = 0; i < pieces.size(); i++)
+        if (pieces[i][0] == sep)
+          after.push_back(i + 1);
+
+      textfile all(bytes);
+      ASSERT_EQ(all.in.skipseparators(static_cast<unsigned char>(sep), LONG_MAX),
+                static_cast<long>(after.size()))
+          << "round " << round << " separator " << int(sep);
+      for (size_t k : {size_t(0), size_t(1), after.size() / 2, after.size()}) {
+        if (k > after.size())
+          continue;
+        textfile some(bytes);
+        ASSERT_EQ(some.in.skipseparators(static_cast<unsigned char>(sep), static_cast<long>(k)),
+                  static_cast<long>(k));
+        std::vector<std::string> rest(pieces.begin() + (k == 0 ? 0 : after[k - 1]), pieces.end());
+        ASSERT_EQ(allpieces(some.in), rest) << "round " << round << " k " << k;
+      }
+    }
+  }
 }
 
 struct fieldcase {
