@@ -1,7 +1,10 @@
 // Any quote file and settings either give the not-found report and leave
-// the previous screen, or a screen of text lines that never pass column 79.
+// the previous screen, or a screen of text lines that never pass column 79;
+// and passing over separators counts them as reading every piece does.
+#include <climits>
 #include <cstring>
 
+#include "fileio.h"
 #include "harness.h"
 
 namespace {
@@ -38,6 +41,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   put("FOOTER.ANS", "");
   const std::string previous = "previous screen\r\n";
   put("QUOTE.ANS", previous);
+
+  // passing over separators agrees with reading every piece
+  {
+    const int sep = static_cast<unsigned char>(cfg.separator);
+    textinput fast;
+    require(fast.open(cfg.quotepath));
+    textinput slow;
+    require(slow.open(cfg.quotepath));
+    long pieces = 0;
+    char piece[256];
+    for (int n; (n = slow.getpiece(piece, 255)) > 0;)
+      if (static_cast<unsigned char>(piece[0]) == sep)
+        pieces++;
+    require(fast.skipseparators(sep, LONG_MAX) == pieces);
+  }
 
   call c = {&cfg, number};
   std::string transcript;

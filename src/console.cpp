@@ -65,7 +65,6 @@ void emit(const std::string &bytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), con.out);
 }
 
-// Colours are sent lazily, right before something that shows them.
 void showcolors(std::string &out) {
   if (!con.terminal || (con.fore == con.shownfore && con.back == con.shownback))
     return;
@@ -86,6 +85,16 @@ void control(const char *sequence) {
   showcolors(out);
   out += sequence;
   emit(out);
+}
+
+// A terminal takes each colour change at once, so that the colours the run
+// ends with are the terminal's afterwards.
+void recolor() {
+  choose();
+  std::string out;
+  showcolors(out);
+  if (!out.empty())
+    emit(out);
 }
 
 }  // namespace
@@ -119,9 +128,15 @@ void consolecapture(std::string *sink, bool terminal) {
   con.terminal = terminal;
 }
 
-void textcolor(int color) { con.fore = color & 15; }
+void textcolor(int color) {
+  con.fore = color & 15;
+  recolor();
+}
 
-void textbackground(int color) { con.back = color & 7; }
+void textbackground(int color) {
+  con.back = color & 7;
+  recolor();
+}
 
 void clrscr() {
   const char sequence[] = {ESC, '[', 'H', ESC, '[', '2', 'J', 0};

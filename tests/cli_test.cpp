@@ -97,7 +97,7 @@ TEST(Cli, ClosingMessageInYellowOnATerminal) {
   processrun run = runvkn(dir.path(), {}, terminalrun());
   EXPECT_EQ(run.status, 0);
   const std::string tail = "\x1b[0;1;33;40mThank you for using VELKARIN 2.0 !\r\n"
-                           "Another fine program from HOLBRANE.\r\n\n";
+                           "Another fine program from HOLBRANE.\r\n\n\x1b[0;37;40m";
   ASSERT_GE(run.output.size(), tail.size());
   EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail);
 }

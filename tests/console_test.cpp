@@ -31,7 +31,8 @@ TEST(Console, TerminalGetsColoursAndClearing) {
         cputs("c");
       },
       true);
-  EXPECT_EQ(run.transcript, ESC + "[0;1;37;44m" + ESC + "[Ka\r\n" + ESC +
+  // each change shows at once, as the console's colour calls did
+  EXPECT_EQ(run.transcript, ESC + "[0;37;44m" + ESC + "[0;1;37;44m" + ESC + "[Ka\r\n" + ESC +
                                 "[0;33;44mbc");
 }
 
@@ -97,6 +98,10 @@ TEST(Console, ClosingMessageInYellowThenLightGray) {
   EXPECT_EQ(run.transcript, ESC + "[0;1;33;40mThank you for using VELKARIN 2.0 !\r\n"
                                   "Another fine program from HOLBRANE.\r\n\n" +
                                 ESC + "[0;37;40mx");
+  // and light gray on black is sent before the run ends
+  const std::string gray = ESC + "[0;37;40m";
+  std::string alone = capture(endscreen, true).transcript;
+  EXPECT_EQ(alone.substr(alone.size() - gray.size()), gray);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST(FatalReport, ShownInLightGrayOnATerminal) {
         (assert)(0, "f", 0, "t");
       },
       true);
-  EXPECT_EQ(run.transcript.find("\x1b[0;37;40m\r\nA fatal error as occured !\r\n\n"), 0u);
+  EXPECT_EQ(run.transcript.find("\x1b[0;37;40m\r\nA fatal error as occured !\r\n\n"), 12u);
 }
 
 TEST(Heap, BlocksComeAndGo) {

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "testutil.h"
+#include "vtscreen.h"
+
+namespace {
+
+const std::string blank(80, ' ');
+
+// A row's text padded with spaces to 80 cells (each code point one cell).
+std::string padded(const std::string &text) {
+  size_t cells = 0;
+  for (unsigned char c : text)
+    cells += (c & 0xC0) != 0x80;
+  return text + std::string(80 - cells, ' ');
+}
+
+struct block {
+  int row;  // the title bar's
+  std::vector<std::string> lines;
+  bool centred;
+  int titlefore = 15, titleback = 1, quotefore = 14, quoteback = 0;
+};
+
+void expectblock(const vtscreen &vt, const block &b, const std::string &what) {
+  SCOPED_TRACE(what);
+  const vtscreen::colors title = pccolors(b.titlefore, b.titleback);
+  const vtscreen::colors quote = pccolors(b.quotefore, b.quoteback);
+  const int l = b.row;
+  ASSERT_LE(l + 2 + static_cast<int>(b.lines.size()), vt.rows);
+
+  EXPECT_EQ(vt.row(l), " Velkarin 2.0" + std::string(52, ' ') + "HOLBRANE  1992 ");
+  for (int c = 1; c <= 80; c++)
+    EXPECT_EQ(vt.at(l, c).back, title.back) << "title bar, column " << c;
+  EXPECT_EQ(vt.at(l, 2), title);
+  EXPECT_EQ(vt.at(l, 79), title);
+
+  EXPECT_EQ(vt.row(l + 1), blank);
+  for (int i = 0; i <= static_cast<int>(b.lines.size()); i++) {
+    for (int c = 1; c <= 80; c++)
+      EXPECT_EQ(vt.at(l + 1 + i, c).back, quote.back) << "row " << l + 1 + i << ", column " << c;
+  }
+  for (size_t i = 0; i < b.lines.size(); i++) {
+    const std::string &line = b.lines[i];
+    const int r = l + 2 + static_cast<int>(i);
+    ASSERT_LE(line.size(), 78u);
+    // a forward move of 0 moves one column, as ECMA-48 has it
+    const int forward = (80 - static_cast<int>(line.size() + 1)) / 2;
+    const int start = b.centred ? 1 + std::max(forward, 1) : 1;
+    EXPECT_EQ(vt.row(r), std::string(start - 1, ' ') + line +
+                             std::string(80 - (start - 1) - line.size(), ' '))
+        << "quote row " << r;
+    if (!line.empty()) {
+      EXPECT_EQ(vt.at(r, start), quote) << "quote row " << r;
+    }
+  }
+}
+
+std::string setscreen(const std::string &cfg, int rows) {
+  std::string out = cfg;
+  out.replace(out.rfind("25 "), 2, std::to_string(rows));
+  return out;
+}
+
+TEST(Terminal, ExampleKitOnTwentyFiveAndTwentyFourRows) {
+  struct {
+    int rows;
+    int titlerow;
+  } heights[] = {{25, 11}, {24, 10}};
+  for (const auto &h : heights) {
+    scopedtempdir dir;
+    copykit(dir);
+    dir.write("VKN.CFG", setscreen(dir.read("VKN.CFG"), h.rows));
+    ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+    ASSERT_EQ(runvkn(dir.path(), {}).status, 0);  // quote 2, of two lines
+    vtscreen vt(h.rows, 80);
+    vt.feedcp437(dir.read("QUOTE.ANS"));
+    std::string what = std::to_string(h.rows) + " rows";
+
+    // the header's drawing, above the block
+    EXPECT_EQ(vt.text(1, 1, 3), "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x90") << what;  // ╔══
+    EXPECT_EQ(vt.text(1, 79, 1), "\xe2\x95\x97") << what;                         // ╗
+    EXPECT_NE(vt.row(2).find("The Lantern Cellar BBS"), std::string::npos) << what;
+    EXPECT_EQ(vt.text(4, 1, 1), "\xe2\x95\x9a") << what;  // ╚
+    EXPECT_EQ(vt.text(4, 79, 1), "\xe2\x95\x9d") << what;  // ╝
+
+    block b{h.titlerow, {"The modem sings loudest for the caller", "who waited out the handshake."},
+            true};
+    expectblock(vt, b, what);
+
+    // the footer, on the row after the block, in its own colours
+    int footer = h.titlerow + 4;
+    EXPECT_EQ(vt.text(footer, 1, 2), "\xe2\x94\x80\xe2\x94\x80") << what;  // ──
+    EXPECT_EQ(vt.at(footer, 1), (vtscreen::colors{false, 4, -1})) << what;  // its own ESC[0;34m
+    EXPECT_NE(vt.row(footer + 1).find("Quotes change at every call."), std::string::npos) << what;
+  }
+}
+
+TEST(Terminal, GoldenScreens) {
+  std::vector<std::string> twenty;
+  for (int i = 1; i <= 20; i++)
+    twenty.push_back("line " + std::to_string(i));
+  struct {
+    const char *golden;
+    block b;
+  } cases[] = {
+      {"over-twenty-lines", {2, twenty, true}},
+      {"centring",
+       {9, {"0123456789", std::string(78, 'w'), std::string(78, 'h'), "", "x"}, true}},
+      {"centring-off", {11, {"left", std::string(78, 'o')}, false}},
+      {"worked-example", {11, {"Hello", "World"}, true}},
+  };
+  for (const auto &c : cases) {
+    vtscreen vt(25, 80);
+    vt.feedcp437(readfile(std::string(VKN_SOURCE_DIR) + "/tests/golden/" + c.golden + ".ans"));
+    expectblock(vt, c.b, c.golden);
+  }
+}
+
+// The console as a sysop sees it when running the tool by hand.
+TEST(Terminal, ConsoleColoursOfARun) {
+  scopedtempdir dir;
+  copykit(dir);
+  runoptions terminal;
+  terminal.terminal = true;
+  processrun run = runvkn(dir.path(), {}, terminal);
+  ASSERT_EQ(run.status, 0);
+  vtscreen vt(50, 80);
+  vt.feedutf8(run.output + "X");
+
+  for (int c = 1; c <= 80; c++) {
+    EXPECT_EQ(vt.at(1, c).back, 4) << "banner row 1, column " << c;
+    EXPECT_EQ(vt.at(2, c).back, 5) << "banner row 2, column " << c;
+  }
+  EXPECT_EQ(vt.at(2, 2), pccolors(15, 5));
+  EXPECT_EQ(vt.at(1, 2), pccolors(15, 1));
+  EXPECT_EQ(vt.text(1, 1, 8), " VKN 2.0");
+  EXPECT_EQ(vt.text(2, 1, 9), " HOLBRANE");
+  EXPECT_EQ(vt.row(3), blank);
+  EXPECT_EQ(vt.row(4), padded("\xe2\x96\xa0 Reading configuration data file"));
+  EXPECT_EQ(vt.at(4, 1), pccolors(7, 0));
+
+  int thanks = 0;
+  for (int r = 1; r <= 50; r++)
+    if (vt.row(r).find("Thank you for using VELKARIN 2.0 !") == 0)
+      thanks = r;
+  ASSERT_GT(thanks, 4);
+  EXPECT_EQ(vt.at(thanks, 1), pccolors(14, 0));
+  EXPECT_EQ(vt.text(thanks + 1, 1, 35), "Another fine program from HOLBRANE.");
+  EXPECT_EQ(vt.at(thanks + 1, 1), pccolors(14, 0));
+  EXPECT_EQ(vt.row(thanks + 2), blank);
+  // what comes next is light gray on black again
+  EXPECT_EQ(vt.text(thanks + 3, 1, 1), "X");
+  EXPECT_EQ(vt.at(thanks + 3, 1), pccolors(7, 0));
+  EXPECT_EQ(vt.row(thanks - 2), padded("\xe2\x96\xa0 Done"));
+}
+
+TEST(Terminal, ConsoleFatalReportBelowTheProgress) {
+  scopedtempdir dir;
+  runoptions terminal;
+  terminal.terminal = true;
+  processrun run = runvkn(dir.path(), {}, terminal);
+  ASSERT_EQ(run.status, 1);
+  vtscreen vt(25, 80);
+  vt.feedutf8(run.output);
+  auto line = padded;
+  EXPECT_EQ(vt.row(4), line("\xe2\x96\xa0 Reading configuration data file"));
+  EXPECT_EQ(vt.row(5), blank);
+  EXPECT_EQ(vt.row(6), line("A fatal error as occured !"));
+  EXPECT_EQ(vt.row(7), blank);
+  EXPECT_EQ(vt.row(8), line("Error reported in function: initdata"));
+  EXPECT_EQ(vt.row(9), line("Error reported by function: Config file not found !"));
+  EXPECT_EQ(vt.at(6, 1), pccolors(7, 0));
+  for (int r = 10; r <= 25; r++)
+    EXPECT_EQ(vt.row(r), blank) << "row " << r;
+}
+
+}  // namespace
