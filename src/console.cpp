@@ -6,9 +6,9 @@
 #include "stdfcts.h"
 
 #if defined(_WIN32)
+#include <fcntl.h>
 #include <io.h>
-#define isatty _isatty
-#define fileno _fileno
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -39,16 +39,24 @@ const char16_t highhalf[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// How the console shows colours: not at all (a log or a pipe), by ANSI
+// sequences (a terminal), or by the attributes of a Windows console that
+// takes no sequences.
+enum class kind { plain, ansi, attributes };
+
 struct consolestate {
   std::FILE *out = nullptr;
   std::string *sink = nullptr;
   bool chosen = false;
-  bool terminal = false;
+  kind how = kind::plain;
   int fore = 7;
   int back = 0;
   // the colours last sent to the terminal; -1 before the first
   int shownfore = -1;
   int shownback = -1;
+#if defined(_WIN32)
+  HANDLE handle = INVALID_HANDLE_VALUE;
+#endif
 };
 
 consolestate con;
@@ -65,24 +73,74 @@ void emit(const std::string &bytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), con.out);
 }
 
-void showcolors(std::string &out) {
-  if (!con.terminal || (con.fore == con.shownfore && con.back == con.shownback))
+#if defined(_WIN32)
+
+WORD attribute() { return static_cast<WORD>(con.fore | con.back << 4); }
+
+// The cells from the cursor to the end of its line, or of the whole screen,
+// cleared to spaces in the current colours.
+void clearcells(bool screen) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(con.handle, &info))
     return;
+  COORD from = info.dwCursorPosition;
+  DWORD cells = info.dwSize.X - from.X;
+  if (screen) {
+    from.X = 0;
+    from.Y = 0;
+    cells = static_cast<DWORD>(info.dwSize.X) * info.dwSize.Y;
+  }
+  DWORD done;
+  FillConsoleOutputCharacterW(con.handle, L' ', cells, from, &done);
+  FillConsoleOutputAttribute(con.handle, attribute(), cells, from, &done);
+  if (screen)
+    SetConsoleCursorPosition(con.handle, from);
+}
+
+void writecells(const char *text) {
+  std::wstring wide;
+  for (const char *p = text; *p != 0; p++) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    wide += static_cast<wchar_t>(c < 0x80 ? c : highhalf[c - 0x80]);
+  }
+  DWORD done;
+  WriteConsoleW(con.handle, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
+}
+
+#endif
+
+void showcolors(std::string &out) {
+  if (con.how == kind::plain || (con.fore == con.shownfore && con.back == con.shownback))
+    return;
+  con.shownfore = con.fore;
+  con.shownback = con.back;
+#if defined(_WIN32)
+  if (con.how == kind::attributes) {
+    SetConsoleTextAttribute(con.handle, attribute());
+    return;
+  }
+#endif
   char sgr[24];
   const ansiforeground &f = foretable[con.fore];
   std::snprintf(sgr, sizeof sgr, "%c[0;%s%d;%dm", ESC, f.bold ? "1;" : "",
                 f.fore, backtable[con.back]);
   out += sgr;
-  con.shownfore = con.fore;
-  con.shownback = con.back;
 }
 
-void control(const char *sequence) {
+void control(const char *sequence, bool screen) {
   choose();
-  if (!con.terminal)
-    return;
   std::string out;
   showcolors(out);
+#if defined(_WIN32)
+  if (con.how == kind::attributes) {
+    clearcells(screen);
+    return;
+  }
+#else
+  (void)screen;
+#endif
+  if (con.how == kind::plain)
+    return;
   out += sequence;
   emit(out);
 }
@@ -118,14 +176,31 @@ void consoleopen(std::FILE *out) {
   con = consolestate();
   con.out = out;
   con.chosen = true;
-  con.terminal = isatty(fileno(out)) != 0;
+#if defined(_WIN32)
+  // the same bytes as everywhere: no LF to CR LF on the way out
+  _setmode(_fileno(out), _O_BINARY);
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
+  DWORD mode;
+  if (GetConsoleMode(handle, &mode)) {
+    if (SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+      SetConsoleOutputCP(CP_UTF8);
+      con.how = kind::ansi;
+    } else {
+      con.how = kind::attributes;
+      con.handle = handle;
+    }
+  }
+#else
+  if (isatty(fileno(out)))
+    con.how = kind::ansi;
+#endif
 }
 
 void consolecapture(std::string *sink, bool terminal) {
   con = consolestate();
   con.sink = sink;
   con.chosen = true;
-  con.terminal = terminal;
+  con.how = terminal ? kind::ansi : kind::plain;
 }
 
 void textcolor(int color) {
@@ -140,21 +215,27 @@ void textbackground(int color) {
 
 void clrscr() {
   const char sequence[] = {ESC, '[', 'H', ESC, '[', '2', 'J', 0};
-  control(sequence);
+  control(sequence, true);
 }
 
 void clreol() {
   const char sequence[] = {ESC, '[', 'K', 0};
-  control(sequence);
+  control(sequence, false);
 }
 
 void cputs(const char *text) {
   choose();
   std::string out;
   showcolors(out);
+#if defined(_WIN32)
+  if (con.how == kind::attributes) {
+    writecells(text);
+    return;
+  }
+#endif
   for (const char *p = text; *p != 0; p++) {
     // a log wants plain LF line ends
-    if (!con.terminal && p[0] == CR && p[1] == LF)
+    if (con.how == kind::plain && p[0] == CR && p[1] == LF)
       continue;
     cp437toutf8(static_cast<unsigned char>(*p), out);
   }

@@ -6,9 +6,16 @@
 #include <cstring>
 #include <vector>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -147,39 +154,119 @@ bool textinput::getrun(const char **run, std::size_t *size) {
   }
 }
 
+namespace {
+
+// Where a new file replaces an old one by rename: the path names a regular
+// file, or nothing yet. Sets the permissions the new file gets.
+bool replaceable(const char *path, unsigned *mode);
+// A new file beside target, under a name of its own.
+std::FILE *createtemporary(const std::string &target, unsigned mode, std::string *name);
+bool replacefile(const char *from, const char *to);
+
+#if defined(_WIN32)
+
+bool devicename(const char *path) {
+  const char *base = path;
+  for (const char *p = path; *p != 0; p++)
+    if (*p == '/' || *p == '\\' || *p == ':')
+      base = p + 1;
+  char name[8] = {};
+  for (int i = 0; i < 7 && base[i] != 0 && base[i] != '.'; i++)
+    name[i] = static_cast<char>(base[i] >= 'a' && base[i] <= 'z' ? base[i] - 32 : base[i]);
+  for (const char *device : {"CON", "PRN", "AUX", "NUL"})
+    if (std::strcmp(name, device) == 0)
+      return true;
+  return (std::strncmp(name, "COM", 3) == 0 || std::strncmp(name, "LPT", 3) == 0) &&
+         name[3] >= '1' && name[3] <= '9' && name[4] == 0;
+}
+
+bool replaceable(const char *path, unsigned *mode) {
+  *mode = 0;
+  if (devicename(path))
+    return false;
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return GetLastError() == ERROR_FILE_NOT_FOUND;
+  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                        FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+std::FILE *createtemporary(const std::string &target, unsigned, std::string *name) {
+  unsigned long seed = GetCurrentProcessId() * 2654435761u ^ GetTickCount();
+  for (int attempt = 0; attempt < 100; attempt++) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%06lx", (seed + attempt * 7919u) & 0xffffff);
+    *name = target + suffix;
+    int fd = _open(name->c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                   _S_IREAD | _S_IWRITE);
+    if (fd >= 0) {
+      std::FILE *file = _fdopen(fd, "wb");
+      if (file == nullptr) {
+        _close(fd);
+        std::remove(name->c_str());
+      }
+      return file;
+    }
+    if (errno != EEXIST)
+      return nullptr;
+  }
+  return nullptr;
+}
+
+bool replacefile(const char *from, const char *to) {
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+#else
+
+bool replaceable(const char *path, unsigned *mode) {
+  struct stat st;
+  if (lstat(path, &st) == 0) {
+    *mode = st.st_mode & 07777;
+    return S_ISREG(st.st_mode);
+  }
+  if (errno != ENOENT)
+    return false;
+  mode_t mask = umask(0);
+  umask(mask);
+  *mode = 0666 & ~mask;
+  return true;
+}
+
+std::FILE *createtemporary(const std::string &target, unsigned mode, std::string *name) {
+  std::vector<char> pattern(target.begin(), target.end());
+  const char suffix[] = ".XXXXXX";
+  pattern.insert(pattern.end(), suffix, suffix + sizeof suffix);
+  int fd = mkstemp(pattern.data());
+  if (fd < 0)
+    return nullptr;
+  *name = pattern.data();
+  std::FILE *file = nullptr;
+  if (fchmod(fd, static_cast<mode_t>(mode)) != 0 || (file = fdopen(fd, "wb")) == nullptr) {
+    ::close(fd);
+    std::remove(name->c_str());
+  }
+  return file;
+}
+
+bool replacefile(const char *from, const char *to) { return std::rename(from, to) == 0; }
+
+#endif
+
+}  // namespace
+
 bool textoutput::open(const char *path) {
   discard();
   failed = false;
   used = 0;
   target = path;
-  struct stat st;
-  bool replace = false;
-  mode_t mode = 0;
-  if (lstat(path, &st) == 0) {
-    replace = S_ISREG(st.st_mode);
-    mode = st.st_mode & 07777;
-  } else if (errno == ENOENT) {
-    replace = true;
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (!replace) {
-    file = std::fopen(path, "wb");
-  } else {
-    std::vector<char> name(target.begin(), target.end());
-    const char suffix[] = ".XXXXXX";
-    name.insert(name.end(), suffix, suffix + sizeof suffix);
-    int fd = mkstemp(name.data());
-    if (fd < 0)
-      return false;
-    temporary = name.data();
-    if (fchmod(fd, mode) != 0 || (file = fdopen(fd, "wb")) == nullptr) {
-      ::close(fd);
-      std::remove(temporary.c_str());
+  unsigned mode;
+  if (replaceable(path, &mode)) {
+    file = createtemporary(target, mode, &temporary);
+    if (file == nullptr)
       temporary.clear();
-      return false;
-    }
+  } else {
+    file = std::fopen(path, "wb");
   }
   if (file == nullptr)
     return false;
@@ -236,7 +323,7 @@ bool textoutput::close() {
     failed = true;
   file = nullptr;
   if (!temporary.empty()) {
-    if (!failed && std::rename(temporary.c_str(), target.c_str()) != 0)
+    if (!failed && !replacefile(temporary.c_str(), target.c_str()))
       failed = true;
     if (failed)
       std::remove(temporary.c_str());

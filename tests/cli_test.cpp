@@ -9,11 +9,13 @@ const std::string banner =
     " HOLBRANE       The Lantern Cellar BBS                                 9:999/42\n\n";
 const std::string reading = "\xe2\x96\xa0 Reading configuration data file\n";
 
+#if !defined(_WIN32)
 runoptions terminalrun() {
   runoptions options;
   options.terminal = true;
   return options;
 }
+#endif
 
 std::string report(const std::string &message) {
   return "\nA fatal error as occured !\n\nError reported in function: initdata\n"
@@ -43,6 +45,7 @@ TEST(Cli, FaultyLineIsNamed) {
   EXPECT_EQ(run.output, banner + reading + report("Error reading line 3 of config file"));
 }
 
+#if !defined(_WIN32)
 TEST(Cli, TerminalShowsColoursAndTheSquare) {
   scopedtempdir dir;
   processrun run = runvkn(dir.path(), {}, terminalrun());
@@ -56,6 +59,7 @@ TEST(Cli, TerminalShowsColoursAndTheSquare) {
   EXPECT_NE(out.find("A fatal error as occured !\r\n"), std::string::npos);
   EXPECT_EQ(out.find("Thank you"), std::string::npos);
 }
+#endif
 
 }  // namespace
 
@@ -91,6 +95,7 @@ TEST(Cli, ExampleKitRotatesThroughItsQuotes) {
   EXPECT_EQ(dir.read("QUOTE.ANS"), first);
 }
 
+#if !defined(_WIN32)
 TEST(Cli, ClosingMessageInYellowOnATerminal) {
   scopedtempdir dir;
   copykit(dir);
@@ -101,17 +106,21 @@ TEST(Cli, ClosingMessageInYellowOnATerminal) {
   ASSERT_GE(run.output.size(), tail.size());
   EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail);
 }
+#endif
 
 }  // namespace
 
 namespace {
 
+#if !defined(_WIN32)
 std::string getposreport(const std::string &message) {
   return "\nA fatal error as occured !\n\nError reported in function: getpos\n"
          "Error reported by function: " +
          message + "\n";
 }
+#endif
 
+#if !defined(_WIN32)
 // Under a file-size limit every write fails part-way: the index keeps its
 // previous contents and no temporary file is left.
 TEST(Cli, FailedIndexWritesKeepThePreviousIndex) {
@@ -136,7 +145,9 @@ TEST(Cli, FailedIndexWritesKeepThePreviousIndex) {
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"FOOTER.ANS", "HEADER.ANS", "QUOTES.IDX",
                                                    "QUOTES.TXT", "VKN.CFG"}));
 }
+#endif
 
+#if !defined(_WIN32)
 TEST(Cli, FailedScreenWriteKeepsThePreviousScreen) {
   scopedtempdir dir;
   copykit(dir);
@@ -155,5 +166,6 @@ TEST(Cli, FailedScreenWriteKeepsThePreviousScreen) {
   // the rotation still moved on
   EXPECT_NE(dir.read("QUOTES.IDX").find("    2   Last quote read"), std::string::npos);
 }
+#endif
 
 }  // namespace

@@ -185,6 +185,7 @@ TEST(Config, MissingFileIsReported) {
   EXPECT_EQ(run.transcript, header + "Config file not found !\n");
 }
 
+#if !defined(_WIN32)
 TEST(Config, FolderReadsAsAnEmptyFile) {
   scopedtempdir dir;
   config cfg;
@@ -194,5 +195,6 @@ TEST(Config, FolderReadsAsAnEmptyFile) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.transcript, header + "Error reading line 1 of config file\n");
 }
+#endif
 
 }  // namespace

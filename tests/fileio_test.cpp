@@ -320,17 +320,21 @@ TEST(TextOutput, ReplacesOnlyWhenClosed) {
   ASSERT_TRUE(out.close());
   EXPECT_EQ(dir.read("o"), "new\r\n");
   EXPECT_EQ(dir.list(), std::vector<std::string>{"o"});
+#if !defined(_WIN32)
   struct stat st;
   ASSERT_EQ(stat(dir.file("o").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+#endif
 }
 
+#if !defined(_WIN32)
 TEST(TextOutput, FullDeviceIsReported) {
   textoutput out;
   ASSERT_TRUE(out.open("/dev/full"));
   out.write("x\n", 2);
   EXPECT_FALSE(out.close());
 }
+#endif
 
 TEST(TextOutput, MissingFolderDoesNotOpen) {
   textoutput out;

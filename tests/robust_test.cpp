@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <random>
@@ -25,6 +27,7 @@ void expectorderly(const processrun &run, const std::string &what) {
   EXPECT_EQ(run.status == 1, reported && !finished) << what << "\n" << run.output;
 }
 
+#if !defined(_WIN32)
 std::string report(const std::string &fct, const std::string &message) {
   return "Error reported in function: " + fct + "\nError reported by function: " + message +
          "\n";
@@ -44,7 +47,9 @@ TEST(Robust, QuoteFileThatIsAFolder) {
             "    0   Number of quote in file\r\n    1   Last quote read\r\n");
   EXPECT_FALSE(dir.exists("QUOTE.ANS"));
 }
+#endif
 
+#if !defined(_WIN32)
 TEST(Robust, HeaderThatIsAFolderCopiesNothing) {
   scopedtempdir dir;
   copykit(dir);
@@ -54,6 +59,7 @@ TEST(Robust, HeaderThatIsAFolderCopiesNothing) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(dir.read("QUOTE.ANS").substr(0, 6), "\r\n\x1b[11");
 }
+#endif
 
 std::string repeat(const std::string &unit, size_t bytes) {
   std::string out;
@@ -63,6 +69,7 @@ std::string repeat(const std::string &unit, size_t bytes) {
   return out;
 }
 
+#if !defined(_WIN32)
 // Writes unit over and over, to at least bytes, without holding it all: a
 // run's peak memory counts the pages it shares with this process at fork.
 void writerepeated(const std::string &path, const std::string &unit, size_t bytes) {
@@ -71,7 +78,9 @@ void writerepeated(const std::string &path, const std::string &unit, size_t byte
     out.write(unit.data(), static_cast<std::streamsize>(unit.size()));
   ASSERT_TRUE(out.flush());
 }
+#endif
 
+#if !defined(_WIN32)
 std::string readpart(const std::string &path, std::streamoff from, size_t size) {
   std::ifstream in(path, std::ios::binary);
   in.seekg(from, from < 0 ? std::ios::end : std::ios::beg);
@@ -80,7 +89,9 @@ std::string readpart(const std::string &path, std::streamoff from, size_t size) 
   part.resize(static_cast<size_t>(in.gcount()));
   return part;
 }
+#endif
 
+#if !defined(_WIN32)
 // 100 MB of quotes and of header take no more memory than a tiny run.
 TEST(Robust, LargeFilesInConstantMemory) {
   scopedtempdir tiny;
@@ -110,6 +121,7 @@ TEST(Robust, LargeFilesInConstantMemory) {
   EXPECT_LE(counting.maxrsskb, small.maxrsskb + 2048);
   EXPECT_EQ(dir.read("QUOTES.IDX").substr(0, 11), "32767   Num");
 }
+#endif
 
 TEST(Robust, ExtremeNumbersEndInOrder) {
   std::string many = repeat("q\n%\n", 40000 * 4);
@@ -206,6 +218,7 @@ TEST(Robust, TwoRunsAtOnce) {
   }
 }
 
+#if !defined(_WIN32)
 // A run killed while it writes the screen leaves the previous one.
 TEST(Robust, KilledRunKeepsThePreviousScreen) {
   scopedtempdir dir;
@@ -229,5 +242,6 @@ TEST(Robust, KilledRunKeepsThePreviousScreen) {
   EXPECT_EQ(dir.read("QUOTE.ANS"), screen);
   EXPECT_NE(dir.read("QUOTES.IDX"), index);  // the rotation had moved on
 }
+#endif
 
 }  // namespace

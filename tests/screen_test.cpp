@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <regex>
 
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include "kit.h"
 
@@ -183,6 +185,7 @@ TEST(Screen, OutputThatCannotBeCreated) {
             std::string::npos);
 }
 
+#if !defined(_WIN32)
 TEST(Screen, FullDeviceIsAWriteError) {
   kit k;
   k.dir.write("QUOTES.TXT", "one\n%\n");
@@ -193,7 +196,9 @@ TEST(Screen, FullDeviceIsAWriteError) {
             std::string::npos);
   EXPECT_EQ(run.transcript.find("Done"), std::string::npos);
 }
+#endif
 
+#if !defined(_WIN32)
 TEST(Screen, SymbolicLinkIsWrittenThrough) {
   kit k;
   k.dir.write("QUOTES.TXT", "one\n%\n");
@@ -204,5 +209,6 @@ TEST(Screen, SymbolicLinkIsWrittenThrough) {
   EXPECT_GT(readlink(k.cfg.outputpath, target, sizeof target - 1), 0);
   EXPECT_NE(k.dir.read("real.ans"), previous);
 }
+#endif
 
 }  // namespace

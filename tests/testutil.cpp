@@ -9,21 +9,38 @@
 #include <iterator>
 #include <stdexcept>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include "console.h"
 #include "stdfcts.h"
 
 scopedtempdir::scopedtempdir() {
+#if defined(_WIN32)
+  std::string base = std::filesystem::temp_directory_path().string();
+  for (unsigned n = GetCurrentProcessId() * 2654435761u ^ GetTickCount();; n += 7919) {
+    std::string name = base + "\\vkntest." + std::to_string(n % 1000000);
+    if (CreateDirectoryA(name.c_str(), nullptr)) {
+      dir = name;
+      return;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS)
+      throw std::runtime_error("cannot make a folder in " + base);
+  }
+#else
   const char *base = std::getenv("TMPDIR");
   std::string name = std::string(base != nullptr ? base : "/tmp") + "/vkntest.XXXXXX";
   if (mkdtemp(name.data()) == nullptr)
     throw std::runtime_error("mkdtemp failed");
   dir = name;
+#endif
 }
 
 scopedtempdir::~scopedtempdir() {
@@ -77,6 +94,73 @@ consolerun capture(const std::function<void()> &code, bool terminal) {
   consoleopen(stdout);
   return run;
 }
+
+#if defined(_WIN32)
+
+namespace {
+
+// One argument as the Windows C runtime splits a command line.
+std::string quoted(const std::string &arg) {
+  std::string out = "\"";
+  for (char c : arg) {
+    if (c == '"')
+      out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+startedrun startvkn(const std::string &dir, const std::vector<std::string> &args,
+                    const runoptions &options) {
+  if (options.terminal || options.filesizelimit >= 0)
+    throw std::runtime_error("no pseudo-terminal or file-size limit here");
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE readend, writeend;
+  if (!CreatePipe(&readend, &writeend, &inherit, 0))
+    throw std::runtime_error("CreatePipe failed");
+  SetHandleInformation(readend, HANDLE_FLAG_INHERIT, 0);
+  std::string command = quoted(VKN_EXE);
+  for (const std::string &arg : args)
+    command += " " + quoted(arg);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = writeend;
+  startup.hStdError = writeend;
+  PROCESS_INFORMATION process;
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(),
+                      &startup, &process))
+    throw std::runtime_error("CreateProcess failed: " + command);
+  CloseHandle(writeend);
+  CloseHandle(process.hThread);
+  return {process.hProcess, readend};
+}
+
+processrun finish(const startedrun &started) {
+  processrun run{0, "", 0};
+  char chunk[4096];
+  DWORD n;
+  while (ReadFile(started.output, chunk, sizeof chunk, &n, nullptr) && n > 0)
+    run.output.append(chunk, n);
+  CloseHandle(started.output);
+  if (WaitForSingleObject(started.process, runtimelimit * 1000) != WAIT_OBJECT_0)
+    TerminateProcess(started.process, 255);
+  DWORD status = 255;
+  GetExitCodeProcess(started.process, &status);
+  CloseHandle(started.process);
+  run.status = static_cast<int>(status);
+  return run;
+}
+
+processrun runvkn(const std::string &dir, const std::vector<std::string> &args,
+                  const runoptions &options) {
+  return finish(startvkn(dir, args, options));
+}
+
+#else
 
 namespace {
 
@@ -173,6 +257,8 @@ processrun runvkn(const std::string &dir, const std::vector<std::string> &args,
                   const runoptions &options) {
   return finish(startvkn(dir, args, options));
 }
+
+#endif
 
 void copykit(const scopedtempdir &dir) {
   for (const char *name : {"VKN.CFG", "QUOTES.TXT", "HEADER.ANS", "FOOTER.ANS"})

@@ -43,6 +43,7 @@ struct processrun {
   std::string output;
   long maxrsskb;  // peak resident memory
 };
+// Pseudo-terminals and file-size limits are POSIX only.
 struct runoptions {
   bool terminal = false;
   long filesizelimit = -1;  // bytes a written file may reach; -1: no limit
@@ -52,14 +53,19 @@ processrun runvkn(const std::string &dir, const std::vector<std::string> &args,
 
 // The same, started in the background: start, then finish to collect it.
 struct startedrun {
+#if defined(_WIN32)
+  void *process;
+  void *output;
+#else
   int pid;
   int fd;
+#endif
 };
 startedrun startvkn(const std::string &dir, const std::vector<std::string> &args,
                     const runoptions &options = runoptions());
 processrun finish(const startedrun &started);
 
-// A run that does not end within this many seconds is killed by SIGALRM.
+// A run that does not end within this many seconds is killed.
 const int runtimelimit = 120;
 
 // The example kit's four files, copied into a folder.
