@@ -6,14 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#if defined(_WIN32)
 #include <fcntl.h>
-#include <io.h>
 #include <sys/stat.h>
+#if defined(_WIN32)
+#include <io.h>
 #include <windows.h>
 #else
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
