@@ -157,12 +157,11 @@ void recolor() {
 
 }  // namespace
 
-void cp437toutf8(unsigned char byte, std::string &out) {
-  if (byte < 0x80) {
-    out += static_cast<char>(byte);
+void appendutf8(unsigned code, std::string &out) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
     return;
   }
-  unsigned code = highhalf[byte - 0x80];
   if (code < 0x800) {
     out += static_cast<char>(0xC0 | (code >> 6));
   } else {
@@ -170,6 +169,10 @@ void cp437toutf8(unsigned char byte, std::string &out) {
     out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
   }
   out += static_cast<char>(0x80 | (code & 0x3F));
+}
+
+void cp437toutf8(unsigned char byte, std::string &out) {
+  appendutf8(byte < 0x80 ? byte : highhalf[byte - 0x80], out);
 }
 
 void consoleopen(std::FILE *out) {

@@ -25,7 +25,9 @@ void cprintf(const char *format, ...)
 void consoleopen(std::FILE *out);
 void consolecapture(std::string *sink, bool terminal);
 
-// One code page 437 byte as UTF-8, for the console and for tests.
+// One code page 437 byte, or one Unicode code point below 0x10000, appended
+// as UTF-8.
 void cp437toutf8(unsigned char byte, std::string &out);
+void appendutf8(unsigned code, std::string &out);
 
 #endif
