@@ -26,7 +26,7 @@ for harness in config index quotes copy; do
     echo "fuzz_$harness FAILED:"
     tail -n 40 "$work/$harness.log"
     for crash in "$work/$harness"-*; do
-      [ -e "$crash" ] && { echo "input: $crash"; xxd "$crash" | head -20; }
+      [ -e "$crash" ] && { echo "input: $crash"; od -An -c "$crash" | head -20; }
     done
     failed=1
   fi
