@@ -17,11 +17,7 @@ runoptions terminalrun() {
 }
 #endif
 
-std::string report(const std::string &message) {
-  return "\nA fatal error as occured !\n\nError reported in function: initdata\n"
-         "Error reported by function: " +
-         message + "\n";
-}
+std::string report(const std::string &message) { return fatalreport("initdata", message); }
 
 TEST(Cli, MissingConfigFileInTheCurrentFolder) {
   scopedtempdir dir;
@@ -113,14 +109,6 @@ TEST(Cli, ClosingMessageInYellowOnATerminal) {
 namespace {
 
 #if !defined(_WIN32)
-std::string getposreport(const std::string &message) {
-  return "\nA fatal error as occured !\n\nError reported in function: getpos\n"
-         "Error reported by function: " +
-         message + "\n";
-}
-#endif
-
-#if !defined(_WIN32)
 // Under a file-size limit every write fails part-way: the index keeps its
 // previous contents and no temporary file is left.
 TEST(Cli, FailedIndexWritesKeepThePreviousIndex) {
@@ -131,7 +119,7 @@ TEST(Cli, FailedIndexWritesKeepThePreviousIndex) {
 
   processrun create = runvkn(dir.path(), {}, limited);
   EXPECT_EQ(create.status, 1);
-  EXPECT_NE(create.output.find(getposreport("Unable to create index file")), std::string::npos)
+  EXPECT_NE(create.output.find(fatalreport("getpos", "Unable to create index file")), std::string::npos)
       << create.output;
   EXPECT_FALSE(dir.exists("QUOTES.IDX"));
 
@@ -139,7 +127,7 @@ TEST(Cli, FailedIndexWritesKeepThePreviousIndex) {
   dir.write("QUOTES.IDX", index);
   processrun update = runvkn(dir.path(), {}, limited);
   EXPECT_EQ(update.status, 1);
-  EXPECT_NE(update.output.find(getposreport("Error updating index file")), std::string::npos)
+  EXPECT_NE(update.output.find(fatalreport("getpos", "Error updating index file")), std::string::npos)
       << update.output;
   EXPECT_EQ(dir.read("QUOTES.IDX"), index);
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"FOOTER.ANS", "HEADER.ANS", "QUOTES.IDX",
@@ -157,8 +145,7 @@ TEST(Cli, FailedScreenWriteKeepsThePreviousScreen) {
   limited.filesizelimit = 200;
   processrun run = runvkn(dir.path(), {}, limited);
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.output.find("Error reported in function: makequote\n"
-                            "Error reported by function: Error writing output file\n"),
+  EXPECT_NE(run.output.find(fatalreport("makequote", "Error writing output file")),
             std::string::npos)
       << run.output;
   EXPECT_EQ(dir.read("QUOTE.ANS"), screen);

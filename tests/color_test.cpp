@@ -38,10 +38,7 @@ TEST(Colors, OutOfRangeCodesAreFatal) {
     std::int16_t bold, fore, back;
     consolerun run = capture([&] { ansicolor(c.fore, c.back, &bold, &fore, &back); });
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.transcript,
-              std::string("\nA fatal error as occured !\n\nError reported in function: ansicolor\n"
-                          "Error reported by function: ") +
-                  c.message + "\n");
+    EXPECT_EQ(run.transcript, fatalreport("ansicolor", c.message));
   }
 }
 

@@ -28,11 +28,6 @@ void expectorderly(const processrun &run, const std::string &what) {
 }
 
 #if !defined(_WIN32)
-std::string report(const std::string &fct, const std::string &message) {
-  return "Error reported in function: " + fct + "\nError reported by function: " + message +
-         "\n";
-}
-
 TEST(Robust, QuoteFileThatIsAFolder) {
   scopedtempdir dir;
   copykit(dir);
@@ -40,7 +35,7 @@ TEST(Robust, QuoteFileThatIsAFolder) {
   mkdir(dir.file("QUOTES.TXT").c_str(), 0755);
   processrun run = runvkn(dir.path(), {});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.output.find(report("makequote", "Selected quote not found in quote file")),
+  EXPECT_NE(run.output.find(fatalreport("makequote", "Selected quote not found in quote file")),
             std::string::npos)
       << run.output;
   EXPECT_EQ(dir.read("QUOTES.IDX"),

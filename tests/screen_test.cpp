@@ -121,10 +121,6 @@ TEST(Screen, TitleRowCentresTheBlock) {
 
 const std::string previous = "PREVIOUS SCREEN\r\n";
 
-std::string report(const std::string &fct, const std::string &message) {
-  return "\nA fatal error as occured !\n\nError reported in function: " + fct +
-         "\nError reported by function: " + message + "\n";
-}
 
 TEST(Screen, FailedRunKeepsThePreviousScreen) {
   struct {
@@ -159,7 +155,7 @@ TEST(Screen, FailedRunKeepsThePreviousScreen) {
     std::vector<std::string> before = k.dir.list();
     consolerun run = k.screen(c.number);
     EXPECT_EQ(run.status, 1) << c.what;
-    EXPECT_NE(run.transcript.find(report(c.fct, c.message)), std::string::npos)
+    EXPECT_NE(run.transcript.find(fatalreport(c.fct, c.message)), std::string::npos)
         << c.what << run.transcript;
     EXPECT_EQ(k.dir.read("QUOTE.ANS"), previous) << c.what;
     EXPECT_EQ(k.dir.list(), before) << c.what;
@@ -171,7 +167,7 @@ TEST(Screen, MissingQuoteIsReportedBeforeTheOutputIsOpened) {
   k.dir.write("QUOTES.TXT", "one\n%\n");
   consolerun run = k.screen(2);
   EXPECT_EQ(run.transcript, "\n" + mark + "Searching for selected quote\n" +
-                                report("makequote", "Selected quote not found in quote file"));
+                                fatalreport("makequote", "Selected quote not found in quote file"));
   EXPECT_FALSE(k.dir.exists("QUOTE.ANS"));
 }
 
@@ -181,7 +177,7 @@ TEST(Screen, OutputThatCannotBeCreated) {
   std::snprintf(k.cfg.outputpath, pathsize, "%s", k.dir.file("none/Q.ANS").c_str());
   consolerun run = k.screen(1);
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.transcript.find(report("makequote", "Error opening output file")),
+  EXPECT_NE(run.transcript.find(fatalreport("makequote", "Error opening output file")),
             std::string::npos);
 }
 
@@ -192,7 +188,7 @@ TEST(Screen, FullDeviceIsAWriteError) {
   std::snprintf(k.cfg.outputpath, pathsize, "/dev/full");
   consolerun run = k.screen(1);
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.transcript.find(report("makequote", "Error writing output file")),
+  EXPECT_NE(run.transcript.find(fatalreport("makequote", "Error writing output file")),
             std::string::npos);
   EXPECT_EQ(run.transcript.find("Done"), std::string::npos);
 }

@@ -171,11 +171,7 @@ TEST(Selection, UpdateDropsLinesAfterTheSecond) {
   EXPECT_EQ(k.dir.read("QUOTES.IDX"), padded(5, 2));
 }
 
-std::string report(const std::string &message) {
-  return "\nA fatal error as occured !\n\nError reported in function: getpos\n"
-         "Error reported by function: " +
-         message + "\n";
-}
+std::string report(const std::string &message) { return fatalreport("getpos", message); }
 
 TEST(Selection, BrokenIndexIsReportedAndKept) {
   struct {

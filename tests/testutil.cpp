@@ -260,6 +260,11 @@ processrun runvkn(const std::string &dir, const std::vector<std::string> &args,
 
 #endif
 
+std::string fatalreport(const std::string &fctname, const std::string &message) {
+  return "\nA fatal error as occured !\n\nError reported in function: " + fctname +
+         "\nError reported by function: " + message + "\n";
+}
+
 void copykit(const scopedtempdir &dir) {
   for (const char *name : {"VKN.CFG", "QUOTES.TXT", "HEADER.ANS", "FOOTER.ANS"})
     dir.write(name, readfile(std::string(VKN_SOURCE_DIR) + "/example/" + name));

@@ -68,6 +68,9 @@ processrun finish(const startedrun &started);
 // A run that does not end within this many seconds is killed.
 const int runtimelimit = 120;
 
+// A fatal report as the plain transcript shows it.
+std::string fatalreport(const std::string &fctname, const std::string &message);
+
 // The example kit's four files, copied into a folder.
 void copykit(const scopedtempdir &dir);
 
