@@ -3,15 +3,8 @@
 #include <cstdarg>
 #include <vector>
 
+#include "console-platform.h"
 #include "stdfcts.h"
-
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -39,24 +32,16 @@ const char16_t highhalf[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-// How the console shows colours: not at all (a log or a pipe), by ANSI
-// sequences (a terminal), or by the attributes of a Windows console that
-// takes no sequences.
-enum class kind { plain, ansi, attributes };
-
 struct consolestate {
   std::FILE *out = nullptr;
   std::string *sink = nullptr;
   bool chosen = false;
-  kind how = kind::plain;
+  consolekind how = consolekind::plain;
   int fore = 7;
   int back = 0;
   // the colours last sent to the terminal; -1 before the first
   int shownfore = -1;
   int shownback = -1;
-#if defined(_WIN32)
-  HANDLE handle = INVALID_HANDLE_VALUE;
-#endif
 };
 
 consolestate con;
@@ -73,53 +58,15 @@ void emit(const std::string &bytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), con.out);
 }
 
-#if defined(_WIN32)
-
-WORD attribute() { return static_cast<WORD>(con.fore | con.back << 4); }
-
-// The cells from the cursor to the end of its line, or of the whole screen,
-// cleared to spaces in the current colours.
-void clearcells(bool screen) {
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(con.handle, &info))
-    return;
-  COORD from = info.dwCursorPosition;
-  DWORD cells = info.dwSize.X - from.X;
-  if (screen) {
-    from.X = 0;
-    from.Y = 0;
-    cells = static_cast<DWORD>(info.dwSize.X) * info.dwSize.Y;
-  }
-  DWORD done;
-  FillConsoleOutputCharacterW(con.handle, L' ', cells, from, &done);
-  FillConsoleOutputAttribute(con.handle, attribute(), cells, from, &done);
-  if (screen)
-    SetConsoleCursorPosition(con.handle, from);
-}
-
-void writecells(const char *text) {
-  std::wstring wide;
-  for (const char *p = text; *p != 0; p++) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    wide += static_cast<wchar_t>(c < 0x80 ? c : highhalf[c - 0x80]);
-  }
-  DWORD done;
-  WriteConsoleW(con.handle, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
-}
-
-#endif
-
 void showcolors(std::string &out) {
-  if (con.how == kind::plain || (con.fore == con.shownfore && con.back == con.shownback))
+  if (con.how == consolekind::plain || (con.fore == con.shownfore && con.back == con.shownback))
     return;
   con.shownfore = con.fore;
   con.shownback = con.back;
-#if defined(_WIN32)
-  if (con.how == kind::attributes) {
-    SetConsoleTextAttribute(con.handle, attribute());
+  if (con.how == consolekind::attributes) {
+    attributecolors(con.fore, con.back);
     return;
   }
-#endif
   char sgr[24];
   const ansiforeground &f = foretable[con.fore];
   std::snprintf(sgr, sizeof sgr, "%c[0;%s%d;%dm", ESC, f.bold ? "1;" : "",
@@ -131,15 +78,11 @@ void control(const char *sequence, bool screen) {
   choose();
   std::string out;
   showcolors(out);
-#if defined(_WIN32)
-  if (con.how == kind::attributes) {
-    clearcells(screen);
+  if (con.how == consolekind::attributes) {
+    attributeclear(screen, con.fore, con.back);
     return;
   }
-#else
-  (void)screen;
-#endif
-  if (con.how == kind::plain)
+  if (con.how == consolekind::plain)
     return;
   out += sequence;
   emit(out);
@@ -171,39 +114,24 @@ void appendutf8(unsigned code, std::string &out) {
   out += static_cast<char>(0x80 | (code & 0x3F));
 }
 
-void cp437toutf8(unsigned char byte, std::string &out) {
-  appendutf8(byte < 0x80 ? byte : highhalf[byte - 0x80], out);
+unsigned cp437tounicode(unsigned char byte) {
+  return byte < 0x80 ? byte : highhalf[byte - 0x80];
 }
+
+void cp437toutf8(unsigned char byte, std::string &out) { appendutf8(cp437tounicode(byte), out); }
 
 void consoleopen(std::FILE *out) {
   con = consolestate();
   con.out = out;
   con.chosen = true;
-#if defined(_WIN32)
-  // the same bytes as everywhere: no LF to CR LF on the way out
-  _setmode(_fileno(out), _O_BINARY);
-  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
-  DWORD mode;
-  if (GetConsoleMode(handle, &mode)) {
-    if (SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
-      SetConsoleOutputCP(CP_UTF8);
-      con.how = kind::ansi;
-    } else {
-      con.how = kind::attributes;
-      con.handle = handle;
-    }
-  }
-#else
-  if (isatty(fileno(out)))
-    con.how = kind::ansi;
-#endif
+  con.how = consoleprepare(out);
 }
 
 void consolecapture(std::string *sink, bool terminal) {
   con = consolestate();
   con.sink = sink;
   con.chosen = true;
-  con.how = terminal ? kind::ansi : kind::plain;
+  con.how = terminal ? consolekind::ansi : consolekind::plain;
 }
 
 void textcolor(int color) {
@@ -230,15 +158,13 @@ void cputs(const char *text) {
   choose();
   std::string out;
   showcolors(out);
-#if defined(_WIN32)
-  if (con.how == kind::attributes) {
-    writecells(text);
+  if (con.how == consolekind::attributes) {
+    attributewrite(text);
     return;
   }
-#endif
   for (const char *p = text; *p != 0; p++) {
     // a log wants plain LF line ends
-    if (con.how == kind::plain && p[0] == CR && p[1] == LF)
+    if (con.how == consolekind::plain && p[0] == CR && p[1] == LF)
       continue;
     cp437toutf8(static_cast<unsigned char>(*p), out);
   }

@@ -4,16 +4,22 @@
 #include <cstdio>
 #include <string>
 
-// The PC console the tool was written for, on standard output. On a terminal
-// the colours become ANSI sequences; anywhere else (a log, a pipe) the same
-// text is written plain, with LF line ends. Code page 437 bytes are written
-// as UTF-8 either way.
+// The PC console the tool was written for, on standard output. On a
+// terminal the colours become ANSI sequences; on a Windows console that
+// takes no sequences they become cell attributes; anywhere else (a log, a
+// pipe) the same text is written plain, with LF line ends. Code page 437
+// bytes are shown as their Unicode characters (UTF-8 on a stream).
 
+// Text colour 0-15 and background 0-7 for what is written next.
 void textcolor(int color);
 void textbackground(int color);
+// Clears the whole screen, cursor to the top left, in the current colours.
 void clrscr();
+// Clears from the cursor to the end of its line in the current colours.
 void clreol();
+// Writes code page 437 text: CR returns to the first column, LF moves down.
 void cputs(const char *text);
+// The same with a printf format.
 void cprintf(const char *format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
@@ -25,6 +31,8 @@ void cprintf(const char *format, ...)
 void consoleopen(std::FILE *out);
 void consolecapture(std::string *sink, bool terminal);
 
+// The Unicode code point of a code page 437 byte.
+unsigned cp437tounicode(unsigned char byte);
 // One code page 437 byte, or one Unicode code point below 0x10000, appended
 // as UTF-8.
 void cp437toutf8(unsigned char byte, std::string &out);

@@ -3,17 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <chrono>
 #include <cstring>
-#include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#if defined(_WIN32)
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "filesys.h"
 
 namespace {
 
@@ -152,106 +145,21 @@ bool textinput::getrun(const char **run, std::size_t *size) {
   }
 }
 
-namespace {
 
-// Where a new file replaces an old one by rename: the path names a regular
-// file, or nothing yet. Sets the permissions the new file gets.
-bool replaceable(const char *path, unsigned *mode);
-// A new file beside target, under a name of its own.
-std::FILE *createtemporary(const std::string &target, unsigned mode, std::string *name);
-bool replacefile(const char *from, const char *to);
-
-#if defined(_WIN32)
-
-bool devicename(const char *path) {
-  const char *base = path;
-  for (const char *p = path; *p != 0; p++)
-    if (*p == '/' || *p == '\\' || *p == ':')
-      base = p + 1;
-  char name[8] = {};
-  for (int i = 0; i < 7 && base[i] != 0 && base[i] != '.'; i++)
-    name[i] = static_cast<char>(base[i] >= 'a' && base[i] <= 'z' ? base[i] - 32 : base[i]);
-  for (const char *device : {"CON", "PRN", "AUX", "NUL"})
-    if (std::strcmp(name, device) == 0)
-      return true;
-  return (std::strncmp(name, "COM", 3) == 0 || std::strncmp(name, "LPT", 3) == 0) &&
-         name[3] >= '1' && name[3] <= '9' && name[4] == 0;
+std::string uniquename(const std::string &base) {
+  // a clock reading and a count: other processes making names at the same
+  // moment are told apart by the exclusive create that follows
+  static unsigned long long counter = 0;
+  unsigned long long ticks = static_cast<unsigned long long>(
+      std::chrono::steady_clock::now().time_since_epoch().count());
+  unsigned long long x = (ticks ^ (++counter * 0x9e3779b97f4a7c15ull)) * 0xbf58476d1ce4e5b9ull;
+  x ^= x >> 31;
+  const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string name = base + ".";
+  for (int i = 0; i < 6; i++, x /= 36)
+    name += digits[x % 36];
+  return name;
 }
-
-bool replaceable(const char *path, unsigned *mode) {
-  *mode = 0;
-  if (devicename(path))
-    return false;
-  DWORD attributes = GetFileAttributesA(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES)
-    return GetLastError() == ERROR_FILE_NOT_FOUND;
-  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                        FILE_ATTRIBUTE_DEVICE)) == 0;
-}
-
-std::FILE *createtemporary(const std::string &target, unsigned, std::string *name) {
-  unsigned long seed = GetCurrentProcessId() * 2654435761u ^ GetTickCount();
-  for (int attempt = 0; attempt < 100; attempt++) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%06lx", (seed + attempt * 7919u) & 0xffffff);
-    *name = target + suffix;
-    int fd = _open(name->c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                   _S_IREAD | _S_IWRITE);
-    if (fd >= 0) {
-      std::FILE *file = _fdopen(fd, "wb");
-      if (file == nullptr) {
-        _close(fd);
-        std::remove(name->c_str());
-      }
-      return file;
-    }
-    if (errno != EEXIST)
-      return nullptr;
-  }
-  return nullptr;
-}
-
-bool replacefile(const char *from, const char *to) {
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
-}
-
-#else
-
-bool replaceable(const char *path, unsigned *mode) {
-  struct stat st;
-  if (lstat(path, &st) == 0) {
-    *mode = st.st_mode & 07777;
-    return S_ISREG(st.st_mode);
-  }
-  if (errno != ENOENT)
-    return false;
-  mode_t mask = umask(0);
-  umask(mask);
-  *mode = 0666 & ~mask;
-  return true;
-}
-
-std::FILE *createtemporary(const std::string &target, unsigned mode, std::string *name) {
-  std::vector<char> pattern(target.begin(), target.end());
-  const char suffix[] = ".XXXXXX";
-  pattern.insert(pattern.end(), suffix, suffix + sizeof suffix);
-  int fd = mkstemp(pattern.data());
-  if (fd < 0)
-    return nullptr;
-  *name = pattern.data();
-  std::FILE *file = nullptr;
-  if (fchmod(fd, static_cast<mode_t>(mode)) != 0 || (file = fdopen(fd, "wb")) == nullptr) {
-    ::close(fd);
-    std::remove(name->c_str());
-  }
-  return file;
-}
-
-bool replacefile(const char *from, const char *to) { return std::rename(from, to) == 0; }
-
-#endif
-
-}  // namespace
 
 bool textoutput::open(const char *path) {
   discard();

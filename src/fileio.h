@@ -118,6 +118,10 @@ class textoutput {
   char buffer[blocksize];
 };
 
+// base with a suffix of six letters and digits, different at every call:
+// a name for a new file or folder beside base.
+std::string uniquename(const std::string &base);
+
 // Copies a whole text input to a text output.
 void copytext(textinput &in, textoutput &out);
 

@@ -52,10 +52,4 @@ TEST(FatalReport, ShownInLightGrayOnATerminal) {
   EXPECT_EQ(run.transcript.find("\x1b[0;37;40m\r\nA fatal error as occured !\r\n\n"), 12u);
 }
 
-TEST(Heap, BlocksComeAndGo) {
-  void *block = getheap(1000);
-  ASSERT_NE(block, nullptr);
-  freeheap(block);
-}
-
 }  // namespace

@@ -2,14 +2,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
-namespace {
-
+// The record holds 80 bytes of a path: a longer scratch folder (a long
+// TMPDIR) would make the kit name other files than its own.
 void setpath(char *field, const std::string &path) {
+  if (path.size() >= pathsize)
+    throw std::runtime_error("the scratch path " + path + " is longer than " +
+                             std::to_string(pathsize - 1) + " bytes: use a shorter TMPDIR");
   std::snprintf(field, pathsize, "%s", path.c_str());
 }
-
-}  // namespace
 
 kit::kit() {
   std::memset(&cfg, 0, sizeof cfg);

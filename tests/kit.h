@@ -6,6 +6,9 @@
 #include "testutil.h"
 #include "vknfcts.h"
 
+// A path into a config field; a path the field cannot hold is an error.
+void setpath(char *field, const std::string &path);
+
 // A scratch folder with the five files of a run and a config record that
 // names them: quote file, index, header, footer and output.
 class kit {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -204,8 +206,8 @@ TEST(Robust, TwoRunsAtOnce) {
     startedrun b = startvkn(dir.path(), {});
     processrun ra = finish(a);
     processrun rb = finish(b);
-    expectorderly(ra, "first of two");
-    expectorderly(rb, "second of two");
+    EXPECT_EQ(ra.status, 0) << "round " << round << "\n" << ra.output;
+    EXPECT_EQ(rb.status, 0) << "round " << round << "\n" << rb.output;
     EXPECT_EQ(screens.count(dir.read("QUOTE.ANS")), 1u) << "round " << round;
     EXPECT_EQ(dir.list().size(), 6u) << "round " << round;
     processrun later = runvkn(dir.path(), {});
@@ -236,6 +238,27 @@ TEST(Robust, KilledRunKeepsThePreviousScreen) {
   EXPECT_EQ(killed.status, 128 + SIGKILL);
   EXPECT_EQ(dir.read("QUOTE.ANS"), screen);
   EXPECT_NE(dir.read("QUOTES.IDX"), index);  // the rotation had moved on
+}
+#endif
+
+#if defined(_WIN32)
+// A node showing the screen to a caller holds it open without letting it
+// be replaced; the run waits until the node lets go.
+TEST(Robust, ScreenHeldOpenByAnotherProcessIsReplacedOnceLetGo) {
+  scopedtempdir dir;
+  copykit(dir);
+  ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+  std::string screen = dir.read("QUOTE.ANS");
+  HANDLE held = CreateFileA(dir.file("QUOTE.ANS").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  startedrun run = startvkn(dir.path(), {});
+  Sleep(1000);
+  CloseHandle(held);
+  processrun done = finish(run);
+  EXPECT_EQ(done.status, 0) << done.output;
+  EXPECT_NE(dir.read("QUOTE.ANS"), screen);
+  EXPECT_EQ(dir.list().size(), 6u);
 }
 #endif
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 
 #if !defined(_WIN32)
 #include <unistd.h>
@@ -93,12 +92,16 @@ TEST(Screen, GoldenCases) {
   }
 }
 
+// The row of the title bar's positioning sequence, "\n ESC [ row ;0H".
 int titlerow(const std::string &screen) {
-  std::smatch m;
-  std::regex position("\x1b\\[(-?[0-9]+);0H");
-  if (!std::regex_search(screen, m, position))
+  size_t at = screen.find("\n\x1b[");
+  if (at == std::string::npos)
     return 9999;
-  return std::stoi(m[1]);
+  const char *digits = screen.c_str() + at + 3;
+  char *stop;
+  long row = std::strtol(digits, &stop, 10);
+  size_t after = static_cast<size_t>(stop - screen.c_str());
+  return stop != digits && screen.compare(after, 3, ";0H") == 0 ? static_cast<int>(row) : 9999;
 }
 
 TEST(Screen, TitleRowCentresTheBlock) {
@@ -174,7 +177,7 @@ TEST(Screen, MissingQuoteIsReportedBeforeTheOutputIsOpened) {
 TEST(Screen, OutputThatCannotBeCreated) {
   kit k;
   k.dir.write("QUOTES.TXT", "one\n%\n");
-  std::snprintf(k.cfg.outputpath, pathsize, "%s", k.dir.file("none/Q.ANS").c_str());
+  setpath(k.cfg.outputpath, k.dir.file("none/Q.ANS"));
   consolerun run = k.screen(1);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.transcript.find(fatalreport("makequote", "Error opening output file")),
@@ -185,7 +188,7 @@ TEST(Screen, OutputThatCannotBeCreated) {
 TEST(Screen, FullDeviceIsAWriteError) {
   kit k;
   k.dir.write("QUOTES.TXT", "one\n%\n");
-  std::snprintf(k.cfg.outputpath, pathsize, "/dev/full");
+  setpath(k.cfg.outputpath, "/dev/full");
   consolerun run = k.screen(1);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.transcript.find(fatalreport("makequote", "Error writing output file")),

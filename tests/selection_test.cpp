@@ -207,7 +207,7 @@ TEST(Selection, MissingQuoteFileWithoutIndex) {
 TEST(Selection, IndexThatCannotBeCreated) {
   kit k;
   k.dir.write("QUOTES.TXT", quotes(2));
-  std::snprintf(k.cfg.indexpath, pathsize, "%s", k.dir.file("no/such/folder/Q.IDX").c_str());
+  setpath(k.cfg.indexpath, k.dir.file("no/such/folder/Q.IDX"));
   consolerun run = k.select();
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.transcript.find(report("Unable to create index file")), std::string::npos);

@@ -1,0 +1,81 @@
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "console-platform.h"
+#include "console.h"
+
+namespace {
+
+HANDLE handle = INVALID_HANDLE_VALUE;
+
+// what the console was before the run changed it
+HANDLE changed = INVALID_HANDLE_VALUE;
+DWORD savedmode = 0;
+UINT savedcodepage = 0;
+
+void restore() {
+  if (changed == INVALID_HANDLE_VALUE)
+    return;
+  SetConsoleMode(changed, savedmode);
+  SetConsoleOutputCP(savedcodepage);
+  changed = INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+consolekind consoleprepare(std::FILE *out) {
+  restore();
+  // the same bytes as everywhere: no LF to CR LF on the way out
+  _setmode(_fileno(out), _O_BINARY);
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
+  DWORD mode;
+  if (!GetConsoleMode(h, &mode))
+    return consolekind::plain;
+  UINT codepage = GetConsoleOutputCP();
+  if (SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    static bool registered = false;
+    if (!registered)
+      registered = std::atexit(restore) == 0;
+    changed = h;
+    savedmode = mode;
+    savedcodepage = codepage;
+    SetConsoleOutputCP(CP_UTF8);
+    return consolekind::ansi;
+  }
+  handle = h;
+  return consolekind::attributes;
+}
+
+void attributecolors(int fore, int back) {
+  SetConsoleTextAttribute(handle, static_cast<WORD>(fore | back << 4));
+}
+
+void attributeclear(bool screen, int fore, int back) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(handle, &info))
+    return;
+  COORD from = info.dwCursorPosition;
+  DWORD cells = info.dwSize.X - from.X;
+  if (screen) {
+    from.X = 0;
+    from.Y = 0;
+    cells = static_cast<DWORD>(info.dwSize.X) * info.dwSize.Y;
+  }
+  DWORD done;
+  FillConsoleOutputCharacterW(handle, L' ', cells, from, &done);
+  FillConsoleOutputAttribute(handle, static_cast<WORD>(fore | back << 4), cells, from, &done);
+  if (screen)
+    SetConsoleCursorPosition(handle, from);
+}
+
+void attributewrite(const char *text) {
+  std::wstring wide;
+  for (const char *p = text; *p != 0; p++)
+    wide += static_cast<wchar_t>(cp437tounicode(static_cast<unsigned char>(*p)));
+  DWORD done;
+  WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
+}

@@ -1,0 +1,102 @@
+#include <cerrno>
+#include <csignal>
+#include <stdexcept>
+
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "testutil.h"
+
+namespace {
+
+std::string drain(int fd) {
+  std::string out;
+  char chunk[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n > 0)
+      out.append(chunk, static_cast<size_t>(n));
+    else if (n == 0 || errno != EINTR)
+      break;  // a pseudo-terminal reports EIO once the child has gone
+  }
+  return out;
+}
+
+[[noreturn]] void execvkn(const std::string &dir, const std::vector<std::string> &args,
+                          const runoptions &options) {
+  if (chdir(dir.c_str()) != 0)
+    _exit(126);
+  alarm(runtimelimit);
+  if (options.filesizelimit >= 0) {
+    // writes past the limit fail with EFBIG instead of killing the process
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {static_cast<rlim_t>(options.filesizelimit),
+                           static_cast<rlim_t>(options.filesizelimit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  std::vector<char *> argv;
+  std::string exe = VKN_EXE;
+  argv.push_back(exe.data());
+  std::vector<std::string> copies(args);
+  for (std::string &arg : copies)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  execv(exe.c_str(), argv.data());
+  _exit(127);
+}
+
+int reap(pid_t pid, long *maxrsskb) {
+  int status = 0;
+  struct rusage usage = {};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  *maxrsskb = usage.ru_maxrss;
+  if (WIFSIGNALED(status))
+    return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+startedrun startvkn(const std::string &dir, const std::vector<std::string> &args,
+                    const runoptions &options) {
+  int fd;
+  pid_t pid;
+  if (options.terminal) {
+    // output processing off, so the bytes arrive as the program wrote them
+    struct termios raw;
+    cfmakeraw(&raw);
+    struct winsize size = {25, 80, 0, 0};
+    pid = forkpty(&fd, nullptr, &raw, &size);
+    if (pid == 0)
+      execvkn(dir, args, options);
+  } else {
+    int pipefd[2];
+    if (pipe(pipefd) != 0)
+      throw std::runtime_error("pipe failed");
+    pid = fork();
+    if (pid == 0) {
+      dup2(pipefd[1], 1);
+      dup2(pipefd[1], 2);
+      close(pipefd[0]);
+      close(pipefd[1]);
+      execvkn(dir, args, options);
+    }
+    close(pipefd[1]);
+    fd = pipefd[0];
+  }
+  if (pid < 0)
+    throw std::runtime_error("fork failed");
+  return {pid, fd};
+}
+
+processrun finish(const startedrun &started) {
+  processrun run{0, "", 0};
+  run.output = drain(started.fd);
+  close(started.fd);
+  run.status = reap(started.pid, &run.maxrsskb);
+  return run;
+}
