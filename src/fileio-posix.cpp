@@ -9,18 +9,18 @@
 #include "fileio.h"
 #include "filesys.h"
 
-bool replaceable(const char *path, unsigned *mode) {
+place placement(const char *path, unsigned *mode) {
   struct stat st;
   if (lstat(path, &st) == 0) {
     *mode = st.st_mode & 07777;
-    return S_ISREG(st.st_mode);
+    return S_ISREG(st.st_mode) ? place::byrename : place::inplace;
   }
   if (errno != ENOENT)
-    return false;
+    return place::unknown;
   mode_t mask = umask(0);
   umask(mask);
   *mode = 0666 & ~mask;
-  return true;
+  return place::byrename;
 }
 
 std::FILE *createtemporary(const std::string &target, unsigned mode, std::string *name) {

@@ -37,15 +37,20 @@ bool heldopen(DWORD error) {
 
 }  // namespace
 
-bool replaceable(const char *path, unsigned *mode) {
+place placement(const char *path, unsigned *mode) {
   *mode = 0;
   if (devicename(path))
-    return false;
+    return place::inplace;
   DWORD attributes = GetFileAttributesA(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES)
-    return GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? place::byrename
+                                                                          : place::unknown;
+  }
   return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                        FILE_ATTRIBUTE_DEVICE)) == 0;
+                        FILE_ATTRIBUTE_DEVICE)) == 0
+             ? place::byrename
+             : place::inplace;
 }
 
 std::FILE *createtemporary(const std::string &target, unsigned, std::string *name) {

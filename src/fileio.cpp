@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "filesys.h"
 
 namespace {
@@ -23,9 +25,18 @@ int skipwhitespace(textinput &f) {
 
 bool textinput::open(const char *path) {
   close();
+  bad = false;
   file = std::fopen(path, "rb");
+  absent = file == nullptr && errno == ENOENT;
   if (file == nullptr)
     return false;
+  // a folder opens for reading on POSIX, but it is no text file
+  struct stat st;
+  if (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fclose(file);
+    file = nullptr;
+    return false;
+  }
   std::setvbuf(file, nullptr, _IONBF, 0);
   ended = false;
   pos = end = 0;
@@ -44,6 +55,11 @@ bool textinput::fill() {
   if (ended)
     return false;
   std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
+  if (std::ferror(file)) {
+    bad = true;
+    ended = true;
+    return false;
+  }
   if (n == 0) {
     ended = true;
     return false;
@@ -161,18 +177,24 @@ std::string uniquename(const std::string &base) {
   return name;
 }
 
-bool textoutput::open(const char *path) {
+bool textoutput::open(const char *path, bool durable) {
   discard();
   failed = false;
   used = 0;
   target = path;
+  this->durable = durable;
   unsigned mode;
-  if (replaceable(path, &mode)) {
-    file = createtemporary(target, mode, &temporary);
-    if (file == nullptr)
-      temporary.clear();
-  } else {
-    file = std::fopen(path, "wb");
+  switch (placement(path, &mode)) {
+    case place::byrename:
+      file = createtemporary(target, mode, &temporary);
+      if (file == nullptr)
+        temporary.clear();
+      break;
+    case place::inplace:
+      file = std::fopen(path, "wb");
+      break;
+    case place::unknown:
+      return false;
   }
   if (file == nullptr)
     return false;
@@ -225,6 +247,9 @@ bool textoutput::close() {
   if (file == nullptr)
     return false;
   flush();
+  // a device is written in place and never flushed
+  if (durable && !temporary.empty() && !failed && !syncfile(file))
+    failed = true;
   if (std::fclose(file) != 0)
     failed = true;
   file = nullptr;
@@ -233,6 +258,8 @@ bool textoutput::close() {
       failed = true;
     if (failed)
       std::remove(temporary.c_str());
+    else if (durable && !syncfolder(target))
+      failed = true;
     temporary.clear();
   }
   return !failed;

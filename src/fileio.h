@@ -15,8 +15,9 @@ const int SUB = 26;  // Ctrl-Z: the end of a text file
 const std::size_t blocksize = 128 * 1024;
 
 // A file read with the DOS text rules: CR bytes are dropped and the first
-// Ctrl-Z ends the file. A read error ends it too. Reads large blocks, so a
-// file of any size takes the same memory.
+// Ctrl-Z ends the file. A read error ends it too, and is then told apart
+// from the end by failed(). Reads large blocks, so a file of any size takes
+// the same memory.
 class textinput {
  public:
   textinput() = default;
@@ -24,8 +25,13 @@ class textinput {
   textinput &operator=(const textinput &) = delete;
   ~textinput() { close(); }
 
+  // False when the file cannot be opened, a folder included.
   bool open(const char *path);
   bool isopen() const { return file != nullptr; }
+  // The last open failed because no file has that name.
+  bool missing() const { return absent; }
+  // A read failed: what came before it was delivered, then the end.
+  bool failed() const { return bad; }
   void close();
 
   // The next byte, or -1 at the end of the file.
@@ -78,6 +84,8 @@ class textinput {
 
   std::FILE *file = nullptr;
   bool ended = false;
+  bool absent = false;
+  bool bad = false;
   std::size_t pos = 0;
   std::size_t end = 0;
   char buffer[blocksize];
@@ -87,7 +95,9 @@ class textinput {
 // nothing is added. A regular file (or one not there yet) is written under
 // a temporary name and renamed over the old one when close() succeeds, so
 // readers only ever see the old file or the complete new one; a device or a
-// symbolic link is written in place. Every failed write and close is
+// symbolic link is written in place. A durable file is flushed to the disk
+// before the rename, and its folder after it, so that a power cut leaves
+// the old file or the new one. Every failed write, flush and close is
 // recorded; an output dropped unclosed leaves the old file as it was.
 class textoutput {
  public:
@@ -96,8 +106,11 @@ class textoutput {
   textoutput &operator=(const textoutput &) = delete;
   ~textoutput() { discard(); }
 
-  bool open(const char *path);
+  // False when the file, or its temporary file, cannot be created.
+  bool open(const char *path, bool durable = false);
+  // Text with its LFs as CR LF.
   void write(const char *data, std::size_t size);
+  // The same with a printf format, for short texts.
   void print(const char *format, ...)
 #if defined(__GNUC__)
       __attribute__((format(printf, 2, 3)))
@@ -113,6 +126,7 @@ class textoutput {
   std::FILE *file = nullptr;
   std::string target;
   std::string temporary;
+  bool durable = false;
   bool failed = false;
   std::size_t used = 0;
   char buffer[blocksize];
@@ -122,7 +136,8 @@ class textoutput {
 // a name for a new file or folder beside base.
 std::string uniquename(const std::string &base);
 
-// Copies a whole text input to a text output.
+// Copies a whole text input to a text output; in.failed() tells whether
+// it ended by a read error.
 void copytext(textinput &in, textoutput &out);
 
 // Field reads; each returns 1 when it yielded its value, 0 when it failed.

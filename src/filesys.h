@@ -7,10 +7,12 @@
 // What the text files need of the file system, one source file per
 // platform: fileio-posix.cpp and fileio-win32.cpp.
 
-// True when path names a regular file, or nothing yet, so that a new file
-// may take its place by rename; sets the permissions the new file gets.
-// False for a device, a folder or a link, which are written in place.
-bool replaceable(const char *path, unsigned *mode);
+// How a new file takes path's place: by rename, when path names a regular
+// file or nothing yet (mode gets the permissions the new file gets); in
+// place, for a device or a link; or not at all, when what path names
+// cannot be told (a failing stat).
+enum class place { byrename, inplace, unknown };
+place placement(const char *path, unsigned *mode);
 
 // A new, empty file beside target under a name of its own (target plus a
 // suffix), open for binary writing; nullptr when none can be made.

@@ -12,15 +12,18 @@
 namespace {
 
 // A field line: the field, then the line end; a fault in either names the
-// field's number.
+// field's number. A read error is a reading error wherever it strikes.
 void fieldline(int ok, textinput &f, const char *fctname, const char *file,
                int line) {
-  char text[64];
-  std::snprintf(text, sizeof text, "Error reading line %d of %s file", line,
+  char reading[64];
+  std::snprintf(reading, sizeof reading, "Error reading line %d of %s file", line,
                 file);
-  (assert)(ok, fctname, 0, text);
-  std::snprintf(text, sizeof text, "No line after line %d", line);
-  (assert)(fnewline(f) == LF, fctname, 0, text);
+  (assert)(ok && !f.failed(), fctname, 0, reading);
+  int end = fnewline(f);
+  (assert)(!f.failed(), fctname, 0, reading);
+  char noline[64];
+  std::snprintf(noline, sizeof noline, "No line after line %d", line);
+  (assert)(end == LF, fctname, 0, noline);
 }
 
 }  // namespace
@@ -96,9 +99,10 @@ void makeindex(config *cfg) {
   quotes.open(cfg->quotepath);
   (assert)(quotes.isopen(), "getpos", 0, "Error opening quote file");
   std::int16_t count = countquotes(quotes, cfg->separator);
+  (assert)(!quotes.failed(), "getpos", 0, "Error reading quote file");
   quotes.close();
   textoutput index;
-  (assert)(index.open(cfg->indexpath), "getpos", 0,
+  (assert)(index.open(cfg->indexpath, true), "getpos", 0,
            "Unable to create index file");
   index.print("%d   Number of quote in file\n0   Last quote read\n", count);
   (assert)(index.close(), "getpos", 0, "Unable to create index file");
@@ -108,7 +112,9 @@ std::int16_t getpos(config *cfg) { return getpos(cfg, std::time(nullptr)); }
 
 std::int16_t getpos(config *cfg, std::time_t now) {
   textinput f;
-  if (!f.open(cfg->indexpath)) {
+  // counted anew only when there is none: an index that is there but
+  // cannot be read is kept for the sysop to look at
+  if (!f.open(cfg->indexpath) && f.missing()) {
     makeindex(cfg);
     f.open(cfg->indexpath);
   }
@@ -136,7 +142,7 @@ std::int16_t getpos(config *cfg, std::time_t now) {
 
   cputs("\xfe Updating index file\r\n");
   textoutput index;
-  (assert)(index.open(cfg->indexpath), "getpos", 0, "Error updating index file");
+  (assert)(index.open(cfg->indexpath, true), "getpos", 0, "Error updating index file");
   index.print("%5d   Number of quote in file\n%5d   Last quote read\n", count,
               last);
   (assert)(index.close(), "getpos", 0, "Error updating index file");
@@ -149,20 +155,25 @@ const int slots = 21;
 const int slotsize = 256;
 const int maxlines = 20;
 
+const char notfound[] = "Selected quote not found in quote file";
+const char readerror[] = "Error reading quote file";
+
 // Quote number's lines, the first 20 of them, into buffer; returns how many.
 int findquote(textinput &f, char separator, std::int16_t number,
               char buffer[slots][slotsize]) {
   const int sep = static_cast<unsigned char>(separator);
   // no separator line closes a negative quote number
-  (assert)(number >= 0, "makequote", 0, "Selected quote not found in quote file");
+  (assert)(number >= 0, "makequote", 0, notfound);
   if (number == 0)
     return 0;
-  (assert)(f.skipseparators(sep, number - 1) == number - 1, "makequote", 0,
-           "Selected quote not found in quote file");
+  bool passed = f.skipseparators(sep, number - 1) == number - 1;
+  (assert)(!f.failed(), "makequote", 0, readerror);
+  (assert)(passed, "makequote", 0, notfound);
   int lines = 0;
   for (;;) {
     int n = f.getpiece(buffer[lines], slotsize - 1);
-    (assert)(n > 0, "makequote", 0, "Selected quote not found in quote file");
+    (assert)(!f.failed(), "makequote", 0, readerror);
+    (assert)(n > 0, "makequote", 0, notfound);
     if (static_cast<unsigned char>(buffer[lines][0]) == sep)
       return lines;
     if (lines < maxlines)
@@ -170,11 +181,13 @@ int findquote(textinput &f, char separator, std::int16_t number,
   }
 }
 
-void copyfile(const char *path, textoutput &output, const char *error) {
+void copyfile(const char *path, textoutput &output, const char *openerror,
+              const char *readerror) {
   textinput f;
   f.open(path);
-  (assert)(f.isopen(), "makequote", 0, error);
+  (assert)(f.isopen(), "makequote", 0, openerror);
   copytext(f, output);
+  (assert)(!f.failed(), "makequote", 0, readerror);
 }
 
 void writecolors(textoutput &output, std::int16_t fore, std::int16_t back) {
@@ -201,7 +214,7 @@ void makequote(config *cfg, std::int16_t number) {
   (assert)(output.open(cfg->outputpath), "makequote", 0,
            "Error opening output file");
   cputs("\xfe Merging header file\r\n");
-  copyfile(cfg->headerpath, output, "Error opening header file");
+  copyfile(cfg->headerpath, output, "Error opening header file", "Error reading header file");
 
   cputs("\xfe Writing quote text\r\n");
   std::int16_t rows = static_cast<std::int16_t>(cfg->screen - (lines + 3));
@@ -226,7 +239,7 @@ void makequote(config *cfg, std::int16_t number) {
   output.print("\x1b[K");
 
   cputs("\xfe Merging footer file\r\n");
-  copyfile(cfg->footerpath, output, "Error opening footer file");
+  copyfile(cfg->footerpath, output, "Error opening footer file", "Error reading footer file");
   (assert)(output.close(), "makequote", 0, "Error writing output file");
   cputs("\n\xfe Done\r\n\n");
 }

@@ -185,12 +185,22 @@ TEST(Config, MissingFileIsReported) {
   EXPECT_EQ(run.transcript, header + "Config file not found !\n");
 }
 
-#if !defined(_WIN32)
-TEST(Config, FolderReadsAsAnEmptyFile) {
+TEST(Config, FolderIsNotAConfigFile) {
   scopedtempdir dir;
   config cfg;
   std::string path = dir.path();
   char *argv[] = {const_cast<char *>("vkn"), path.data(), nullptr};
+  consolerun run = capture([&] { initdata(&cfg, 2, argv); });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.transcript, header + "Config file not found !\n");
+}
+
+#if defined(__linux__)
+// Reading /proc/self/mem from its start fails with EIO: a read error that
+// must not pass for the end of the file.
+TEST(Config, ReadErrorIsAReadingError) {
+  config cfg;
+  char *argv[] = {const_cast<char *>("vkn"), const_cast<char *>("/proc/self/mem"), nullptr};
   consolerun run = capture([&] { initdata(&cfg, 2, argv); });
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.transcript, header + "Error reading line 1 of config file\n");

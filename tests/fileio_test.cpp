@@ -50,19 +50,31 @@ TEST(TextInput, DropsCrAndStopsAtCtrlZ) {
   }
 }
 
-TEST(TextInput, MissingFileDoesNotOpen) {
-  textinput in;
-  EXPECT_FALSE(in.open("/nonexistent/file"));
-  EXPECT_FALSE(in.isopen());
-}
-
-TEST(TextInput, FolderReadsAsEmpty) {
+// Only a name with no file behind it is missing; a folder does not open.
+TEST(TextInput, MissingTellsNoSuchFileFromOtherFailures) {
   scopedtempdir dir;
   textinput in;
-  if (in.open(dir.path().c_str())) {
-    EXPECT_EQ(in.getbyte(), -1);
-  }
+  EXPECT_FALSE(in.open(dir.file("none").c_str()));
+  EXPECT_TRUE(in.missing());
+  EXPECT_FALSE(in.open(dir.path().c_str()));
+  EXPECT_FALSE(in.missing());
+  EXPECT_FALSE(in.isopen());
+  dir.write("f", "x");
+  EXPECT_TRUE(in.open(dir.file("f").c_str()));
+  EXPECT_FALSE(in.missing());
 }
+
+#if defined(__linux__)
+TEST(TextInput, ReadErrorIsNotTheEnd) {
+  textinput in;
+  ASSERT_TRUE(in.open("/proc/self/mem"));
+  EXPECT_EQ(in.getbyte(), -1);
+  EXPECT_TRUE(in.failed());
+  textfile f("abc");
+  EXPECT_EQ(rest(f.in), "abc");
+  EXPECT_FALSE(f.in.failed());
+}
+#endif
 
 // Pieces of a 255-byte buffer: at most 254 bytes, ending after an LF.
 TEST(TextInput, LinePieces) {

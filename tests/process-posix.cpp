@@ -37,14 +37,14 @@ std::string drain(int fd) {
                            static_cast<rlim_t>(options.filesizelimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
+  std::vector<std::string> words(options.prefix);
+  words.push_back(VKN_EXE);
+  words.insert(words.end(), args.begin(), args.end());
   std::vector<char *> argv;
-  std::string exe = VKN_EXE;
-  argv.push_back(exe.data());
-  std::vector<std::string> copies(args);
-  for (std::string &arg : copies)
-    argv.push_back(arg.data());
+  for (std::string &word : words)
+    argv.push_back(word.data());
   argv.push_back(nullptr);
-  execv(exe.c_str(), argv.data());
+  execvp(argv[0], argv.data());
   _exit(127);
 }
 

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #endif
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <set>
@@ -29,32 +31,89 @@ void expectorderly(const processrun &run, const std::string &what) {
   EXPECT_EQ(run.status == 1, reported && !finished) << what << "\n" << run.output;
 }
 
-#if !defined(_WIN32)
-TEST(Robust, QuoteFileThatIsAFolder) {
+// A folder where a file belongs does not open, on every platform.
+TEST(Robust, FolderWhereAFileBelongs) {
+  struct {
+    const char *file;
+    const char *fctname;
+    const char *message;
+    bool screenkept;
+  } cases[] = {
+      {"QUOTES.TXT", "getpos", "Error opening quote file", false},
+      {"HEADER.ANS", "makequote", "Error opening header file", true},
+      {"FOOTER.ANS", "makequote", "Error opening footer file", true},
+  };
+  for (const auto &c : cases) {
+    scopedtempdir dir;
+    copykit(dir);
+    if (c.screenkept) {
+      ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+    }
+    dir.write("QUOTE.ANS", "PREVIOUS");
+    std::remove(dir.file(c.file).c_str());
+    std::filesystem::create_directory(dir.file(c.file));
+    processrun run = runvkn(dir.path(), {});
+    EXPECT_EQ(run.status, 1) << c.file;
+    EXPECT_NE(run.output.find(fatalreport(c.fctname, c.message)), std::string::npos)
+        << run.output;
+    EXPECT_EQ(dir.read("QUOTE.ANS"), "PREVIOUS");
+    EXPECT_EQ(dir.exists("QUOTES.IDX"), c.screenkept) << c.file;
+  }
+}
+
+#if defined(__linux__)
+// Reading /proc/self/mem from its start fails with EIO. A read error stops
+// the run with its own report; no file it had not replaced yet changes.
+TEST(Robust, ReadErrorsStopTheRun) {
+  const std::string previousindex = "   34   Number of quote in file\r\n    5   Last quote read\r\n";
+  const std::string advanced = "   34   Number of quote in file\r\n    6   Last quote read\r\n";
+  struct {
+    const char *file;  // named /proc/self/mem in the config
+    bool indexthere;
+    const char *fctname;
+    const char *message;
+    const char *indexafter;  // nullptr: no index
+  } cases[] = {
+      {"QUOTES.TXT", false, "getpos", "Error reading quote file", nullptr},
+      {"QUOTES.TXT", true, "makequote", "Error reading quote file", "advanced"},
+      {"QUOTES.IDX", true, "getpos", "Error reading line 1 of index file", "previous"},
+      {"HEADER.ANS", true, "makequote", "Error reading header file", "advanced"},
+      {"FOOTER.ANS", true, "makequote", "Error reading footer file", "advanced"},
+  };
+  for (const auto &c : cases) {
+    scopedtempdir dir;
+    copykit(dir);
+    std::string cfg = dir.read("VKN.CFG");
+    cfg.replace(cfg.find(c.file), std::strlen(c.file), "/proc/self/mem");
+    dir.write("VKN.CFG", cfg);
+    dir.write("QUOTE.ANS", "PREVIOUS");
+    if (c.indexthere)
+      dir.write("QUOTES.IDX", previousindex);
+    processrun run = runvkn(dir.path(), {});
+    EXPECT_EQ(run.status, 1) << c.message;
+    EXPECT_NE(run.output.find(fatalreport(c.fctname, c.message)), std::string::npos)
+        << run.output;
+    EXPECT_EQ(dir.read("QUOTE.ANS"), "PREVIOUS") << c.message;
+    if (c.indexafter == nullptr)
+      EXPECT_FALSE(dir.exists("QUOTES.IDX")) << c.message;
+    else
+      EXPECT_EQ(dir.read("QUOTES.IDX"),
+                std::string(c.indexafter) == "advanced" ? advanced : previousindex)
+          << c.message;
+  }
+}
+
+// An index that is there but does not open is kept, never counted anew.
+TEST(Robust, IndexThatDoesNotOpenIsKept) {
   scopedtempdir dir;
   copykit(dir);
-  std::remove(dir.file("QUOTES.TXT").c_str());
-  mkdir(dir.file("QUOTES.TXT").c_str(), 0755);
+  std::filesystem::create_directory(dir.file("QUOTES.IDX"));
   processrun run = runvkn(dir.path(), {});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.output.find(fatalreport("makequote", "Selected quote not found in quote file")),
-            std::string::npos)
+  EXPECT_NE(run.output.find(fatalreport("getpos", "Error opening index file")), std::string::npos)
       << run.output;
-  EXPECT_EQ(dir.read("QUOTES.IDX"),
-            "    0   Number of quote in file\r\n    1   Last quote read\r\n");
-  EXPECT_FALSE(dir.exists("QUOTE.ANS"));
-}
-#endif
-
-#if !defined(_WIN32)
-TEST(Robust, HeaderThatIsAFolderCopiesNothing) {
-  scopedtempdir dir;
-  copykit(dir);
-  std::remove(dir.file("HEADER.ANS").c_str());
-  mkdir(dir.file("HEADER.ANS").c_str(), 0755);
-  processrun run = runvkn(dir.path(), {});
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(dir.read("QUOTE.ANS").substr(0, 6), "\r\n\x1b[11");
+  EXPECT_EQ(run.output.find("Creating new index file"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("QUOTES.IDX")));
 }
 #endif
 

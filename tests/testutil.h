@@ -43,10 +43,11 @@ struct processrun {
   std::string output;
   long maxrsskb;  // peak resident memory
 };
-// Pseudo-terminals and file-size limits are POSIX only.
+// Pseudo-terminals, file-size limits and wrappers are POSIX only.
 struct runoptions {
   bool terminal = false;
   long filesizelimit = -1;  // bytes a written file may reach; -1: no limit
+  std::vector<std::string> prefix;  // a command that runs vkn, such as strace
 };
 processrun runvkn(const std::string &dir, const std::vector<std::string> &args,
                   const runoptions &options = runoptions());

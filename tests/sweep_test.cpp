@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "testutil.h"
+
+// Every system call a run of the example kit makes on the kit's files is
+// made to fail in turn, one occurrence at a time, with strace's fault
+// injection. Whatever fails, the run ends in order and loses nothing.
+
+namespace {
+
+// One system call of a run on a kit file: its name and which call of that
+// name it is, counted from 1 over the whole process as strace counts.
+struct kitcall {
+  std::string name;
+  int occurrence;
+  std::string line;  // as strace printed it
+};
+
+std::string firstquoted(const std::string &line) {
+  size_t open = line.find('"');
+  if (open == std::string::npos)
+    return "";
+  size_t close = line.find('"', open + 1);
+  return line.substr(open + 1, close - open - 1);
+}
+
+int firstnumber(const std::string &line) {
+  size_t open = line.find('(');
+  return std::atoi(line.c_str() + open + 1);
+}
+
+int result(const std::string &line) {
+  size_t eq = line.rfind(" = ");
+  return eq == std::string::npos ? -1 : std::atoi(line.c_str() + eq + 3);
+}
+
+// The calls on the kit: paths relative to the kit's folder (the kit names
+// its files so, and the folder itself is "."), and the descriptors opened
+// on them. The loader's and the console's calls are left alone.
+std::vector<kitcall> kitcalls(const std::string &trace) {
+  const std::set<std::string> pathcalls = {"openat", "newfstatat", "rename", "unlink"};
+  const std::set<std::string> fdcalls = {"read", "write", "close", "fsync", "newfstatat",
+                                         "fchmod"};
+  std::vector<kitcall> calls;
+  std::map<std::string, int> seen;
+  std::set<int> kitfds;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    size_t paren = line.find('(');
+    if (paren == std::string::npos || line.compare(0, 3, "+++") == 0)
+      continue;
+    std::string name = line.substr(0, paren);
+    int occurrence = ++seen[name];
+    std::string path = firstquoted(line);
+    bool onkit = false;
+    if (pathcalls.count(name) && !path.empty() && path[0] != '/')
+      onkit = true;
+    else if (fdcalls.count(name) && kitfds.count(firstnumber(line)) &&
+             (name != "newfstatat" || path.empty()))
+      onkit = true;
+    if (!onkit)
+      continue;
+    calls.push_back({name, occurrence, line});
+    if (name == "openat" && result(line) >= 0)
+      kitfds.insert(result(line));
+    if (name == "close")
+      kitfds.erase(firstnumber(line));
+  }
+  return calls;
+}
+
+using files = std::map<std::string, std::string>;
+
+files snapshot(const scopedtempdir &dir) {
+  files out;
+  for (const std::string &name : dir.list())
+    out[name] = dir.read(name);
+  return out;
+}
+
+void restore(const scopedtempdir &dir, const files &state) {
+  for (const auto &file : state)
+    dir.write(file.first, file.second);
+}
+
+runoptions strace(const std::string &trace, const std::string &inject) {
+  runoptions options;
+  options.prefix = {VKN_STRACE, "-qq", "-o", trace};
+  if (!inject.empty())
+    options.prefix.insert(options.prefix.end(), {"-e", "inject=" + inject});
+  return options;
+}
+
+struct sweepresult {
+  int injected = 0;
+  int survived = 0;
+  int completed = 0;
+  int reported = 0;
+};
+
+// The sweep from one state of the kit's folder.
+sweepresult sweep(const files &state) {
+  sweepresult counts;
+  scopedtempdir traces;
+  const std::string trace = traces.file("trace");
+
+  scopedtempdir clean;
+  restore(clean, state);
+  processrun reference = runvkn(clean.path(), {}, strace(trace, ""));
+  EXPECT_EQ(reference.status, 0) << reference.output;
+  const files after = snapshot(clean);
+  const std::vector<kitcall> calls = kitcalls(readfile(trace));
+  EXPECT_GT(calls.size(), 20u);
+
+  const std::string fresh = "34   Number of quote in file\r\n0   Last quote read\r\n";
+  auto old = [&](const std::string &name) {
+    auto it = state.find(name);
+    return it == state.end() ? std::string("(none)") : it->second;
+  };
+  for (const kitcall &call : calls) {
+    scopedtempdir dir;
+    restore(dir, state);
+    std::string inject = call.name + ":error=EIO:when=" + std::to_string(call.occurrence);
+    processrun run = runvkn(dir.path(), {}, strace(trace, inject));
+    const std::string what = inject + " on " + call.line + "\n" + run.output;
+    counts.injected++;
+    EXPECT_NE(readfile(trace).find("(INJECTED)"), std::string::npos) << what;
+    files now = snapshot(dir);
+    auto has = [&](const std::string &name) {
+      return now.count(name) ? now[name] : std::string("(none)");
+    };
+    bool ok;
+    if (run.status == 0) {
+      counts.completed++;
+      ok = now == after;
+      EXPECT_TRUE(ok) << what << "completed, but not with the clean run's files";
+    } else {
+      std::string index = has("QUOTES.IDX");
+      std::string screen = has("QUOTE.ANS");
+      bool leftover = false;
+      for (const auto &file : now)
+        leftover |= after.count(file.first) == 0;
+      ok = run.status == 1 && run.output.find("A fatal error as occured !") != std::string::npos &&
+           (index == old("QUOTES.IDX") || index == after.at("QUOTES.IDX") || index == fresh) &&
+           (screen == old("QUOTE.ANS") || screen == after.at("QUOTE.ANS")) && !leftover;
+      EXPECT_TRUE(ok) << what << "status " << run.status << ", index:\n"
+                      << index << "screen of " << screen.size() << " bytes, "
+                      << (leftover ? "a file left behind" : "nothing left behind");
+      counts.reported++;
+    }
+    counts.survived += ok;
+  }
+  return counts;
+}
+
+TEST(FaultSweep, EveryFailingCallOnTheKitEndsInOrder) {
+  scopedtempdir dir;
+  copykit(dir);
+  ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+  ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+  files present = snapshot(dir);
+  files missing = present;
+  missing.erase("QUOTES.IDX");
+
+  sweepresult withindex = sweep(present);
+  sweepresult counting = sweep(missing);
+  for (const auto &part : {std::make_pair("index present", withindex),
+                           std::make_pair("index missing", counting)})
+    std::cout << "fault sweep, " << part.first << ": " << part.second.injected
+              << " faults injected, " << part.second.survived << " survived ("
+              << part.second.completed << " runs completed, " << part.second.reported
+              << " stopped with a report)\n";
+}
+
+}  // namespace
