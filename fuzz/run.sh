@@ -1,35 +1,38 @@
 #!/usr/bin/env bash
 # Builds the fuzz harnesses with clang and runs each for a bounded time
 # (seconds, default 30), all at once. New inputs go to a scratch corpus; the
-# seeds in fuzz/corpus are only read.
+# seeds in fuzz/corpus are only read. An input that makes a harness fail is
+# kept in build-fuzz/crashes, and its path is printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 CXX=clang++ cmake -S . -B build-fuzz -DVKN_FUZZ=ON -DVKN_TESTS=OFF > /dev/null
 cmake --build build-fuzz -j"$(nproc)" > /dev/null
+crashes=$PWD/build-fuzz/crashes
+mkdir -p "$crashes"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+harnesses=(config index quotes copy)
 pids=()
-for harness in config index quotes copy; do
+for harness in "${harnesses[@]}"; do
   mkdir -p "$work/$harness"
   build-fuzz/fuzz/fuzz_$harness -max_total_time="$seconds" -max_len=4096 \
-    -artifact_prefix="$work/$harness-" "$work/$harness" "fuzz/corpus/$harness" \
+    -artifact_prefix="$crashes/$harness-" "$work/$harness" "fuzz/corpus/$harness" \
     > "$work/$harness.log" 2>&1 &
   pids+=("$!")
 done
 failed=0
-i=0
-for harness in config index quotes copy; do
+for i in "${!harnesses[@]}"; do
+  harness=${harnesses[$i]}
   if wait "${pids[$i]}"; then
     echo "fuzz_$harness: $(grep -E '^Done' "$work/$harness.log")"
   else
     echo "fuzz_$harness FAILED:"
     tail -n 40 "$work/$harness.log"
-    for crash in "$work/$harness"-*; do
-      [ -e "$crash" ] && { echo "input: $crash"; od -An -c "$crash" | head -20; }
+    for crash in "$crashes/$harness"-*; do
+      [ -e "$crash" ] && echo "failing input kept: $crash (rerun: build-fuzz/fuzz/fuzz_$harness $crash)"
     done
     failed=1
   fi
-  i=$((i + 1))
 done
 exit $failed

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package and checks it: lintian reports no error; once
-# installed, the vkn on PATH writes on a copy of the example kit what the
-# build tree's vkn writes; then the package is removed again. Run as root.
+# Builds the Debian package and checks it without installing it on this
+# machine: lintian reports no error and no warning; unpacked into a scratch
+# root, its vkn writes on a copy of the example kit what the build tree's
+# vkn writes, and its man page is found where man looks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DVKN_TESTS=OFF > /dev/null
@@ -11,24 +12,26 @@ rm -f build-deb/velkarin_*.deb
 deb=$(ls build-deb/velkarin_*.deb)
 echo "package: $deb"
 dpkg-deb -I "$deb" | sed -n '/Package:/,$p'
+dpkg-deb -c "$deb"
 
-lintian --fail-on error "$deb"
-echo "lintian: no errors"
+lintian --fail-on error,warning "$deb"
+echo "lintian: no errors or warnings"
 
 work=$(mktemp -d)
-trap 'dpkg -r velkarin > /dev/null || true; rm -rf "$work"' EXIT
-dpkg -i "$deb" > /dev/null
-[ "$(command -v vkn)" = /usr/bin/vkn ]
-man -w vkn | grep -q '/usr/share/man/man1/vkn.1.gz'
+trap 'rm -rf "$work"' EXIT
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+[ -x "$root/usr/bin/vkn" ]
+MANPATH=$root/usr/share/man man -w vkn | grep -qx "$root/usr/share/man/man1/vkn.1.gz"
 
-mkdir "$work/installed" "$work/built"
-cp /usr/share/doc/velkarin/examples/* "$work/installed/"
+mkdir "$work/packaged" "$work/built"
+cp "$root"/usr/share/doc/velkarin/examples/* "$work/packaged/"
 cp example/{VKN.CFG,QUOTES.TXT,HEADER.ANS,FOOTER.ANS} "$work/built/"
 for run in 1 2 3; do
-  (cd "$work/installed" && vkn > console.txt)
+  (cd "$work/packaged" && "$root/usr/bin/vkn" > console.txt)
   (cd "$work/built" && "$OLDPWD/build-deb/vkn" > console.txt)
   for file in QUOTE.ANS QUOTES.IDX console.txt; do
-    cmp "$work/installed/$file" "$work/built/$file"
+    cmp "$work/packaged/$file" "$work/built/$file"
   done
 done
-echo "installed vkn: the same screens, index and console as the build tree's"
+echo "packaged vkn: the same screens, index and console as the build tree's"

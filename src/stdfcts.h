@@ -9,9 +9,10 @@ struct fatalexit {
   int status;
 };
 
+// The report texts of error codes 1 to 9; code 0 is the caller's own.
 extern const char *const err[10];
 
-// Writes the fatal report and ends the run.
+// Writes the fatal report in light gray and ends the run with status 1.
 [[noreturn]] void fatalreport(const char *fctname, std::int16_t errorcode,
                               const char *errortext);
 
@@ -24,7 +25,9 @@ inline void (assert)(int condition, const char *fctname, std::int16_t errorcode,
     fatalreport(fctname, errorcode, errortext);
 }
 
+// A heap block of nbytes, or nullptr when there is none; reports nothing.
 void *getheap(std::uint32_t nbytes);
+// Gives back a block from getheap.
 void freeheap(void *heapptr);
 
 // PC text-mode colour code to ANSI intensity and colour number, shared by
@@ -36,6 +39,8 @@ struct ansiforeground {
 extern const ansiforeground foretable[16];
 extern const std::int16_t backtable[8];
 
+// Translates a text colour (0-15) and a background (0-7) into ANSI
+// intensity, foreground and background; a code out of range ends the run.
 void ansicolor(std::int16_t fore, std::int16_t back, std::int16_t *ansbold,
                std::int16_t *ansfore, std::int16_t *ansback);
 

@@ -10,6 +10,7 @@ typedef std::int16_t bool16;
 
 const int pathsize = 81;
 
+// The settings of a run, one field for each line of the configuration.
 struct config {
   std::int16_t titleback;
   std::int16_t titlefore;
@@ -26,14 +27,23 @@ struct config {
   std::int16_t screen;
 };
 
+// Clears the console and shows the two-line banner.
 void titlescreen();
+// Shows the closing message in yellow and leaves the console light gray.
 void endscreen();
+// Checks the command line and fills cfg from the configuration file's 13
+// lines; a missing file or a faulty line ends the run.
 void initdata(config *cfg, int argc, char **argv);
 // Counts the quote file's quotes into a new index file.
 void makeindex(config *cfg);
+// Reads the index (counting the quotes into a new one when there is
+// none), chooses this run's quote, writes the index back and returns the
+// quote's number.
 std::int16_t getpos(config *cfg);
 // The same with the clock's reading handed in.
 std::int16_t getpos(config *cfg, std::time_t now);
+// Finds quote number and writes the screen file: header, title bar, the
+// quote centred for the screen height, footer.
 void makequote(config *cfg, std::int16_t number);
 
 // The random quote generator: a 32-bit linear congruential state.

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "emulator.h"
 #include "testutil.h"
 
 namespace {
@@ -38,6 +39,8 @@ std::string drain(int fd) {
     setrlimit(RLIMIT_FSIZE, &limit);
   }
   std::vector<std::string> words(options.prefix);
+  for (const char *const *word = emulator; *word != nullptr; word++)
+    words.push_back(*word);
   words.push_back(VKN_EXE);
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char *> argv;

@@ -19,6 +19,12 @@
 
 namespace {
 
+#if defined(_WIN32)
+const bool windows = true;
+#else
+const bool windows = false;
+#endif
+
 const std::string fatal = "A fatal error as occured !";
 const std::string done = "\xe2\x96\xa0 Done";
 
@@ -265,8 +271,13 @@ TEST(Robust, TwoRunsAtOnce) {
     startedrun b = startvkn(dir.path(), {});
     processrun ra = finish(a);
     processrun rb = finish(b);
-    EXPECT_EQ(ra.status, 0) << "round " << round << "\n" << ra.output;
-    EXPECT_EQ(rb.status, 0) << "round " << round << "\n" << rb.output;
+    expectorderly(ra, "first of two");
+    expectorderly(rb, "second of two");
+    // Windows may refuse a file to one run while the other replaces it
+    if (!windows) {
+      EXPECT_EQ(ra.status, 0) << "round " << round << "\n" << ra.output;
+      EXPECT_EQ(rb.status, 0) << "round " << round << "\n" << rb.output;
+    }
     EXPECT_EQ(screens.count(dir.read("QUOTE.ANS")), 1u) << "round " << round;
     EXPECT_EQ(dir.list().size(), 6u) << "round " << round;
     processrun later = runvkn(dir.path(), {});
