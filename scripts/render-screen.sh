@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Renders a screen file to a PNG picture, 80 columns in the standard 80x25
-# PC font, with ansilove (Debian package ansilove).
+# Renders a screen file to a PNG picture as a caller's terminal shows it:
+# 80 columns by ROWS (default 25) in the PC's VGA font. Builds vknrender in
+# build/ first; it needs Debian libvterm-dev, libpng-dev and console-data.
 set -euo pipefail
-if [ $# -ne 2 ]; then
-  echo "usage: $0 SCREEN.ANS PICTURE.PNG" >&2
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+  echo "usage: $0 SCREEN.ANS PICTURE.PNG [ROWS]" >&2
   exit 2
 fi
-ansilove -q -f 80x25 -c 80 -o "$2" "$1" > /dev/null
-[ -s "$2" ]
+root=$(cd "$(dirname "$0")/.." && pwd)
+cmake -S "$root" -B "$root/build" > /dev/null
+cmake --build "$root/build" --target vknrender > /dev/null
+"$root/build/tests/vknrender" "$@"

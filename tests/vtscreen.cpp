@@ -37,14 +37,17 @@ int colorindex(const VTermColor &color, bool fore) {
 
 }  // namespace
 
+unsigned vtscreen::code(int row, int col) const {
+  VTermScreenCell cell;
+  VTermPos pos = {row - 1, col - 1};
+  vterm_screen_get_cell(screen, pos, &cell);
+  return cell.chars[0] != 0 ? cell.chars[0] : ' ';
+}
+
 std::string vtscreen::text(int row, int col, int n) const {
   std::string out;
-  for (int c = col; c < col + n; c++) {
-    VTermScreenCell cell;
-    VTermPos pos = {row - 1, c - 1};
-    vterm_screen_get_cell(screen, pos, &cell);
-    appendutf8(cell.chars[0] != 0 ? cell.chars[0] : ' ', out);
-  }
+  for (int c = col; c < col + n; c++)
+    appendutf8(code(row, c), out);
   return out;
 }
 

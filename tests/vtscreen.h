@@ -22,6 +22,8 @@ class vtscreen {
   // The characters of n cells, as UTF-8; an empty cell reads as a space.
   std::string text(int row, int col, int n) const;
   std::string row(int r) const { return text(r, 1, cols); }
+  // A cell's character as a code point; a space for an empty cell.
+  unsigned code(int row, int col) const;
 
   // A cell's colours as ANSI colour indexes (0-7); -1 for the default.
   struct colors {
