@@ -123,7 +123,14 @@ long textinput::skipseparators(int sep, long count) {
       if (to == p || to[-1] == LF) {
         pos = to - buffer;
         if (found != nullptr) {
-          skippiece();
+          // most separator lines are the separator alone
+          const char *stop = buffer + end;
+          if (found + 1 < stop && found[1] == LF)
+            pos += 2;
+          else if (found + 2 < stop && found[1] == CR && found[2] == LF)
+            pos += 3;
+          else
+            skippiece();
           passed++;
         }
         continue;
