@@ -1,7 +1,9 @@
 """Measures vkn against its performance targets; prints a table.
 
-Needs hyperfine, valgrind, GNU time and fortune-mod (with strfile), and a
-build of vkn (made here in build-bench). Not part of the test suite.
+Needs a C compiler, hyperfine, valgrind, GNU time and fortune-mod (with
+strfile). Builds vkn in build-bench and bench/floor.c beside it, and works in
+a scratch folder under build-bench, on the disk the build is on. Not part of
+the test suite.
 """
 import json
 import os
@@ -12,6 +14,7 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "build-bench")
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import makequotes  # noqa: E402
 
@@ -24,7 +27,7 @@ CONFIG = """1
 HEADER.ANS
 FOOTER.ANS
 QUOTE.ANS
-0
+{random}
 1
 %
 25
@@ -36,10 +39,11 @@ def run(args, **kw):
 
 
 def build():
-    out = os.path.join(ROOT, "build-bench")
-    run(["cmake", "-S", ROOT, "-B", out, "-DCMAKE_BUILD_TYPE=Release", "-DVKN_TESTS=OFF"])
-    run(["cmake", "--build", out, "-j", str(os.cpu_count()), "--target", "vkn"])
-    return os.path.join(out, "vkn")
+    run(["cmake", "-S", ROOT, "-B", OUT, "-DCMAKE_BUILD_TYPE=Release", "-DVKN_TESTS=OFF"])
+    run(["cmake", "--build", OUT, "-j", str(os.cpu_count()), "--target", "vkn"])
+    floor = os.path.join(OUT, "floor")
+    run([os.environ.get("CC", "cc"), "-O2", "-o", floor, os.path.join(ROOT, "bench", "floor.c")])
+    return os.path.join(OUT, "vkn"), floor
 
 
 def instructions(work, args):
@@ -49,50 +53,70 @@ def instructions(work, args):
 
 
 def peakkb(work, args, before=None):
-    """Median peak resident memory of five runs. Address randomisation is
-    off for them: where the mappings fall moves the peak by up to 200 KB
-    from run to run, more than the difference measured."""
+    """Least peak resident memory of nine runs. Address randomisation is
+    off for them: where the mappings fall moves the peak by up to 200 KB.
+    Even so the same run of the same file peaks 128 KB higher now and then,
+    whatever the file's size; the least of several runs is the program's
+    own need."""
     peaks = []
-    for _ in range(5):
+    for _ in range(9):
         if before:
             before()
         result = run(["setarch", "-R", "/usr/bin/time", "-v"] + args, cwd=work)
         peaks.append(int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", result.stderr).group(1)))
-    return sorted(peaks)[2]
+    return min(peaks)
+
+
+def writeconfig(work, name, quotes, index, random=0):
+    with open(os.path.join(work, name), "w") as f:
+        f.write(CONFIG.format(quotes=quotes, index=index, random=random))
 
 
 def main():
-    vkn = build()
-    work = tempfile.mkdtemp(prefix="vknbench.")
+    vkn, floor = build()
+    work = tempfile.mkdtemp(prefix="work.", dir=OUT)
     try:
         makequotes.write(work)
         for name in ("HEADER.ANS", "FOOTER.ANS"):
             shutil.copy(os.path.join(ROOT, "example", name), work)
         for kind in ("lf", "crlf"):
-            with open(os.path.join(work, f"large-{kind}.cfg"), "w") as f:
-                f.write(CONFIG.format(quotes=f"large-{kind}.txt", index=f"large-{kind}.idx"))
-        with open(os.path.join(work, "small.cfg"), "w") as f:
-            f.write(CONFIG.format(quotes="small.txt", index="small.idx"))
-        last = "32767\n32766\n"
-        for kind in ("lf", "crlf"):
+            writeconfig(work, f"large-{kind}.cfg", f"large-{kind}.txt", f"large-{kind}.idx")
             with open(os.path.join(work, f"last-{kind}.idx"), "w") as f:
-                f.write(last)
+                f.write("32767\n32766\n")
+        writeconfig(work, "medium.cfg", "medium-lf.txt", "medium.idx")
+        with open(os.path.join(work, "last-medium.idx"), "w") as f:
+            f.write("3277\n3276\n")
+        writeconfig(work, "small.cfg", "small.txt", "small.idx")
+        writeconfig(work, "random.cfg", "small.txt", "random.idx", random=1)
+        run([vkn, "small.cfg"], cwd=work)
+        run([vkn, "random.cfg"], cwd=work)
+        run(["strfile", "-c", "%", "small.txt", "small.txt.dat"], cwd=work)
+        fortune = shutil.which("fortune") or "/usr/games/fortune"
+        # fortune takes a relative path from $PWD, not from its working folder
+        smallpath = os.path.join(work, "small.txt")
 
         def restore(kind):
             shutil.copy(os.path.join(work, f"last-{kind}.idx"), os.path.join(work, f"large-{kind}.idx"))
 
-        # whole-process time of the last quote against cat of the same file
+        # one hyperfine run, so that every command meets the same machine
+        commands = [
+            ("vkn, last of 32767", "cp last-lf.idx large-lf.idx", f"{vkn} large-lf.cfg"),
+            ("floor, 32767", "true", f"{floor} large-lf.txt floor.idx floor.ans"),
+            ("vkn, 300 quotes", "true", f"{vkn} small.cfg"),
+            ("floor, 300", "true", f"{floor} small.txt floor.idx floor.ans"),
+            ("floor, 300, no flush", "true", f"{floor} -n small.txt floor.idx floor.ans"),
+            ("vkn, random of 300", "true", f"{vkn} random.cfg"),
+            ("fortune, 300", "true", f"{fortune} {smallpath}"),
+            ("cat, 32767", "true", "cat large-lf.txt"),
+        ]
         json_out = os.path.join(work, "hyperfine.json")
-        # and, to show what the scan costs, the first quote of the same file
-        with open(os.path.join(work, "first.idx"), "w") as f:
-            f.write("32767\n0\n")
-        run(["hyperfine", "-N", "--warmup", "20", "--runs", "300", "--export-json", json_out,
-             "--prepare", "cp last-lf.idx large-lf.idx", "--prepare", "true",
-             "--prepare", "cp first.idx large-lf.idx",
-             f"{vkn} large-lf.cfg", "cat large-lf.txt", f"{vkn} large-lf.cfg"], cwd=work)
+        args = ["hyperfine", "-N", "--warmup", "20", "--runs", "300", "--export-json", json_out]
+        for _, prepare, _ in commands:
+            args += ["--prepare", prepare]
+        run(args + [command for _, _, command in commands], cwd=work)
         with open(json_out) as f:
-            results = json.load(f)["results"]
-        vkntime, cattime, firsttime = (r["median"] * 1000 for r in results)
+            medians = [r["median"] * 1000 for r in json.load(f)["results"]]
+        t = {name: ms for (name, _, _), ms in zip(commands, medians)}
 
         sizes = {kind: os.path.getsize(os.path.join(work, f"large-{kind}.txt")) for kind in ("lf", "crlf")}
         per_byte = {}
@@ -103,36 +127,51 @@ def main():
             per_byte[f"count, {kind.upper()}"] = instructions(work, [vkn, f"large-{kind}.cfg"]) / sizes[kind]
 
         largekb = peakkb(work, [vkn, "large-lf.cfg"], lambda: restore("lf"))
-        run([vkn, "small.cfg"], cwd=work)
-        smallkb = peakkb(work, [vkn, "small.cfg"])
+        mediumkb = peakkb(work, [vkn, "medium.cfg"], lambda: shutil.copy(
+            os.path.join(work, "last-medium.idx"), os.path.join(work, "medium.idx")))
 
-        run(["strfile", "-c", "%", "small.txt", "small.txt.dat"], cwd=work)
-        fortune = shutil.which("fortune") or "/usr/games/fortune"
-        fortunecount = instructions(work, [fortune, os.path.join(work, "small.txt")])
+        fortunecount = instructions(work, [fortune, smallpath])
         smallcount = instructions(work, [vkn, "small.cfg"])
 
+        def ratio(a, b):
+            return t[a] / t[b]
+
         rows = [
-            ("time, last of 32767 quotes", f"{vkntime:.2f} ms vs cat {cattime:.2f} ms",
-             f"{vkntime / cattime:.2f}x", "<= 1.5x", vkntime / cattime <= 1.5),
+            ("time, last of 32767 quotes, vs floor",
+             f"{t['vkn, last of 32767']:.2f} vs {t['floor, 32767']:.2f} ms",
+             f"{ratio('vkn, last of 32767', 'floor, 32767'):.2f}x", "<= 1.25x",
+             ratio("vkn, last of 32767", "floor, 32767") <= 1.25),
+            ("time, 300 quotes, vs floor",
+             f"{t['vkn, 300 quotes']:.2f} vs {t['floor, 300']:.2f} ms",
+             f"{ratio('vkn, 300 quotes', 'floor, 300'):.2f}x", "<= 1.25x",
+             ratio("vkn, 300 quotes", "floor, 300") <= 1.25),
+            ("time, random of 300, vs fortune",
+             f"{t['vkn, random of 300']:.2f} vs {t['fortune, 300']:.2f} ms",
+             f"{ratio('vkn, random of 300', 'fortune, 300'):.2f}x", "<= 1x",
+             ratio("vkn, random of 300", "fortune, 300") <= 1.0),
         ]
-        info = [("time, first quote of the same file", f"{firsttime:.2f} ms (no scan)")]
         for name, value in per_byte.items():
             rows.append((f"instructions per byte, {name}", f"{value:.3f}", f"{value:.3f}", "<= 1.5",
                          value <= 1.5))
         rows += [
-            ("peak memory, large collection", f"{largekb} KB", f"{largekb} KB", "<= 2048 KB",
+            ("peak memory, 10 MB collection", f"{largekb} KB", f"{largekb} KB", "<= 2048 KB",
              largekb <= 2048),
-            ("peak memory, large over small", f"{largekb} - {smallkb} KB", f"{largekb - smallkb} KB",
-             "<= 64 KB", largekb - smallkb <= 64),
+            ("peak memory, 10 MB over 1 MB", f"{largekb} - {mediumkb} KB", f"{largekb - mediumkb} KB",
+             "<= 64 KB", largekb - mediumkb <= 64),
             ("instructions, 300 quotes, vs fortune", f"{smallcount} vs {fortunecount}",
              f"{smallcount / fortunecount:.3f}", "<= 0.1", smallcount / fortunecount <= 0.1),
         ]
+        info = [
+            ("time, cat of the 32767 quotes", f"{t['cat, 32767']:.2f} ms"),
+            ("flush of the index, per run", f"{t['floor, 300'] - t['floor, 300, no flush']:.2f} ms "
+             "(floor with and without fsync)"),
+        ]
         width = max(len(r[0]) for r in rows)
-        print(f"{'measure':<{width}}  {'measured':<30}  {'figure':>9}  {'target':<10}  result")
+        print(f"{'measure':<{width}}  {'measured':<26}  {'figure':>9}  {'target':<10}  result")
         for name, measured, figure, target, ok in rows:
-            print(f"{name:<{width}}  {measured:<30}  {figure:>9}  {target:<10}  {'met' if ok else 'MISSED'}")
+            print(f"{name:<{width}}  {measured:<26}  {figure:>9}  {target:<10}  {'met' if ok else 'MISSED'}")
         for name, measured in info:
-            print(f"{name:<{width}}  {measured:<30}  (for comparison)")
+            print(f"{name:<{width}}  {measured}  (for reference)")
         return 0 if all(r[4] for r in rows) else 1
     finally:
         shutil.rmtree(work)

@@ -29,6 +29,9 @@ def write(folder):
         f.write(large.replace("\n", "\r\n"))
     with open(f"{folder}/small.txt", "w", newline="") as f:
         f.write(collection(300, 2026))
+    # a tenth of the large one, still far larger than any buffer
+    with open(f"{folder}/medium-lf.txt", "w", newline="") as f:
+        f.write(collection(3277, 1993))
 
 
 if __name__ == "__main__":
