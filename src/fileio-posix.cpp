@@ -56,3 +56,5 @@ bool syncfolder(const std::string &path) {
   bool synced = fsync(fd) == 0;
   return ::close(fd) == 0 && synced;
 }
+
+bool canwrite(const char *folder) { return access(folder, W_OK) == 0; }

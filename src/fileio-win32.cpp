@@ -93,3 +93,5 @@ bool replacefile(const char *from, const char *to) {
 
 // NTFS keeps a rename with the file's own flush.
 bool syncfolder(const std::string &) { return true; }
+
+bool canwrite(const char *folder) { return _access(folder, 2) == 0; }

@@ -26,6 +26,7 @@ int skipwhitespace(textinput &f) {
 bool textinput::open(const char *path) {
   close();
   bad = false;
+  stoppedatsub = false;
   file = std::fopen(path, "rb");
   absent = file == nullptr && errno == ENOENT;
   if (file == nullptr)
@@ -67,6 +68,7 @@ bool textinput::fill() {
   if (const void *sub = std::memchr(buffer, SUB, n)) {
     n = static_cast<const char *>(sub) - buffer;
     ended = true;
+    stoppedatsub = true;
   }
   pos = 0;
   end = n;
@@ -309,7 +311,7 @@ int readinteger(textinput &f, std::int16_t *value) {
   return 1;
 }
 
-int readword(textinput &f, char *word) {
+int readword(textinput &f, char *word, bool *cut) {
   int c = skipwhitespace(f);
   if (c < 0)
     return 0;
@@ -317,6 +319,8 @@ int readword(textinput &f, char *word) {
   while (n < wordwidth && (c = f.peekbyte()) >= 0 && !whitespace(c))
     word[n++] = static_cast<char>(f.getbyte());
   word[n] = 0;
+  if (cut != nullptr)
+    *cut = n == wordwidth && (c = f.peekbyte()) >= 0 && !whitespace(c);
   return 1;
 }
 

@@ -32,6 +32,8 @@ class textinput {
   bool missing() const { return absent; }
   // A read failed: what came before it was delivered, then the end.
   bool failed() const { return bad; }
+  // The file ended at a Ctrl-Z, with bytes after it that are never read.
+  bool stopped() const { return stoppedatsub; }
   void close();
 
   // The next byte, or -1 at the end of the file.
@@ -86,6 +88,7 @@ class textinput {
   bool ended = false;
   bool absent = false;
   bool bad = false;
+  bool stoppedatsub = false;
   std::size_t pos = 0;
   std::size_t end = 0;
   char buffer[blocksize];
@@ -142,7 +145,9 @@ void copytext(textinput &in, textoutput &out);
 
 // Field reads; each returns 1 when it yielded its value, 0 when it failed.
 int readinteger(textinput &f, std::int16_t *value);
-int readword(textinput &f, char *word);  // 80 bytes and a NUL
+// A word of up to 80 bytes and a NUL; *cut (when asked) tells that the
+// word went on beyond them.
+int readword(textinput &f, char *word, bool *cut = nullptr);
 int readcharacter(textinput &f, char *c);
 
 const int wordwidth = 80;

@@ -27,4 +27,7 @@ bool replacefile(const char *from, const char *to);
 // Makes the rename that put path in place durable: syncs its folder.
 bool syncfolder(const std::string &path);
 
+// The folder may be written in: a file can be made in it.
+bool canwrite(const char *folder);
+
 #endif

@@ -9,24 +9,72 @@
 #include "fileio.h"
 #include "stdfcts.h"
 
+std::string fieldfault::message(const char *file) const {
+  char text[64];
+  if (noline)
+    std::snprintf(text, sizeof text, "No line after line %d", line);
+  else
+    std::snprintf(text, sizeof text, "Error reading line %d of %s file", line, file);
+  return text;
+}
+
 namespace {
 
-// A field line: the field, then the line end; a fault in either names the
-// field's number. A read error is a reading error wherever it strikes.
-void fieldline(int ok, textinput &f, const char *fctname, const char *file,
-               int line) {
-  char reading[64];
-  std::snprintf(reading, sizeof reading, "Error reading line %d of %s file", line,
-                file);
-  (assert)(ok && !f.failed(), fctname, 0, reading);
+// A field line: the field, then the line end. A read error is a reading
+// error wherever it strikes.
+bool fieldline(int ok, textinput &f, int line, fieldfault *fault) {
+  fault->line = line;
+  fault->noline = false;
+  if (!ok || f.failed())
+    return false;
   int end = fnewline(f);
-  (assert)(!f.failed(), fctname, 0, reading);
-  char noline[64];
-  std::snprintf(noline, sizeof noline, "No line after line %d", line);
-  (assert)(end == LF, fctname, 0, noline);
+  if (f.failed())
+    return false;
+  fault->noline = end != LF;
+  if (fault->noline)
+    return false;
+  fault->line = 0;
+  return true;
 }
 
 }  // namespace
+
+bool readconfig(textinput &f, config *cfg, fieldfault *fault, bool *cut) {
+  std::int16_t *colors[] = {&cfg->titleback, &cfg->titlefore, &cfg->quoteback,
+                            &cfg->quotefore};
+  int line = 1;
+  for (std::int16_t *color : colors) {
+    if (!fieldline(readinteger(f, color), f, line, fault))
+      return false;
+    line++;
+  }
+  char *paths[] = {cfg->quotepath, cfg->indexpath, cfg->headerpath,
+                   cfg->footerpath, cfg->outputpath};
+  for (int i = 0; i < 5; i++) {
+    if (!fieldline(readword(f, paths[i], cut != nullptr ? &cut[i] : nullptr), f, line, fault))
+      return false;
+    line++;
+  }
+  return fieldline(readinteger(f, &cfg->randomquotes), f, 10, fault) &&
+         fieldline(readinteger(f, &cfg->centerquotes), f, 11, fault) &&
+         fieldline(readcharacter(f, &cfg->separator), f, 12, fault) &&
+         fieldline(readinteger(f, &cfg->screen), f, 13, fault);
+}
+
+bool readindex(textinput &f, std::int16_t *count, std::int16_t *last, fieldfault *fault) {
+  return fieldline(readinteger(f, count), f, 1, fault) &&
+         fieldline(readinteger(f, last), f, 2, fault);
+}
+
+std::int16_t countquotes(textinput &f, char separator) {
+  long count = f.skipseparators(static_cast<unsigned char>(separator), LONG_MAX);
+  return static_cast<std::int16_t>(count < INT16_MAX ? count : INT16_MAX);
+}
+
+std::int16_t titlerow(std::int16_t screen, int lines) {
+  std::int16_t rows = static_cast<std::int16_t>(screen - (lines + 3));
+  return static_cast<std::int16_t>(rows / 2 + 1);
+}
 
 void titlescreen() {
   textbackground(0);
@@ -61,36 +109,11 @@ void initdata(config *cfg, int argc, char **argv) {
   f.open(argc < 2 ? "VKN.CFG" : argv[1]);
   (assert)(f.isopen(), "initdata", 0, "Config file not found !");
 
-  std::int16_t *colors[] = {&cfg->titleback, &cfg->titlefore, &cfg->quoteback,
-                            &cfg->quotefore};
-  int line = 1;
-  for (std::int16_t *color : colors) {
-    fieldline(readinteger(f, color), f, "initdata", "config", line);
-    line++;
-  }
-  char *paths[] = {cfg->quotepath, cfg->indexpath, cfg->headerpath,
-                   cfg->footerpath, cfg->outputpath};
-  for (char *path : paths) {
-    fieldline(readword(f, path), f, "initdata", "config", line);
-    line++;
-  }
-  fieldline(readinteger(f, &cfg->randomquotes), f, "initdata", "config", 10);
-  fieldline(readinteger(f, &cfg->centerquotes), f, "initdata", "config", 11);
-  fieldline(readcharacter(f, &cfg->separator), f, "initdata", "config", 12);
-  fieldline(readinteger(f, &cfg->screen), f, "initdata", "config", 13);
+  fieldfault fault;
+  bool read = readconfig(f, cfg, &fault);
+  (assert)(read, "initdata", 0, read ? nullptr : fault.message("config").c_str());
   f.close();
 }
-
-namespace {
-
-// Separator lines in the rest of the file. The index holds 16-bit numbers,
-// so a larger collection shows its first 32767 quotes.
-std::int16_t countquotes(textinput &f, char separator) {
-  long count = f.skipseparators(static_cast<unsigned char>(separator), LONG_MAX);
-  return static_cast<std::int16_t>(count < INT16_MAX ? count : INT16_MAX);
-}
-
-}  // namespace
 
 void makeindex(config *cfg) {
   cputs("\n\xfe Creating new index file\r\n");
@@ -123,8 +146,9 @@ std::int16_t getpos(config *cfg, std::time_t now) {
   cputs("\n\xfe Reading index file\r\n");
   std::int16_t count;
   std::int16_t last;
-  fieldline(readinteger(f, &count), f, "getpos", "index", 1);
-  fieldline(readinteger(f, &last), f, "getpos", "index", 2);
+  fieldfault fault;
+  bool read = readindex(f, &count, &last, &fault);
+  (assert)(read, "getpos", 0, read ? nullptr : fault.message("index").c_str());
   f.close();
 
   std::int16_t number;
@@ -217,8 +241,7 @@ void makequote(config *cfg, std::int16_t number) {
   copyfile(cfg->headerpath, output, "Error opening header file", "Error reading header file");
 
   cputs("\xfe Writing quote text\r\n");
-  std::int16_t rows = static_cast<std::int16_t>(cfg->screen - (lines + 3));
-  std::int16_t l = static_cast<std::int16_t>(rows / 2 + 1);
+  std::int16_t l = titlerow(cfg->screen, lines);
   output.print("\n\x1b[%d;0H", l);
   writecolors(output, cfg->titlefore, cfg->titleback);
   output.print("\x1b[K Velkarin 2.0");

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 // A 16-bit flag: 1 is on, every other value off. (C++ keeps the name bool
 // for its own type.)
@@ -26,6 +27,30 @@ struct config {
   char separator;
   std::int16_t screen;
 };
+
+class textinput;
+
+// Where reading a file of field lines stopped: the line (0 when every line
+// was read), and whether its value could not be read or its line end is
+// missing. message() is the fatal report's text for it.
+struct fieldfault {
+  int line = 0;
+  bool noline = false;
+  std::string message(const char *file) const;
+};
+
+// The configuration's 13 field lines into cfg; false at the first faulty
+// line. cut[i], when given, tells that path i (line 5 + i) was longer than
+// the 80 bytes kept.
+bool readconfig(textinput &f, config *cfg, fieldfault *fault, bool *cut = nullptr);
+// The index file's two field lines.
+bool readindex(textinput &f, std::int16_t *count, std::int16_t *last, fieldfault *fault);
+// Separator lines in the rest of a quote file, as an index counts them: at
+// most 32767.
+std::int16_t countquotes(textinput &f, char separator);
+// Rows the quote block of a quote of lines lines begins on, for a screen of
+// screen rows: the title bar's row.
+std::int16_t titlerow(std::int16_t screen, int lines);
 
 // Clears the console and shows the two-line banner.
 void titlescreen();

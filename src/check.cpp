@@ -1,0 +1,563 @@
+#include "check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "fileio.h"
+#include "filesys.h"
+#include "vknfcts.h"
+
+namespace fs = std::filesystem;
+
+int checkreport::errors() const {
+  return static_cast<int>(std::count_if(findings.begin(), findings.end(),
+                                        [](const finding &f) { return f.kind == finding::error; }));
+}
+
+int checkreport::warnings() const {
+  return static_cast<int>(std::count_if(findings.begin(), findings.end(),
+                                        [](const finding &f) { return f.kind == finding::warning; }));
+}
+
+rowspan drawnrows(const std::string &bytes, long startrow) {
+  const int cols = 80;
+  rowspan span;
+  long row = startrow;
+  int col = 1;
+  bool wrap = false;  // a character in column 80 leaves the cursor there
+  for (std::size_t i = 0; i < bytes.size(); i++) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == 0x1b) {
+      if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
+        i++;
+        continue;
+      }
+      long params[2] = {0, 0};
+      int count = 0;
+      std::size_t j = i + 2;
+      for (; j < bytes.size(); j++) {
+        unsigned char p = static_cast<unsigned char>(bytes[j]);
+        if (p >= '0' && p <= '9') {
+          if (count == 0)
+            count = 1;
+          if (count <= 2 && params[count - 1] < 100000)
+            params[count - 1] = params[count - 1] * 10 + (p - '0');
+        } else if (p == ';') {
+          count = count == 0 ? 2 : count + 1;
+        } else if (p < 0x20 || p > 0x3f) {
+          break;
+        }
+      }
+      if (j >= bytes.size())
+        break;
+      long n = std::max(params[0], 1L);
+      switch (bytes[j]) {
+        case 'H':
+        case 'f':
+          row = std::max(params[0], 1L);
+          col = static_cast<int>(std::min(std::max(params[1], 1L), static_cast<long>(cols)));
+          break;
+        case 'A':
+          row = std::max(row - n, 1L);
+          break;
+        case 'B':
+          row += n;
+          break;
+        case 'C':
+          col = static_cast<int>(std::min(col + n, static_cast<long>(cols)));
+          break;
+        case 'D':
+          col = static_cast<int>(std::max(col - n, 1L));
+          break;
+        case 'J':
+          // everything drawn so far is gone; the cursor stays
+          if (params[0] == 2)
+            span.first = span.last = 0;
+          break;
+        default:
+          break;
+      }
+      wrap = false;
+      i = j;
+      continue;
+    }
+    if (c == CR) {
+      col = 1;
+      wrap = false;
+    } else if (c == LF) {
+      row++;
+      wrap = false;
+    } else if (c == 8) {
+      col = std::max(col - 1, 1);
+      wrap = false;
+    } else if (c == 9) {
+      col = std::min((col - 1) / 8 * 8 + 9, cols);
+    } else if (c >= 0x20 && c != 0x7f) {
+      if (wrap) {
+        row++;
+        col = 1;
+        wrap = false;
+      }
+      if (span.last == 0 || row < span.first)
+        span.first = row;
+      span.last = std::max(span.last, row);
+      if (col == cols)
+        wrap = true;
+      else
+        col++;
+    }
+  }
+  span.end = row;
+  return span;
+}
+
+namespace {
+
+class checker {
+ public:
+  explicit checker(const std::string &path) { report.config = path; }
+  checkreport run();
+
+ private:
+  void add(const std::string &file, long line, finding::level kind, const char *type,
+           const std::string &text) {
+    report.findings.push_back({file, line, kind, type, text});
+  }
+  bool readconfiguration();
+  void checkcolors();
+  void checkoutputs();
+  bool readscreen(const char *path, int line, const char *which, std::string *bytes);
+  void readquotes();
+  void checkindex();
+  void checkblocks();
+
+  checkreport report;
+  config cfg = {};
+  std::string header, footer;
+  bool haveheader = false, havefooter = false;
+  struct quote {
+    long line;  // where it begins
+    int lines;
+  };
+  std::vector<quote> quotes;
+  long realcount = -1;
+};
+
+std::string quoted(const std::string &text) { return "\"" + text + "\""; }
+
+std::string plural(long n, const char *one, const char *many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+bool checker::readconfiguration() {
+  const std::string &path = report.config;
+  textinput f;
+  if (!f.open(path.c_str())) {
+    add(path, 0, finding::error, "config",
+        std::string(f.missing() ? "no such file" : "cannot be opened") +
+            ": vkn stops with \"Config file not found !\"");
+    return false;
+  }
+  fieldfault fault;
+  bool cut[5] = {};
+  if (!readconfig(f, &cfg, &fault, cut)) {
+    add(path, fault.line, finding::error, "config",
+        "vkn stops with " + quoted(fault.message("config")));
+    return false;
+  }
+  const char *paths[] = {cfg.quotepath, cfg.indexpath, cfg.headerpath, cfg.footerpath,
+                         cfg.outputpath};
+  for (int i = 0; i < 5; i++)
+    if (cut[i])
+      add(path, 5 + i, finding::error, "path",
+          "path longer than 80 bytes: vkn uses its first 80, " + quoted(paths[i]) +
+              ", another file than the one named");
+  return true;
+}
+
+void checker::checkcolors() {
+  struct {
+    std::int16_t value;
+    int line;
+    int most;
+    const char *what;
+    const char *report;
+  } colors[] = {
+      {cfg.titleback, 1, 7, "title bar background", "Invalid background color code"},
+      {cfg.titlefore, 2, 15, "title bar text colour", "Invalid foreground color code"},
+      {cfg.quoteback, 3, 7, "quote background", "Invalid background color code"},
+      {cfg.quotefore, 4, 15, "quote text colour", "Invalid foreground color code"},
+  };
+  for (const auto &c : colors)
+    if (c.value < 0 || c.value > c.most)
+      add(report.config, c.line, finding::error, "colour",
+          std::string(c.what) + " " + std::to_string(c.value) + " is not from 0 to " +
+              std::to_string(c.most) + ": every run stops with " + quoted(c.report) +
+              " after moving the index on");
+}
+
+// The same file: by name, or, when both are there, by identity.
+bool samefile(const std::string &a, const std::string &b) {
+  std::error_code ignored;
+  if (fs::absolute(a, ignored).lexically_normal() == fs::absolute(b, ignored).lexically_normal())
+    return true;
+  return fs::exists(a, ignored) && fs::exists(b, ignored) && fs::equivalent(a, b, ignored);
+}
+
+void checker::checkoutputs() {
+  struct {
+    const char *path;
+    int line;
+    const char *what;
+  } inputs[] = {
+      {cfg.quotepath, 5, "the quote file"},
+      {cfg.headerpath, 7, "the header file"},
+      {cfg.footerpath, 8, "the footer file"},
+      {report.config.c_str(), 0, "the configuration"},
+  };
+  struct {
+    const char *path;
+    int line;
+    const char *what;
+  } outputs[] = {{cfg.indexpath, 6, "index file"}, {cfg.outputpath, 9, "screen file"}};
+  for (const auto &out : outputs) {
+    for (const auto &in : inputs)
+      if (samefile(out.path, in.path))
+        add(report.config, out.line, finding::error, "clash",
+            std::string("the ") + out.what + " is " + in.what + ": a run would overwrite it");
+    fs::path folder = fs::path(out.path).parent_path();
+    if (folder.empty())
+      folder = ".";
+    std::error_code ignored;
+    if (!fs::is_directory(folder, ignored))
+      add(report.config, out.line, finding::error, "folder",
+          std::string("the ") + out.what + "'s folder " + quoted(folder.string()) +
+              " does not exist");
+    else if (!canwrite(folder.string().c_str()))
+      add(report.config, out.line, finding::error, "folder",
+          std::string("the ") + out.what + "'s folder " + quoted(folder.string()) +
+              " cannot be written");
+  }
+  if (samefile(cfg.indexpath, cfg.outputpath))
+    add(report.config, 9, finding::error, "clash",
+        "the screen file is the index file: each run would overwrite the other");
+}
+
+bool checker::readscreen(const char *path, int line, const char *which, std::string *bytes) {
+  textinput f;
+  if (!f.open(path)) {
+    add(path, 0, finding::error, "open",
+        std::string(f.missing() ? "no such file" : "cannot be opened") + " (line " +
+            std::to_string(line) + " of the configuration): every run stops with " +
+            quoted(std::string("Error opening ") + which + " file") +
+            " after moving the index on");
+    return false;
+  }
+  const char *run;
+  std::size_t size;
+  while (f.getrun(&run, &size))
+    bytes->append(run, size);
+  if (f.failed()) {
+    add(path, 0, finding::error, "read",
+        std::string("read error: every run stops with ") +
+            quoted(std::string("Error reading ") + which + " file"));
+    return false;
+  }
+  return true;
+}
+
+// A multi-byte UTF-8 sequence at p: its length, or 0.
+int utf8sequence(const unsigned char *p, const unsigned char *end) {
+  int n = p[0] >= 0xc2 && p[0] <= 0xdf ? 2 : p[0] >= 0xe0 && p[0] <= 0xef ? 3
+          : p[0] >= 0xf0 && p[0] <= 0xf4 ? 4 : 0;
+  if (n == 0 || end - p < n)
+    return 0;
+  for (int i = 1; i < n; i++)
+    if ((p[i] & 0xc0) != 0x80)
+      return 0;
+  return n;
+}
+
+bool readsutf8(const char *text, int n) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+  const unsigned char *end = p + n;
+  for (; p < end; p++)
+    if (*p >= 0x80 && utf8sequence(p, end) > 0)
+      return true;
+  return false;
+}
+
+void checker::readquotes() {
+  const std::string file = cfg.quotepath;
+  textinput f;
+  if (!f.open(cfg.quotepath)) {
+    add(file, 0, finding::error, "open",
+        std::string(f.missing() ? "no such file" : "cannot be opened") +
+            ": vkn stops with \"Error opening quote file\"");
+    return;
+  }
+  const int sep = static_cast<unsigned char>(cfg.separator);
+  char piece[256];
+  long line = 1;         // the physical line the next piece begins on or in
+  bool midline = false;  // the next piece goes on with a line over 254 bytes
+  long start = 0;        // where the quote being read begins; 0 before its first line
+  int lines = 0;
+  long dropped = 0;      // the first line of the quote beyond 20
+  long count = 0;
+  long tallestline = 0, longestline = 0;
+  int tallest = -1, longest = -1;
+  for (int n; (n = f.getpiece(piece, 255)) > 0;) {
+    const long at = line;
+    const bool continued = midline;
+    const bool lf = piece[n - 1] == LF;
+    if (lf)
+      line++;
+    midline = !lf;
+    if (!continued && !lf && n == 254)
+      add(file, at, finding::warning, "long",
+          "line of more than 254 bytes: vkn reads each further 254 bytes of it as a line of "
+          "its own");
+    if (static_cast<unsigned char>(piece[0]) == sep) {
+      if (continued)
+        add(file, at, finding::warning, "long",
+            "a part of this line beyond its 254th byte begins with the separator and is taken "
+            "for a separator line");
+      count++;
+      if (lines == 0)
+        add(file, at, finding::warning, "empty",
+            "empty quote " + std::to_string(count) + ": its separator line follows another");
+      if (lines > 20)
+        add(file, start, finding::warning, "tall",
+            "quote " + std::to_string(count) + " has " + std::to_string(lines) +
+                " lines: lines " + std::to_string(dropped) + " to " + std::to_string(at - 1) +
+                " are never shown");
+      if (lines > tallest) {
+        tallest = lines;
+        tallestline = start != 0 ? start : at;
+      }
+      quotes.push_back({start != 0 ? start : at, std::min(lines, 20)});
+      start = 0;
+      lines = 0;
+      continue;
+    }
+    if (start == 0)
+      start = at;
+    if (++lines == 21)
+      dropped = at;
+    int text = static_cast<int>(strnlen(piece, n));
+    int length = text > 0 && piece[text - 1] == LF ? text - 1 : text;
+    if (length > longest) {
+      longest = length;
+      longestline = at;
+    }
+    if (length > 78)
+      add(file, at, finding::warning, "wide",
+          "line of " + std::to_string(length) + " characters: callers see its first 78");
+    if (std::memchr(piece, '\t', n) != nullptr)
+      add(file, at, finding::warning, "tab", "tab: centring counts it as one column");
+    if (readsutf8(piece, n))
+      add(file, at, finding::warning, "utf8",
+          "bytes that read as UTF-8, shown to callers as code page 437 characters; to convert "
+          "the file: iconv -f UTF-8 -t CP437//TRANSLIT " + file + " > " + file + ".437");
+  }
+  if (f.failed()) {
+    add(file, line, finding::error, "read", "read error: vkn stops with \"Error reading quote file\"");
+    return;
+  }
+  if (f.stopped()) {
+    // what lies after the Ctrl-Z, read as plain bytes
+    std::FILE *raw = std::fopen(cfg.quotepath, "rb");
+    long subline = 1, hidden = 0;
+    bool seen = false, linestart = true;
+    for (int c; raw != nullptr && (c = std::fgetc(raw)) != EOF;) {
+      if (!seen && c == SUB) {
+        seen = true;
+      } else if (seen && linestart && c == sep) {
+        hidden++;
+      }
+      if (!seen && c == LF)
+        subline++;
+      linestart = c == LF;
+    }
+    if (raw != nullptr)
+      std::fclose(raw);
+    add(file, subline, finding::warning, "ctrlz",
+        "Ctrl-Z before the end of the file: nothing after it is ever read, which hides " +
+            plural(hidden, "quote", "quotes"));
+  }
+  if (count == 0) {
+    add(file, 0, finding::error, "none",
+        "no separator line " + quoted(std::string(1, cfg.separator)) +
+            ": there is no quote to show, and every run stops with \"Selected quote not found in "
+            "quote file\"");
+  } else if (start != 0) {
+    add(file, start, finding::warning, "after",
+        plural(lines, "line", "lines") +
+            " after the last separator line belong to no quote and are never shown");
+  }
+  if (count > INT16_MAX)
+    add(file, 0, finding::warning, "many",
+        std::to_string(count) + " quotes: the index counts at most 32767, so the rest are never "
+        "shown");
+  realcount = std::min<long>(count, INT16_MAX);
+  report.quotes = count;
+  if (count > 0) {
+    add(file, 0, finding::note, "count", plural(count, "quote", "quotes"));
+    add(file, tallestline, finding::note, "tallest",
+        "the tallest quote has " + plural(tallest, "line", "lines"));
+    if (longest >= 0)
+      add(file, longestline, finding::note, "longest",
+          "the longest line has " + plural(longest, "character", "characters"));
+  }
+}
+
+void checker::checkindex() {
+  const std::string file = cfg.indexpath;
+  textinput f;
+  if (!f.open(cfg.indexpath)) {
+    if (f.missing()) {
+      add(file, 0, finding::note, "index",
+          "no index yet: the next run counts the quotes into a new one");
+      report.index = "index will be created";
+    } else {
+      add(file, 0, finding::error, "index",
+          "cannot be opened: every run stops with \"Error opening index file\"");
+      report.index = "index unreadable";
+    }
+    return;
+  }
+  std::int16_t count, last;
+  fieldfault fault;
+  if (!readindex(f, &count, &last, &fault)) {
+    add(file, fault.line, finding::error, "index",
+        "every run stops with " + quoted(fault.message("index")));
+    report.index = "index unreadable";
+    return;
+  }
+  report.index = "index up to date";
+  if (realcount < 0)
+    return;
+  if (count != realcount) {
+    std::string effect =
+        count > realcount
+            ? "runs that reach quote " + std::to_string(realcount + 1) +
+                  " stop with \"Selected quote not found in quote file\""
+            : "quotes " + std::to_string(std::max<long>(count, 0) + 1) + " to " +
+                  std::to_string(realcount) + " are never shown";
+    add(file, 1, finding::error, "count",
+        "the index counts " + std::to_string(count) + " quotes, the quote file holds " +
+            std::to_string(realcount) + ": " + effect + " (vkncheck --recount mends it)");
+    report.index = "index out of date";
+  }
+  if (last < 0 || last > count) {
+    add(file, 2, finding::error, "last",
+        "the last quote shown, " + std::to_string(last) + ", is not from 0 to the count " +
+            std::to_string(count));
+    report.index = "index out of date";
+  }
+}
+
+void checker::checkblocks() {
+  if (quotes.empty())
+    return;
+  const rowspan head = haveheader ? drawnrows(header, 1) : rowspan();
+  std::map<int, std::string> seen;  // what a block of that many lines gets
+  for (const quote &q : quotes) {
+    auto found = seen.find(q.lines);
+    if (found == seen.end()) {
+      std::string problems;
+      const long l = titlerow(cfg.screen, q.lines);
+      const long bottom = l + q.lines + 2;
+      if (l < 1 || bottom > cfg.screen)
+        problems += "fit";
+      if (haveheader && head.last >= l)
+        problems += "header";
+      if (havefooter && drawnrows(footer, bottom).last > cfg.screen)
+        problems += "footer";
+      found = seen.emplace(q.lines, problems).first;
+    }
+    if (found->second.empty())
+      continue;
+    const long l = titlerow(cfg.screen, q.lines);
+    const long bottom = l + q.lines + 2;
+    const std::string rows = "its block of " + plural(q.lines + 3, "row", "rows");
+    if (found->second.find("fit") != std::string::npos)
+      add(cfg.quotepath, q.line, finding::warning, "height",
+          rows + " does not fit the configured " + std::to_string(cfg.screen) +
+              " rows: its title bar goes on row " + std::to_string(l));
+    if (found->second.find("header") != std::string::npos)
+      add(cfg.quotepath, q.line, finding::warning, "header",
+          "its title bar goes on row " + std::to_string(l) + ", " +
+              plural(head.last - l + 1, "row", "rows") +
+              " into the header, which draws down to row " + std::to_string(head.last));
+    if (found->second.find("footer") != std::string::npos)
+      add(cfg.quotepath, q.line, finding::warning, "footer",
+          "the footer, from row " + std::to_string(bottom) + ", reaches row " +
+              std::to_string(drawnrows(footer, bottom).last) + ", past the last row " +
+              std::to_string(cfg.screen));
+  }
+}
+
+checkreport checker::run() {
+  report.index = "index not checked";
+  if (!readconfiguration())
+    return report;
+  checkcolors();
+  checkoutputs();
+  haveheader = readscreen(cfg.headerpath, 7, "header", &header);
+  havefooter = readscreen(cfg.footerpath, 8, "footer", &footer);
+  readquotes();
+  checkindex();
+  checkblocks();
+  // file order: the configuration, then the kit's files as it names them,
+  // each by line
+  std::vector<std::string> order = {report.config, cfg.quotepath, cfg.indexpath,
+                                    cfg.headerpath, cfg.footerpath, cfg.outputpath};
+  auto rank = [&](const finding &f) {
+    return std::find(order.begin(), order.end(), f.file) - order.begin();
+  };
+  std::stable_sort(report.findings.begin(), report.findings.end(),
+                   [&](const finding &a, const finding &b) {
+                     if (rank(a) != rank(b))
+                       return rank(a) < rank(b);
+                     return a.line < b.line;
+                   });
+  return report;
+}
+
+}  // namespace
+
+checkreport checkkit(const std::string &path) { return checker(path).run(); }
+
+std::string formatreport(const checkreport &report) {
+  static const char *const levels[] = {"error", "warning", "note"};
+  const int most = 10;
+  std::map<std::string, int> shown;
+  std::map<std::string, int> total;
+  for (const finding &f : report.findings)
+    total[f.file + "\n" + f.type]++;
+  std::string out;
+  for (const finding &f : report.findings) {
+    const std::string key = f.file + "\n" + f.type;
+    int n = ++shown[key];
+    if (n > most + 1)
+      continue;
+    std::string where = f.file + (f.line > 0 ? ":" + std::to_string(f.line) : "");
+    if (n == most + 1) {
+      out += where + ": note: " + std::to_string(total[key] - most) +
+             " more like the one above left out\n";
+      continue;
+    }
+    out += where + ": " + levels[f.kind] + ": " + f.text + "\n";
+  }
+  out += report.config + ": " + plural(report.errors(), "error", "errors") + ", " +
+         plural(report.warnings(), "warning", "warnings");
+  if (report.quotes >= 0)
+    out += "; " + plural(report.quotes, "quote", "quotes");
+  out += "; " + report.index + "\n";
+  return out;
+}

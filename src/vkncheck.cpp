@@ -1,0 +1,194 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "check.h"
+#include "console-platform.h"
+#include "console.h"
+#include "fileio.h"
+#include "stdfcts.h"
+#include "vknfcts.h"
+
+namespace {
+
+const char usage[] =
+    "usage: vkncheck [--show N | --recount] [CONFIG]\n"
+    "Checks the kit that CONFIG (default VKN.CFG) describes, and reports every\n"
+    "finding as FILE:LINE: error|warning|note: TEXT.\n"
+    "  --show N    write quote N's screen to standard output as vkn writes it\n"
+    "  --recount   count the quotes into the index file anew\n"
+    "  --help      show this text\n"
+    "  --version   show the version\n"
+    "Exit status: 0 no error, 1 an error, 2 bad usage.\n";
+
+int badusage(const char *why) {
+  std::fprintf(stderr, "vkncheck: %s\n%s", why, usage);
+  return 2;
+}
+
+// Reads the configuration as vkn does; on a fault, says so on standard
+// error and gives the exit status.
+int loadconfig(const std::string &path, config *cfg) {
+  textinput f;
+  fieldfault fault;
+  if (!f.open(path.c_str())) {
+    std::fprintf(stderr, "%s: error: cannot be opened\n", path.c_str());
+    return 1;
+  }
+  if (!readconfig(f, cfg, &fault)) {
+    std::fprintf(stderr, "%s:%d: error: %s\n", path.c_str(), fault.line,
+                 fault.message("config").c_str());
+    return 1;
+  }
+  return 0;
+}
+
+// Quote number's screen, made by vkn's own screen builder into a scratch
+// file and then sent to standard output: code page 437 as UTF-8 on a
+// terminal, the bytes themselves elsewhere.
+int show(const std::string &path, long number) {
+  config cfg;
+  if (int status = loadconfig(path, &cfg))
+    return status;
+  std::error_code ec;
+  std::string scratch = uniquename((std::filesystem::temp_directory_path(ec) / "vkncheck").string());
+  if (scratch.size() >= sizeof cfg.outputpath) {
+    std::fprintf(stderr, "vkncheck: the scratch file name %s is too long\n", scratch.c_str());
+    return 1;
+  }
+  std::snprintf(cfg.outputpath, sizeof cfg.outputpath, "%s", scratch.c_str());
+  std::string transcript;
+  consolecapture(&transcript, false);
+  int status = 0;
+  try {
+    makequote(&cfg, static_cast<std::int16_t>(number));
+  } catch (const fatalexit &fatal) {
+    status = fatal.status;
+  }
+  consolecapture(nullptr, false);
+  if (status != 0) {
+    std::remove(scratch.c_str());
+    std::size_t report = transcript.find("\nA fatal");
+    std::fputs(report == std::string::npos ? transcript.c_str() : transcript.c_str() + report + 1,
+               stderr);
+    return status;
+  }
+  std::FILE *in = std::fopen(scratch.c_str(), "rb");
+  std::string bytes;
+  char chunk[4096];
+  for (std::size_t n; in != nullptr && (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+    bytes.append(chunk, n);
+  bool failed = in == nullptr || std::ferror(in) != 0;
+  if (in != nullptr)
+    std::fclose(in);
+  std::remove(scratch.c_str());
+  if (failed) {
+    std::fprintf(stderr, "vkncheck: cannot read back the screen\n");
+    return 1;
+  }
+  std::string out;
+  if (consoleprepare(stdout) != consolekind::plain) {
+    for (char c : bytes)
+      cp437toutf8(static_cast<unsigned char>(c), out);
+  } else {
+    out = bytes;
+  }
+  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "vkncheck: cannot write the screen: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
+// The index made anew from the real count, keeping "last" while it is
+// still a quote of the file; replaced as vkn replaces it.
+int recount(const std::string &path) {
+  config cfg;
+  if (int status = loadconfig(path, &cfg))
+    return status;
+  textinput quotes;
+  if (!quotes.open(cfg.quotepath)) {
+    std::fprintf(stderr, "%s: error: cannot be opened\n", cfg.quotepath);
+    return 1;
+  }
+  std::int16_t count = countquotes(quotes, cfg.separator);
+  if (quotes.failed()) {
+    std::fprintf(stderr, "%s: error: read error\n", cfg.quotepath);
+    return 1;
+  }
+  std::int16_t last = 0;
+  textinput old;
+  std::int16_t oldcount;
+  fieldfault fault;
+  if (old.open(cfg.indexpath) && readindex(old, &oldcount, &last, &fault)) {
+    if (last < 1 || last > count)
+      last = 0;
+  } else {
+    last = 0;
+  }
+  old.close();
+  textoutput index;
+  if (!index.open(cfg.indexpath, true)) {
+    std::fprintf(stderr, "%s: error: cannot be created\n", cfg.indexpath);
+    return 1;
+  }
+  index.print("%5d   Number of quote in file\n%5d   Last quote read\n", count, last);
+  if (!index.close()) {
+    std::fprintf(stderr, "%s: error: cannot be written\n", cfg.indexpath);
+    return 1;
+  }
+  std::printf("%s: %d quotes, last quote shown %d\n", cfg.indexpath, count, last);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::string path = "VKN.CFG";
+  bool named = false;
+  long shown = -1;
+  bool recounting = false;
+  for (int i = 1; i < argc; i++) {
+    std::string arg = argv[i];
+    if (arg == "--help") {
+      std::fputs(usage, stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("vkncheck (Velkarin) %s\n", VKN_VERSION);
+      return 0;
+    }
+    if (arg == "--show") {
+      if (i + 1 >= argc)
+        return badusage("--show needs a quote number");
+      char *end;
+      errno = 0;
+      shown = std::strtol(argv[++i], &end, 10);
+      if (*argv[i] == 0 || *end != 0 || errno != 0 || shown < 0 || shown > INT16_MAX)
+        return badusage("--show needs a quote number from 0 to 32767");
+    } else if (arg == "--recount") {
+      recounting = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return badusage(("unknown option " + arg).c_str());
+    } else if (named) {
+      return badusage("only one configuration file");
+    } else {
+      path = arg;
+      named = true;
+    }
+  }
+  if (shown >= 0 && recounting)
+    return badusage("--show and --recount do not go together");
+  if (shown >= 0)
+    return show(path, shown);
+  if (recounting)
+    return recount(path);
+  checkreport report = checkkit(path);
+  std::string text = formatreport(report);
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+    return 1;
+  return report.errors() > 0 ? 1 : 0;
+}
