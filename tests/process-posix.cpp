@@ -41,7 +41,7 @@ std::string drain(int fd) {
   std::vector<std::string> words(options.prefix);
   for (const char *const *word = emulator; *word != nullptr; word++)
     words.push_back(*word);
-  words.push_back(VKN_EXE);
+  words.push_back(options.program);
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char *> argv;
   for (std::string &word : words)

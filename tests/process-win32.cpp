@@ -28,7 +28,7 @@ startedrun startvkn(const std::string &dir, const std::vector<std::string> &args
   if (!CreatePipe(&readend, &writeend, &inherit, 0))
     throw std::runtime_error("CreatePipe failed");
   SetHandleInformation(readend, HANDLE_FLAG_INHERIT, 0);
-  std::string command = quoted(VKN_EXE);
+  std::string command = quoted(options.program);
   for (const std::string &arg : args)
     command += " " + quoted(arg);
   STARTUPINFOA startup = {};

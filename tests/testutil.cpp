@@ -75,6 +75,12 @@ consolerun capture(const std::function<void()> &code, bool terminal) {
   return run;
 }
 
+runoptions vkncheck() {
+  runoptions options;
+  options.program = VKN_CHECK_EXE;
+  return options;
+}
+
 processrun runvkn(const std::string &dir, const std::vector<std::string> &args,
                   const runoptions &options) {
   return finish(startvkn(dir, args, options));

@@ -48,7 +48,11 @@ struct runoptions {
   bool terminal = false;
   long filesizelimit = -1;  // bytes a written file may reach; -1: no limit
   std::vector<std::string> prefix;  // a command that runs vkn, such as strace
+  std::string program = VKN_EXE;    // or vkncheck
 };
+
+// Options that run vkncheck in the place of vkn.
+runoptions vkncheck();
 processrun runvkn(const std::string &dir, const std::vector<std::string> &args,
                   const runoptions &options = runoptions());
 
