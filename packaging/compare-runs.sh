@@ -2,7 +2,8 @@
 # Checks that another build of vkn writes the very bytes the native build
 # writes: on copies of the example kit, the screen, the index and the
 # console over four runs; for a missing configuration, the report and the
-# exit status 1.
+# exit status 1. The vkncheck beside each vkn gives the same report on the
+# kit and shows the same screen.
 # Usage: compare-runs.sh NATIVE-VKN COMMAND...   (COMMAND runs the other vkn;
 # its paths absolute, as the runs are made in scratch folders)
 set -euo pipefail
@@ -41,4 +42,14 @@ done
 run native 1 "$native" missing.cfg
 run other 1 "${other[@]}" missing.cfg
 cmp "$work/native/console.txt" "$work/other/console.txt"
-echo "${other[*]}: the same screens, index, console and report as the native vkn"
+
+nativecheck=$(dirname "$native")/vkncheck
+last=${other[-1]}
+othercheck=("${other[@]}")
+othercheck[-1]=$(dirname "$last")/$(basename "$last" | sed 's/^vkn/vkncheck/')
+for args in "" "--show 3"; do
+  run native 0 "$nativecheck" $args
+  run other 0 "${othercheck[@]}" $args
+  cmp "$work/native/console.txt" "$work/other/console.txt"
+done
+echo "${other[*]}: the same screens, index, console and report as the native vkn, and vkncheck too"

@@ -49,7 +49,7 @@ int loadconfig(const std::string &path, config *cfg) {
 // Quote number's screen, made by vkn's own screen builder into a scratch
 // file and then sent to standard output: code page 437 as UTF-8 on a
 // terminal, the bytes themselves elsewhere.
-int show(const std::string &path, long number) {
+int show(const std::string &path, long number, bool terminal) {
   config cfg;
   if (int status = loadconfig(path, &cfg))
     return status;
@@ -90,7 +90,7 @@ int show(const std::string &path, long number) {
     return 1;
   }
   std::string out;
-  if (consoleprepare(stdout) != consolekind::plain) {
+  if (terminal) {
     for (char c : bytes)
       cp437toutf8(static_cast<unsigned char>(c), out);
   } else {
@@ -147,6 +147,8 @@ int recount(const std::string &path) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // the same bytes on every platform: no LF to CR LF on the way out
+  const bool terminal = consoleprepare(stdout) != consolekind::plain;
   std::string path = "VKN.CFG";
   bool named = false;
   long shown = -1;
@@ -183,7 +185,7 @@ int main(int argc, char **argv) {
   if (shown >= 0 && recounting)
     return badusage("--show and --recount do not go together");
   if (shown >= 0)
-    return show(path, shown);
+    return show(path, shown, terminal);
   if (recounting)
     return recount(path);
   checkreport report = checkkit(path);
