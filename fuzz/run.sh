@@ -12,12 +12,12 @@ crashes=$PWD/build-fuzz/crashes
 mkdir -p "$crashes"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-harnesses=(config index quotes copy)
+harnesses=(config index quotes copy check)
 pids=()
 for harness in "${harnesses[@]}"; do
   mkdir -p "$work/$harness"
   build-fuzz/fuzz/fuzz_$harness -max_total_time="$seconds" -max_len=4096 \
-    -artifact_prefix="$crashes/$harness-" "$work/$harness" "fuzz/corpus/$harness" \
+    -artifact_prefix="$crashes/$harness-" "$work/$harness" "$PWD/fuzz/corpus/$harness" \
     > "$work/$harness.log" 2>&1 &
   pids+=("$!")
 done
