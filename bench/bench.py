@@ -40,10 +40,10 @@ def run(args, **kw):
 
 def build():
     run(["cmake", "-S", ROOT, "-B", OUT, "-DCMAKE_BUILD_TYPE=Release", "-DVKN_TESTS=OFF"])
-    run(["cmake", "--build", OUT, "-j", str(os.cpu_count()), "--target", "vkn"])
+    run(["cmake", "--build", OUT, "-j", str(os.cpu_count()), "--target", "vkn", "vkncheck"])
     floor = os.path.join(OUT, "floor")
     run([os.environ.get("CC", "cc"), "-O2", "-o", floor, os.path.join(ROOT, "bench", "floor.c")])
-    return os.path.join(OUT, "vkn"), floor
+    return os.path.join(OUT, "vkn"), os.path.join(OUT, "vkncheck"), floor
 
 
 def instructions(work, args):
@@ -73,7 +73,7 @@ def writeconfig(work, name, quotes, index, random=0):
 
 
 def main():
-    vkn, floor = build()
+    vkn, vkncheck, floor = build()
     work = tempfile.mkdtemp(prefix="work.", dir=OUT)
     try:
         makequotes.write(work)
@@ -108,6 +108,8 @@ def main():
             ("vkn, random of 300", "true", f"{vkn} random.cfg"),
             ("fortune, 300", "true", f"{fortune} {smallpath}"),
             ("cat, 32767", "true", "cat large-lf.txt"),
+            ("vkn, counting 32767", "rm -f large-lf.idx", f"{vkn} large-lf.cfg"),
+            ("vkncheck, 32767", "cp last-lf.idx large-lf.idx", f"{vkncheck} large-lf.cfg"),
         ]
         json_out = os.path.join(work, "hyperfine.json")
         args = ["hyperfine", "-N", "--warmup", "20", "--runs", "300", "--export-json", json_out]
@@ -149,6 +151,10 @@ def main():
              f"{t['vkn, random of 300']:.2f} vs {t['fortune, 300']:.2f} ms",
              f"{ratio('vkn, random of 300', 'fortune, 300'):.2f}x", "<= 1x",
              ratio("vkn, random of 300", "fortune, 300") <= 1.0),
+            ("time, vkncheck of 32767, vs vkn counting",
+             f"{t['vkncheck, 32767']:.2f} vs {t['vkn, counting 32767']:.2f} ms",
+             f"{ratio('vkncheck, 32767', 'vkn, counting 32767'):.2f}x", "<= 1.5x",
+             ratio("vkncheck, 32767", "vkn, counting 32767") <= 1.5),
         ]
         for name, value in per_byte.items():
             rows.append((f"instructions per byte, {name}", f"{value:.3f}", f"{value:.3f}", "<= 1.5",

@@ -285,10 +285,35 @@ int utf8sequence(const unsigned char *p, const unsigned char *end) {
 bool readsutf8(const char *text, int n) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
   const unsigned char *end = p + n;
+  // most lines are plain ASCII: pass them eight bytes at a time
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if ((word & 0x8080808080808080ull) != 0)
+      break;
+  }
   for (; p < end; p++)
     if (*p >= 0x80 && utf8sequence(p, end) > 0)
       return true;
   return false;
+}
+
+// No control byte, no byte above 127, in the first n bytes: nothing in
+// them to warn of. Eight bytes at a time, as most lines are plain ASCII.
+bool plain(const char *text, int n) {
+  const std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    // a high bit, or a byte below 0x20
+    if (((word | ((word - ones * 0x20) & ~word)) & highs) != 0)
+      return false;
+  }
+  for (; i < n; i++)
+    if (static_cast<unsigned char>(text[i]) < 0x20 || static_cast<unsigned char>(text[i]) > 0x7f)
+      return false;
+  return true;
 }
 
 void checker::readquotes() {
@@ -301,7 +326,7 @@ void checker::readquotes() {
     return;
   }
   const int sep = static_cast<unsigned char>(cfg.separator);
-  char piece[256];
+  char copy[256];
   long line = 1;         // the physical line the next piece begins on or in
   bool midline = false;  // the next piece goes on with a line over 254 bytes
   long start = 0;        // where the quote being read begins; 0 before its first line
@@ -310,7 +335,8 @@ void checker::readquotes() {
   long count = 0;
   long tallestline = 0, longestline = 0;
   int tallest = -1, longest = -1;
-  for (int n; (n = f.getpiece(piece, 255)) > 0;) {
+  const char *piece;
+  for (int n; (n = f.viewpiece(&piece, copy, 255)) > 0;) {
     const long at = line;
     const bool continued = midline;
     const bool lf = piece[n - 1] == LF;
@@ -348,7 +374,10 @@ void checker::readquotes() {
       start = at;
     if (++lines == 21)
       dropped = at;
-    int text = static_cast<int>(strnlen(piece, n));
+    const bool simple = plain(piece, lf ? n - 1 : n);
+    // vkn writes a line up to its first NUL byte
+    const void *nul = simple ? nullptr : std::memchr(piece, 0, n);
+    int text = nul != nullptr ? static_cast<int>(static_cast<const char *>(nul) - piece) : n;
     int length = text > 0 && piece[text - 1] == LF ? text - 1 : text;
     if (length > longest) {
       longest = length;
@@ -357,6 +386,8 @@ void checker::readquotes() {
     if (length > 78)
       add(file, at, finding::warning, "wide",
           "line of " + std::to_string(length) + " characters: callers see its first 78");
+    if (simple)
+      continue;
     if (std::memchr(piece, '\t', n) != nullptr)
       add(file, at, finding::warning, "tab", "tab: centring counts it as one column");
     if (readsutf8(piece, n))

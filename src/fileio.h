@@ -57,6 +57,26 @@ class textinput {
   // a NUL after them. Returns the number of bytes, 0 when the file has ended.
   int getpiece(char *piece, int capacity);
 
+  // The same piece, seen where it lies in the block when it can be (no CR
+  // in it, and its LF in the block), else copied into piece: *data points
+  // at its bytes. Returns the number of bytes, 0 when the file has ended.
+  int viewpiece(const char **data, char *piece, int capacity) {
+    const std::size_t most = capacity > 0 ? capacity - 1 : 0;
+    const char *p = buffer + pos;
+    std::size_t avail = end - pos;
+    const void *lf = std::memchr(p, LF, avail < most ? avail : most);
+    if (lf != nullptr) {
+      std::size_t n = static_cast<const char *>(lf) - p + 1;
+      if (std::memchr(p, CR, n) == nullptr) {
+        pos += n;
+        *data = p;
+        return static_cast<int>(n);
+      }
+    }
+    *data = piece;
+    return getpiece(piece, capacity);
+  }
+
   // Passes over the next piece of a 255-byte buffer; returns its first byte,
   // or -1 when there is none.
   int skippiece() {
