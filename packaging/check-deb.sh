@@ -21,8 +21,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 root=$work/root
 dpkg-deb -x "$deb" "$root"
-[ -x "$root/usr/bin/vkn" ]
-MANPATH=$root/usr/share/man man -w vkn | grep -qx "$root/usr/share/man/man1/vkn.1.gz"
+for program in vkn vkncheck; do
+  [ -x "$root/usr/bin/$program" ]
+  MANPATH=$root/usr/share/man man -w "$program" | grep -qx "$root/usr/share/man/man1/$program.1.gz"
+done
 
 mkdir "$work/packaged" "$work/built"
 cp "$root"/usr/share/doc/velkarin/examples/* "$work/packaged/"
@@ -34,4 +36,7 @@ for run in 1 2 3; do
     cmp "$work/packaged/$file" "$work/built/$file"
   done
 done
-echo "packaged vkn: the same screens, index and console as the build tree's"
+(cd "$work/packaged" && "$root/usr/bin/vkncheck" > check.txt)
+(cd "$work/built" && "$OLDPWD/build-deb/vkncheck" > check.txt)
+cmp "$work/packaged/check.txt" "$work/built/check.txt"
+echo "packaged vkn and vkncheck: the same screens, index, console and report as the build tree's"

@@ -1,19 +1,21 @@
 # Read by cpack for a cross-built package: Depends on the C library version
-# that the binary's newest versioned symbol needs, as dpkg-shlibdeps finds
+# that the programs' newest versioned symbol needs, as dpkg-shlibdeps finds
 # it for a native build.
 if(CPACK_GENERATOR STREQUAL "DEB")
-  execute_process(COMMAND readelf --dyn-syms -W "${CPACK_VKN_BINARY}"
-                  OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "cannot read the symbols of ${CPACK_VKN_BINARY}")
-  endif()
-  string(REGEX MATCHALL "GLIBC_[0-9.]+" versions "${symbols}")
   set(newest 0)
-  foreach(version IN LISTS versions)
-    string(REPLACE "GLIBC_" "" version "${version}")
-    if(version VERSION_GREATER newest)
-      set(newest ${version})
+  foreach(binary IN LISTS CPACK_VKN_BINARIES)
+    execute_process(COMMAND readelf --dyn-syms -W "${binary}"
+                    OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "cannot read the symbols of ${binary}")
     endif()
+    string(REGEX MATCHALL "GLIBC_[0-9.]+" versions "${symbols}")
+    foreach(version IN LISTS versions)
+      string(REPLACE "GLIBC_" "" version "${version}")
+      if(version VERSION_GREATER newest)
+        set(newest ${version})
+      endif()
+    endforeach()
   endforeach()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= ${newest})")
 endif()
