@@ -298,22 +298,29 @@ bool readsutf8(const char *text, int n) {
   return false;
 }
 
-// No control byte, no byte above 127, in the first n bytes: nothing in
-// them to warn of. Eight bytes at a time, as most lines are plain ASCII.
-bool plain(const char *text, int n) {
-  const std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text + i, sizeof word);
-    // a high bit, or a byte below 0x20
-    if (((word | ((word - ones * 0x20) & ~word)) & highs) != 0)
-      return false;
+// How many of the first n bytes hold nothing to warn of: no control byte
+// but LF, no byte above 127. Most quote files are plain ASCII, so they are
+// passed 64 bytes at a time.
+std::size_t plainprefix(const char *text, std::size_t n) {
+  // as signed bytes, those above 127 are below 0x20 too
+  typedef signed char bytes16 __attribute__((vector_size(16)));
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    bytes16 v[4];
+    std::memcpy(v, text + i, sizeof v);
+    auto special = ((v[0] < 0x20) & (v[0] != LF)) | ((v[1] < 0x20) & (v[1] != LF)) |
+                   ((v[2] < 0x20) & (v[2] != LF)) | ((v[3] < 0x20) & (v[3] != LF));
+    std::uint64_t halves[2];
+    std::memcpy(halves, &special, sizeof halves);
+    if ((halves[0] | halves[1]) != 0)
+      break;
   }
-  for (; i < n; i++)
-    if (static_cast<unsigned char>(text[i]) < 0x20 || static_cast<unsigned char>(text[i]) > 0x7f)
-      return false;
-  return true;
+  for (; i < n; i++) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c < 0x20 && c != LF) || c >= 0x80)
+      return i;
+  }
+  return n;
 }
 
 void checker::readquotes() {
@@ -326,7 +333,6 @@ void checker::readquotes() {
     return;
   }
   const int sep = static_cast<unsigned char>(cfg.separator);
-  char copy[256];
   long line = 1;         // the physical line the next piece begins on or in
   bool midline = false;  // the next piece goes on with a line over 254 bytes
   long start = 0;        // where the quote being read begins; 0 before its first line
@@ -335,8 +341,10 @@ void checker::readquotes() {
   long count = 0;
   long tallestline = 0, longestline = 0;
   int tallest = -1, longest = -1;
-  const char *piece;
-  for (int n; (n = f.viewpiece(&piece, copy, 255)) > 0;) {
+  // one piece as vkn reads it; simple: known to hold no byte to warn of
+  auto take = [&](const char *piece, int n, bool simple) {
+    if (n <= 0)
+      return;
     const long at = line;
     const bool continued = midline;
     const bool lf = piece[n - 1] == LF;
@@ -366,15 +374,16 @@ void checker::readquotes() {
         tallestline = start != 0 ? start : at;
       }
       quotes.push_back({start != 0 ? start : at, std::min(lines, 20)});
+      report.held.push_back(std::min(lines, 20));
       start = 0;
       lines = 0;
-      continue;
+      return;
     }
     if (start == 0)
       start = at;
     if (++lines == 21)
       dropped = at;
-    const bool simple = plain(piece, lf ? n - 1 : n);
+    simple = simple || plainprefix(piece, n) == static_cast<std::size_t>(n);
     // vkn writes a line up to its first NUL byte
     const void *nul = simple ? nullptr : std::memchr(piece, 0, n);
     int text = nul != nullptr ? static_cast<int>(static_cast<const char *>(nul) - piece) : n;
@@ -387,13 +396,44 @@ void checker::readquotes() {
       add(file, at, finding::warning, "wide",
           "line of " + std::to_string(length) + " characters: callers see its first 78");
     if (simple)
-      continue;
+      return;
     if (std::memchr(piece, '\t', n) != nullptr)
       add(file, at, finding::warning, "tab", "tab: centring counts it as one column");
     if (readsutf8(piece, n))
       add(file, at, finding::warning, "utf8",
           "bytes that read as UTF-8, shown to callers as code page 437 characters; to convert "
           "the file: iconv -f UTF-8 -t CP437//TRANSLIT " + file + " > " + file + ".437");
+  };
+  char copy[256];
+  const char *data;
+  std::size_t size;
+  while (f.block(&data, &size)) {
+    // whole lines of plain bytes are pieces as they lie in the block
+    const char *p = data;
+    if (!midline) {
+      const char *stop = data + plainprefix(data, size);
+      for (const char *lf; p < stop; p = lf + 1) {
+        lf = static_cast<const char *>(std::memchr(p, LF, std::min<std::size_t>(stop - p, 254)));
+        if (lf == nullptr)
+          break;
+        const int length = static_cast<int>(lf - p);
+        // the common line: a short one inside a quote of few lines
+        if (static_cast<unsigned char>(*p) != sep && length <= 78 && length <= longest &&
+            start != 0 && lines < 20) {
+          lines++;
+          line++;
+          continue;
+        }
+        take(p, length + 1, true);
+      }
+      f.skip(p - data);
+    }
+    // then one piece the careful way: across blocks, with a CR, or long
+    const char *piece;
+    int n = f.viewpiece(&piece, copy, 255);
+    if (n == 0)
+      break;
+    take(piece, n, false);
   }
   if (f.failed()) {
     add(file, line, finding::error, "read", "read error: vkn stops with \"Error reading quote file\"");

@@ -57,6 +57,19 @@ class textinput {
   // a NUL after them. Returns the number of bytes, 0 when the file has ended.
   int getpiece(char *piece, int capacity);
 
+  // For a reader that walks whole lines itself: the rest of the current
+  // block from where the next piece begins (a new block once it is used
+  // up), false at the end of the file; skip(n) then passes over n bytes of
+  // it that end with a line end, or none.
+  bool block(const char **data, std::size_t *size) {
+    if (pos == end && !fill())
+      return false;
+    *data = buffer + pos;
+    *size = end - pos;
+    return true;
+  }
+  void skip(std::size_t n) { pos += n; }
+
   // The same piece, seen where it lies in the block when it can be (no CR
   // in it, and its LF in the block), else copied into piece: *data points
   // at its bytes. Returns the number of bytes, 0 when the file has ended.

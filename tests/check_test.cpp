@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 
 #include "check.h"
+#include "fileio.h"
 #include "testutil.h"
 
 namespace {
@@ -252,6 +254,44 @@ TEST(Vkncheck, TenOfAKindThenANote) {
             std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("VKN.CFG: 0 errors, 25 warnings; 25 quotes"), std::string::npos);
+}
+
+// The checker's quotes are the pieces vkn reads: the same count, and the
+// same lines held for each quote, whatever the bytes.
+TEST(Vkncheck, QuotesAreThePiecesVknReads) {
+  std::mt19937 random(7);
+  const char alphabet[] = {'%', '\n', '\n', 'a', 'b', ' ', '\r', '\t', '\x80', '\0', '\x1a'};
+  for (int round = 0; round < 300; round++) {
+    std::string bytes;
+    size_t size = random() % (round < 250 ? 2000 : 300000);
+    while (bytes.size() < size) {
+      char c = alphabet[random() % (round % 4 == 0 ? 11 : 6)];
+      bytes.append(random() % 5 == 0 ? 1 + random() % 300 : 1, c);
+    }
+    scopedtempdir dir;
+    copykit(dir);
+    dir.write("QUOTES.TXT", bytes);
+
+    textinput in;
+    ASSERT_TRUE(in.open(dir.file("QUOTES.TXT").c_str()));
+    std::vector<int> held;
+    int lines = 0;
+    char piece[256];
+    for (int n; (n = in.getpiece(piece, 255)) > 0;) {
+      if (piece[0] == '%') {
+        held.push_back(std::min(lines, 20));
+        lines = 0;
+      } else {
+        lines++;
+      }
+    }
+    std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    checkreport report = checkkit("VKN.CFG");
+    std::filesystem::current_path(here);
+    ASSERT_EQ(report.held, held) << "round " << round;
+    EXPECT_EQ(report.quotes, static_cast<long>(held.size()));
+  }
 }
 
 // The rows a header takes, as a terminal draws them.
