@@ -9,12 +9,14 @@ import json
 import os
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "build-bench")
+ROUNDS = 7
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import makequotes  # noqa: E402
 
@@ -111,14 +113,24 @@ def main():
             ("vkn, counting 32767", "rm -f large-lf.idx", f"{vkn} large-lf.cfg"),
             ("vkncheck, 32767", "cp last-lf.idx large-lf.idx", f"{vkncheck} large-lf.cfg"),
         ]
+        # Several rounds of it: this machine has slow spells that last longer
+        # than one command's runs, so a pair's figure is the median over the
+        # rounds of its ratio within a round.
         json_out = os.path.join(work, "hyperfine.json")
-        args = ["hyperfine", "-N", "--warmup", "20", "--runs", "300", "--export-json", json_out]
+        args = ["hyperfine", "-N", "--warmup", "10", "--runs", "60", "--export-json", json_out]
         for _, prepare, _ in commands:
             args += ["--prepare", prepare]
-        run(args + [command for _, _, command in commands], cwd=work)
-        with open(json_out) as f:
-            medians = [r["median"] * 1000 for r in json.load(f)["results"]]
-        t = {name: ms for (name, _, _), ms in zip(commands, medians)}
+        args += [command for _, _, command in commands]
+        rounds = []
+        for _ in range(ROUNDS):
+            run(args, cwd=work)
+            with open(json_out) as f:
+                medians = [r["median"] * 1000 for r in json.load(f)["results"]]
+            rounds.append({name: ms for (name, _, _), ms in zip(commands, medians)})
+        t = {name: statistics.median(r[name] for r in rounds) for name, _, _ in commands}
+
+        def ratio(a, b):
+            return statistics.median(r[a] / r[b] for r in rounds)
 
         sizes = {kind: os.path.getsize(os.path.join(work, f"large-{kind}.txt")) for kind in ("lf", "crlf")}
         per_byte = {}
@@ -134,9 +146,6 @@ def main():
 
         fortunecount = instructions(work, [fortune, smallpath])
         smallcount = instructions(work, [vkn, "small.cfg"])
-
-        def ratio(a, b):
-            return t[a] / t[b]
 
         rows = [
             ("time, last of 32767 quotes, vs floor",

@@ -7,6 +7,10 @@
 #include <map>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "fileio.h"
 #include "filesys.h"
 #include "vknfcts.h"
@@ -133,17 +137,19 @@ class checker {
   bool readscreen(const char *path, int line, const char *which, std::string *bytes);
   void readquotes();
   void checkindex();
-  void checkblocks();
+  void checkblock(long line, int lines);
 
   checkreport report;
   config cfg = {};
   std::string header, footer;
   bool haveheader = false, havefooter = false;
-  struct quote {
-    long line;  // where it begins
-    int lines;
-  };
-  std::vector<quote> quotes;
+  rowspan head;
+  // what a block of 0 to 20 lines meets on the screen, worked out once
+  struct blockfit {
+    bool known = false;
+    bool fits, clearsheader, footerfits;
+    long footerlast;
+  } fits[21];
   long realcount = -1;
 };
 
@@ -298,22 +304,45 @@ bool readsutf8(const char *text, int n) {
   return false;
 }
 
-// How many of the first n bytes hold nothing to warn of: no control byte
-// but LF, no byte above 127. Most quote files are plain ASCII, so they are
-// passed 64 bytes at a time.
+// 64 bytes of a quote file at once, as most quote files are plain ASCII:
+// bit k of lfs is set where byte k is an LF, bit k of special where it is a
+// byte to warn of (a control byte but LF, or one above 127).
+#if defined(__SSE2__)
+inline void scan64(const char *p, std::uint64_t *lfs, std::uint64_t *special) {
+  const __m128i lf = _mm_set1_epi8(LF), space = _mm_set1_epi8(0x20);
+  std::uint64_t l = 0, s = 0;
+  for (int k = 0; k < 4; k++) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+    __m128i eq = _mm_cmpeq_epi8(v, lf);
+    // as signed bytes, those above 127 are below 0x20 too
+    __m128i low = _mm_cmpgt_epi8(space, v);
+    l |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(eq))) << (16 * k);
+    s |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_xor_si128(low, eq))))
+         << (16 * k);
+  }
+  *lfs = l;
+  *special = s;
+}
+#else
+inline void scan64(const char *p, std::uint64_t *lfs, std::uint64_t *special) {
+  std::uint64_t l = 0, s = 0;
+  for (int k = 0; k < 64; k++) {
+    unsigned char c = static_cast<unsigned char>(p[k]);
+    l |= static_cast<std::uint64_t>(c == LF) << k;
+    s |= static_cast<std::uint64_t>((c < 0x20 && c != LF) || c >= 0x80) << k;
+  }
+  *lfs = l;
+  *special = s;
+}
+#endif
+
+// How many of the first n bytes hold nothing to warn of.
 std::size_t plainprefix(const char *text, std::size_t n) {
-  // as signed bytes, those above 127 are below 0x20 too
-  typedef signed char bytes16 __attribute__((vector_size(16)));
   std::size_t i = 0;
-  for (; i + 64 <= n; i += 64) {
-    bytes16 v[4];
-    std::memcpy(v, text + i, sizeof v);
-    auto special = ((v[0] < 0x20) & (v[0] != LF)) | ((v[1] < 0x20) & (v[1] != LF)) |
-                   ((v[2] < 0x20) & (v[2] != LF)) | ((v[3] < 0x20) & (v[3] != LF));
-    std::uint64_t halves[2];
-    std::memcpy(halves, &special, sizeof halves);
-    if ((halves[0] | halves[1]) != 0)
-      break;
+  for (std::uint64_t lfs, special; i + 64 <= n; i += 64) {
+    scan64(text + i, &lfs, &special);
+    if (special != 0)
+      return i + __builtin_ctzll(special);
   }
   for (; i < n; i++) {
     unsigned char c = static_cast<unsigned char>(text[i]);
@@ -373,8 +402,8 @@ void checker::readquotes() {
         tallest = lines;
         tallestline = start != 0 ? start : at;
       }
-      quotes.push_back({start != 0 ? start : at, std::min(lines, 20)});
-      report.held.push_back(std::min(lines, 20));
+      checkblock(start != 0 ? start : at, std::min(lines, 20));
+      report.held.push_back(static_cast<unsigned char>(std::min(lines, 20)));
       start = 0;
       lines = 0;
       return;
@@ -411,20 +440,35 @@ void checker::readquotes() {
     // whole lines of plain bytes are pieces as they lie in the block
     const char *p = data;
     if (!midline) {
-      const char *stop = data + plainprefix(data, size);
-      for (const char *lf; p < stop; p = lf + 1) {
-        lf = static_cast<const char *>(std::memchr(p, LF, std::min<std::size_t>(stop - p, 254)));
-        if (lf == nullptr)
-          break;
-        const int length = static_cast<int>(lf - p);
-        // the common line: a short one inside a quote of few lines
-        if (static_cast<unsigned char>(*p) != sep && length <= 78 && length <= longest &&
-            start != 0 && lines < 20) {
-          lines++;
-          line++;
-          continue;
+      const char *end = data + size;
+      bool plainlines = true;
+      for (const char *q = data; plainlines && q + 64 <= end; q += 64) {
+        std::uint64_t lfs, special;
+        scan64(q, &lfs, &special);
+        if (special != 0) {
+          // the lines that end before it are plain still
+          lfs &= (special & (0 - special)) - 1;
+          plainlines = false;
         }
-        take(p, length + 1, true);
+        for (; lfs != 0; lfs &= lfs - 1) {
+          const char *lf = q + __builtin_ctzll(lfs);
+          const int length = static_cast<int>(lf - p);
+          if (length > 253) {
+            plainlines = false;
+            break;
+          }
+          // the common line: a short one inside a quote of few lines
+          if (static_cast<unsigned char>(*p) != sep && length <= 78 && length <= longest &&
+              start != 0 && lines < 20) {
+            lines++;
+            line++;
+          } else {
+            take(p, length + 1, true);
+          }
+          p = lf + 1;
+        }
+        if (q + 64 - p > 253)
+          plainlines = false;
       }
       f.skip(p - data);
     }
@@ -532,45 +576,33 @@ void checker::checkindex() {
   }
 }
 
-void checker::checkblocks() {
-  if (quotes.empty())
-    return;
-  const rowspan head = haveheader ? drawnrows(header, 1) : rowspan();
-  std::map<int, std::string> seen;  // what a block of that many lines gets
-  for (const quote &q : quotes) {
-    auto found = seen.find(q.lines);
-    if (found == seen.end()) {
-      std::string problems;
-      const long l = titlerow(cfg.screen, q.lines);
-      const long bottom = l + q.lines + 2;
-      if (l < 1 || bottom > cfg.screen)
-        problems += "fit";
-      if (haveheader && head.last >= l)
-        problems += "header";
-      if (havefooter && drawnrows(footer, bottom).last > cfg.screen)
-        problems += "footer";
-      found = seen.emplace(q.lines, problems).first;
-    }
-    if (found->second.empty())
-      continue;
-    const long l = titlerow(cfg.screen, q.lines);
-    const long bottom = l + q.lines + 2;
-    const std::string rows = "its block of " + plural(q.lines + 3, "row", "rows");
-    if (found->second.find("fit") != std::string::npos)
-      add(cfg.quotepath, q.line, finding::warning, "height",
-          rows + " does not fit the configured " + std::to_string(cfg.screen) +
-              " rows: its title bar goes on row " + std::to_string(l));
-    if (found->second.find("header") != std::string::npos)
-      add(cfg.quotepath, q.line, finding::warning, "header",
-          "its title bar goes on row " + std::to_string(l) + ", " +
-              plural(head.last - l + 1, "row", "rows") +
-              " into the header, which draws down to row " + std::to_string(head.last));
-    if (found->second.find("footer") != std::string::npos)
-      add(cfg.quotepath, q.line, finding::warning, "footer",
-          "the footer, from row " + std::to_string(bottom) + ", reaches row " +
-              std::to_string(drawnrows(footer, bottom).last) + ", past the last row " +
-              std::to_string(cfg.screen));
+// The quote of lines lines that begins at line: its block on the screen.
+void checker::checkblock(long line, int lines) {
+  blockfit &fit = fits[lines];
+  const long l = titlerow(cfg.screen, lines);
+  const long bottom = l + lines + 2;
+  if (!fit.known) {
+    fit.known = true;
+    fit.fits = l >= 1 && bottom <= cfg.screen;
+    fit.clearsheader = !haveheader || head.last < l;
+    fit.footerlast = havefooter ? drawnrows(footer, bottom).last : 0;
+    fit.footerfits = fit.footerlast <= cfg.screen;
   }
+  if (fit.fits && fit.clearsheader && fit.footerfits)
+    return;
+  if (!fit.fits)
+    add(cfg.quotepath, line, finding::warning, "height",
+        "its block of " + plural(lines + 3, "row", "rows") + " does not fit the configured " +
+            std::to_string(cfg.screen) + " rows: its title bar goes on row " + std::to_string(l));
+  if (!fit.clearsheader)
+    add(cfg.quotepath, line, finding::warning, "header",
+        "its title bar goes on row " + std::to_string(l) + ", " +
+            plural(head.last - l + 1, "row", "rows") +
+            " into the header, which draws down to row " + std::to_string(head.last));
+  if (!fit.footerfits)
+    add(cfg.quotepath, line, finding::warning, "footer",
+        "the footer, from row " + std::to_string(bottom) + ", reaches row " +
+            std::to_string(fit.footerlast) + ", past the last row " + std::to_string(cfg.screen));
 }
 
 checkreport checker::run() {
@@ -581,9 +613,10 @@ checkreport checker::run() {
   checkoutputs();
   haveheader = readscreen(cfg.headerpath, 7, "header", &header);
   havefooter = readscreen(cfg.footerpath, 8, "footer", &footer);
+  if (haveheader)
+    head = drawnrows(header, 1);
   readquotes();
   checkindex();
-  checkblocks();
   // file order: the configuration, then the kit's files as it names them,
   // each by line
   std::vector<std::string> order = {report.config, cfg.quotepath, cfg.indexpath,

@@ -21,7 +21,7 @@ struct checkreport {
   std::string config;  // the configuration's path as given
   std::vector<finding> findings;
   long quotes = -1;    // -1: the quote file could not be read
-  std::vector<int> held;  // for each quote, the lines vkn shows of it
+  std::vector<unsigned char> held;  // for each quote, the lines vkn shows of it
   std::string index;   // how the index stands, for the summary
   int errors() const;
   int warnings() const;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <set>
 
 #include "check.h"
 #include "fileio.h"
@@ -256,17 +258,21 @@ TEST(Vkncheck, TenOfAKindThenANote) {
   EXPECT_NE(run.output.find("VKN.CFG: 0 errors, 25 warnings; 25 quotes"), std::string::npos);
 }
 
-// The checker's quotes are the pieces vkn reads: the same count, and the
-// same lines held for each quote, whatever the bytes.
+// The checker's quotes are the pieces vkn reads, whatever the bytes: the
+// same count, the same lines held for each quote, and its warnings about
+// lines at the lines a plain reading of every piece finds.
 TEST(Vkncheck, QuotesAreThePiecesVknReads) {
   std::mt19937 random(7);
-  const char alphabet[] = {'%', '\n', '\n', 'a', 'b', ' ', '\r', '\t', '\x80', '\0', '\x1a'};
+  const std::string units[] = {"%", "\n", "\n", "a", "b", " ", "\r", "\t", "\xc3\xaf", std::string(1, '\0'),
+                               "\x1a"};
   for (int round = 0; round < 300; round++) {
     std::string bytes;
     size_t size = random() % (round < 250 ? 2000 : 300000);
     while (bytes.size() < size) {
-      char c = alphabet[random() % (round % 4 == 0 ? 11 : 6)];
-      bytes.append(random() % 5 == 0 ? 1 + random() % 300 : 1, c);
+      const std::string &unit = units[random() % (round % 4 == 0 ? 11 : round % 4 == 1 ? 6 : 10)];
+      size_t times = random() % 5 == 0 ? 1 + random() % 300 : 1;
+      for (size_t i = 0; i < times; i++)
+        bytes += unit;
     }
     scopedtempdir dir;
     copykit(dir);
@@ -274,16 +280,30 @@ TEST(Vkncheck, QuotesAreThePiecesVknReads) {
 
     textinput in;
     ASSERT_TRUE(in.open(dir.file("QUOTES.TXT").c_str()));
-    std::vector<int> held;
+    std::vector<unsigned char> held;
+    std::set<std::pair<long, std::string>> expected;
     int lines = 0;
+    long line = 1;
     char piece[256];
     for (int n; (n = in.getpiece(piece, 255)) > 0;) {
+      long at = line;
+      if (piece[n - 1] == '\n')
+        line++;
       if (piece[0] == '%') {
-        held.push_back(std::min(lines, 20));
+        held.push_back(static_cast<unsigned char>(std::min(lines, 20)));
         lines = 0;
-      } else {
-        lines++;
+        continue;
       }
+      lines++;
+      std::string text(piece, strnlen(piece, n));
+      if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+      if (text.size() > 78)
+        expected.insert({at, "wide"});
+      if (std::memchr(piece, '\t', n) != nullptr)
+        expected.insert({at, "tab"});
+      if (std::string(piece, n).find("\xc3\xaf") != std::string::npos)
+        expected.insert({at, "utf8"});
     }
     std::filesystem::path here = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
@@ -291,6 +311,11 @@ TEST(Vkncheck, QuotesAreThePiecesVknReads) {
     std::filesystem::current_path(here);
     ASSERT_EQ(report.held, held) << "round " << round;
     EXPECT_EQ(report.quotes, static_cast<long>(held.size()));
+    std::set<std::pair<long, std::string>> found;
+    for (const finding &f : report.findings)
+      if (f.type == "wide" || f.type == "tab" || f.type == "utf8")
+        found.insert({f.line, f.type});
+    ASSERT_EQ(found, expected) << "round " << round;
   }
 }
 
