@@ -16,7 +16,7 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "build-bench")
-ROUNDS = 7
+ROUNDS = 11
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import makequotes  # noqa: E402
 
@@ -107,6 +107,7 @@ def main():
             ("vkn, 300 quotes", "true", f"{vkn} small.cfg"),
             ("floor, 300", "true", f"{floor} small.txt floor.idx floor.ans"),
             ("floor, 300, no flush", "true", f"{floor} -n small.txt floor.idx floor.ans"),
+            ("floor, 300, folder flushed", "true", f"{floor} -d small.txt floor.idx floor.ans"),
             ("vkn, random of 300", "true", f"{vkn} random.cfg"),
             ("fortune, 300", "true", f"{fortune} {smallpath}"),
             ("cat, 32767", "true", "cat large-lf.txt"),
@@ -180,6 +181,9 @@ def main():
             ("time, cat of the 32767 quotes", f"{t['cat, 32767']:.2f} ms"),
             ("flush of the index, per run", f"{t['floor, 300'] - t['floor, 300, no flush']:.2f} ms "
              "(floor with and without fsync)"),
+            ("flush of its folder, per run",
+             f"{t['floor, 300, folder flushed'] - t['floor, 300']:.2f} ms (floor -d against floor; "
+             "vkn does it, the floor does not)"),
         ]
         width = max(len(r[0]) for r in rows)
         print(f"{'measure':<{width}}  {'measured':<26}  {'figure':>9}  {'target':<10}  result")

@@ -6,7 +6,10 @@
  * 700-byte screen under a temporary name and renames it, and writes 500
  * bytes of console text.
  *
- * usage: floor [-n] QUOTES INDEX SCREEN   (-n: no flush, to price it)
+ * usage: floor [-n | -d] QUOTES INDEX SCREEN
+ *   -n: no flush, to price the flush;
+ *   -d: the index's folder flushed too after the rename, as vkn does, to
+ *       price that.
  */
 #include <fcntl.h>
 #include <stdio.h>
@@ -31,6 +34,19 @@ static void writeall(int fd, const char *data, size_t size, const char *what) {
 	}
 }
 
+static void syncfolder(const char *path) {
+	char folder[4096];
+	snprintf(folder, sizeof folder, "%s", path);
+	char *slash = strrchr(folder, '/');
+	if (slash != NULL)
+		slash[1] = 0;
+	else
+		snprintf(folder, sizeof folder, ".");
+	int fd = open(folder, O_RDONLY | O_DIRECTORY);
+	if (fd < 0 || fsync(fd) != 0 || close(fd) != 0)
+		fail(folder);
+}
+
 static void replace(const char *path, const char *data, size_t size, int sync) {
 	char temporary[4096];
 	snprintf(temporary, sizeof temporary, "%s.floor", path);
@@ -44,17 +60,19 @@ static void replace(const char *path, const char *data, size_t size, int sync) {
 		fail(temporary);
 	if (rename(temporary, path) != 0)
 		fail(path);
+	if (sync > 1)
+		syncfolder(path);
 }
 
 int main(int argc, char **argv) {
 	int sync = 1;
-	if (argc == 5 && strcmp(argv[1], "-n") == 0) {
-		sync = 0;
+	if (argc == 5 && (strcmp(argv[1], "-n") == 0 || strcmp(argv[1], "-d") == 0)) {
+		sync = argv[1][1] == 'n' ? 0 : 2;
 		argv++;
 		argc--;
 	}
 	if (argc != 4) {
-		fprintf(stderr, "usage: floor [-n] QUOTES INDEX SCREEN\n");
+		fprintf(stderr, "usage: floor [-n | -d] QUOTES INDEX SCREEN\n");
 		return 2;
 	}
 	int fd = open(argv[1], O_RDONLY);

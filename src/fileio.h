@@ -124,7 +124,7 @@ class textinput {
   bool stoppedatsub = false;
   std::size_t pos = 0;
   std::size_t end = 0;
-  char buffer[blocksize];
+  alignas(64) char buffer[blocksize];
 };
 
 // A file written with the DOS text rules: every LF goes out as CR LF and
@@ -165,7 +165,7 @@ class textoutput {
   bool durable = false;
   bool failed = false;
   std::size_t used = 0;
-  char buffer[blocksize];
+  alignas(64) char buffer[blocksize];
 };
 
 // base with a suffix of six letters and digits, different at every call:
