@@ -561,8 +561,10 @@ void checker::checkindex() {
         count > realcount
             ? "runs that reach quote " + std::to_string(realcount + 1) +
                   " stop with \"Selected quote not found in quote file\""
-            : "quotes " + std::to_string(std::max<long>(count, 0) + 1) + " to " +
-                  std::to_string(realcount) + " are never shown";
+            : std::max<long>(count, 0) + 1 == realcount
+                  ? "quote " + std::to_string(realcount) + " is never shown"
+                  : "quotes " + std::to_string(std::max<long>(count, 0) + 1) + " to " +
+                        std::to_string(realcount) + " are never shown";
     add(file, 1, finding::error, "count",
         "the index counts " + std::to_string(count) + " quotes, the quote file holds " +
             std::to_string(realcount) + ": " + effect + " (vkncheck --recount mends it)");
@@ -584,7 +586,7 @@ void checker::checkblock(long line, int lines) {
   if (!fit.known) {
     fit.known = true;
     fit.fits = l >= 1 && bottom <= cfg.screen;
-    fit.clearsheader = !haveheader || head.last < l;
+    fit.clearsheader = !haveheader || head.last == 0 || head.last < l;
     fit.footerlast = havefooter ? drawnrows(footer, bottom).last : 0;
     fit.footerfits = fit.footerlast <= cfg.screen;
   }
