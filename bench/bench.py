@@ -148,23 +148,17 @@ def main():
         fortunecount = instructions(work, [fortune, smallpath])
         smallcount = instructions(work, [vkn, "small.cfg"])
 
+        def timerow(measure, command, against, most):
+            figure = ratio(command, against)
+            return (measure, f"{t[command]:.2f} vs {t[against]:.2f} ms", f"{figure:.2f}x",
+                    f"<= {most:g}x", figure <= most)
+
         rows = [
-            ("time, last of 32767 quotes, vs floor",
-             f"{t['vkn, last of 32767']:.2f} vs {t['floor, 32767']:.2f} ms",
-             f"{ratio('vkn, last of 32767', 'floor, 32767'):.2f}x", "<= 1.25x",
-             ratio("vkn, last of 32767", "floor, 32767") <= 1.25),
-            ("time, 300 quotes, vs floor",
-             f"{t['vkn, 300 quotes']:.2f} vs {t['floor, 300']:.2f} ms",
-             f"{ratio('vkn, 300 quotes', 'floor, 300'):.2f}x", "<= 1.25x",
-             ratio("vkn, 300 quotes", "floor, 300") <= 1.25),
-            ("time, random of 300, vs fortune",
-             f"{t['vkn, random of 300']:.2f} vs {t['fortune, 300']:.2f} ms",
-             f"{ratio('vkn, random of 300', 'fortune, 300'):.2f}x", "<= 1x",
-             ratio("vkn, random of 300", "fortune, 300") <= 1.0),
-            ("time, vkncheck of 32767, vs vkn counting",
-             f"{t['vkncheck, 32767']:.2f} vs {t['vkn, counting 32767']:.2f} ms",
-             f"{ratio('vkncheck, 32767', 'vkn, counting 32767'):.2f}x", "<= 1.5x",
-             ratio("vkncheck, 32767", "vkn, counting 32767") <= 1.5),
+            timerow("time, last of 32767 quotes, vs floor", "vkn, last of 32767", "floor, 32767", 1.25),
+            timerow("time, 300 quotes, vs floor", "vkn, 300 quotes", "floor, 300", 1.25),
+            timerow("time, random of 300, vs fortune", "vkn, random of 300", "fortune, 300", 1.0),
+            timerow("time, vkncheck of 32767, vs vkn counting", "vkncheck, 32767",
+                    "vkn, counting 32767", 1.5),
         ]
         for name, value in per_byte.items():
             rows.append((f"instructions per byte, {name}", f"{value:.3f}", f"{value:.3f}", "<= 1.5",
