@@ -170,7 +170,6 @@ bool textinput::getrun(const char **run, std::size_t *size) {
   }
 }
 
-
 std::string uniquename(const std::string &base) {
   // a clock reading and a count: other processes making names at the same
   // moment are told apart by the exclusive create that follows

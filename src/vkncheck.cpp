@@ -53,10 +53,23 @@ int show(const std::string &path, long number, bool terminal) {
   config cfg;
   if (int status = loadconfig(path, &cfg))
     return status;
+  // a folder of our own, so that nobody else can put a link where the
+  // screen goes
   std::error_code ec;
-  std::string scratch = uniquename((std::filesystem::temp_directory_path(ec) / "vkncheck").string());
-  if (scratch.size() >= sizeof cfg.outputpath) {
-    std::fprintf(stderr, "vkncheck: the scratch file name %s is too long\n", scratch.c_str());
+  std::string folder;
+  for (int attempt = 0; attempt < 100 && folder.empty(); attempt++) {
+    std::string name = uniquename((std::filesystem::temp_directory_path(ec) / "vkncheck").string());
+    if (std::filesystem::create_directory(name, ec)) {
+      std::filesystem::permissions(name, std::filesystem::perms::owner_all, ec);
+      folder = name;
+    }
+  }
+  std::string scratch = folder + "/QUOTE.ANS";
+  if (folder.empty() || scratch.size() >= sizeof cfg.outputpath) {
+    std::fprintf(stderr, "vkncheck: no scratch folder of at most %d bytes for the screen\n",
+                 static_cast<int>(sizeof cfg.outputpath) - 11);
+    if (!folder.empty())
+      std::filesystem::remove(folder, ec);
     return 1;
   }
   std::snprintf(cfg.outputpath, sizeof cfg.outputpath, "%s", scratch.c_str());
@@ -70,7 +83,7 @@ int show(const std::string &path, long number, bool terminal) {
   }
   consolecapture(nullptr, false);
   if (status != 0) {
-    std::remove(scratch.c_str());
+    std::filesystem::remove_all(folder, ec);
     std::size_t report = transcript.find("\nA fatal");
     std::fputs(report == std::string::npos ? transcript.c_str() : transcript.c_str() + report + 1,
                stderr);
@@ -84,7 +97,7 @@ int show(const std::string &path, long number, bool terminal) {
   bool failed = in == nullptr || std::ferror(in) != 0;
   if (in != nullptr)
     std::fclose(in);
-  std::remove(scratch.c_str());
+  std::filesystem::remove_all(folder, ec);
   if (failed) {
     std::fprintf(stderr, "vkncheck: cannot read back the screen\n");
     return 1;
