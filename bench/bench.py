@@ -103,7 +103,9 @@ def main():
         # one hyperfine run, so that every command meets the same machine
         commands = [
             ("vkn, last of 32767", "cp last-lf.idx large-lf.idx", f"{vkn} large-lf.cfg"),
-            ("floor, 32767", "true", f"{floor} large-lf.txt floor.idx floor.ans"),
+            # the same fresh index to replace as vkn gets: flushing it flushes
+            # what the copy wrote, too
+            ("floor, 32767", "cp last-lf.idx floor.idx", f"{floor} large-lf.txt floor.idx floor.ans"),
             ("vkn, 300 quotes", "true", f"{vkn} small.cfg"),
             ("floor, 300", "true", f"{floor} small.txt floor.idx floor.ans"),
             ("floor, 300, no flush", "true", f"{floor} -n small.txt floor.idx floor.ans"),
