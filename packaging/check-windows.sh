@@ -21,7 +21,8 @@ wineboot --init > /dev/null 2>&1
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DVKN_REQUIRE_TEST_TOOLS=ON -DVKN_WERROR=ON > /dev/null
 cmake --build build-win -j"$jobs"
-ctest --test-dir build-win -j"$jobs" --timeout 300 --output-on-failure
+# Wine starts processes unreliably when many tests start them at once
+ctest --test-dir build-win -j"$(( jobs < 4 ? jobs : 4 ))" --timeout 300 --output-on-failure
 
 cmake -S . -B build > /dev/null
 cmake --build build -j"$jobs" --target vkn > /dev/null

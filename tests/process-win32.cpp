@@ -38,9 +38,20 @@ startedrun startvkn(const std::string &dir, const std::vector<std::string> &args
   startup.hStdOutput = writeend;
   startup.hStdError = writeend;
   PROCESS_INFORMATION process;
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(),
-                      &startup, &process))
+  // Wine under load now and then fails to start a process; it starts on
+  // a later try
+  bool started = false;
+  for (int attempt = 0; attempt < 5 && !started; attempt++) {
+    started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             dir.c_str(), &startup, &process) != 0;
+    if (!started)
+      Sleep(200 << attempt);
+  }
+  if (!started) {
+    CloseHandle(readend);
+    CloseHandle(writeend);
     throw std::runtime_error("CreateProcess failed: " + command);
+  }
   CloseHandle(writeend);
   CloseHandle(process.hThread);
   return {process.hProcess, readend};
