@@ -511,8 +511,9 @@ void checker::readquotes() {
             "quote file\"");
   } else if (start != 0) {
     add(file, start, finding::warning, "after",
-        plural(lines, "line", "lines") +
-            " after the last separator line belong to no quote and are never shown");
+        plural(lines, "line", "lines") + " after the last separator line " +
+            (lines == 1 ? "belongs to no quote and is never shown"
+                        : "belong to no quote and are never shown"));
   }
   if (count > INT16_MAX)
     add(file, 0, finding::warning, "many",
