@@ -115,7 +115,6 @@ rowspan drawnrows(const std::string &bytes, long startrow) {
         col++;
     }
   }
-  span.end = row;
   return span;
 }
 
@@ -291,13 +290,6 @@ int utf8sequence(const unsigned char *p, const unsigned char *end) {
 bool readsutf8(const char *text, int n) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
   const unsigned char *end = p + n;
-  // most lines are plain ASCII: pass them eight bytes at a time
-  for (; end - p >= 8; p += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if ((word & 0x8080808080808080ull) != 0)
-      break;
-  }
   for (; p < end; p++)
     if (*p >= 0x80 && utf8sequence(p, end) > 0)
       return true;

@@ -36,11 +36,11 @@ std::string formatreport(const checkreport &report);
 
 // The rows a screen file's bytes draw on, as a terminal 80 columns wide
 // draws them from the given row: line ends, wrapping, cursor moves and
-// positions, clearing. last is the lowest row drawn on (0: none).
+// positions, clearing. first and last are the highest and the lowest row
+// drawn on (0: none).
 struct rowspan {
   long first = 0;
   long last = 0;
-  long end = 0;  // where the cursor is left
 };
 rowspan drawnrows(const std::string &bytes, long startrow);
 

@@ -132,6 +132,7 @@ int recount(const std::string &path) {
     std::fprintf(stderr, "%s: error: read error\n", cfg.quotepath);
     return 1;
   }
+  quotes.close();
   std::int16_t last = 0;
   textinput old;
   std::int16_t oldcount;
