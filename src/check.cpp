@@ -12,7 +12,6 @@
 #endif
 
 #include "fileio.h"
-#include "filesys.h"
 #include "vknfcts.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "console-platform.h"
-#include "console.h"
+#include "pctext.h"
 
 namespace {
 

@@ -31,11 +31,9 @@ void cprintf(const char *format, ...)
 void consoleopen(std::FILE *out);
 void consolecapture(std::string *sink, bool terminal);
 
-// The Unicode code point of a code page 437 byte.
-unsigned cp437tounicode(unsigned char byte);
-// One code page 437 byte, or one Unicode code point below 0x10000, appended
-// as UTF-8.
-void cp437toutf8(unsigned char byte, std::string &out);
-void appendutf8(unsigned code, std::string &out);
+// Readies a stream that a program writes its own bytes to, as consoleopen
+// readies the console's: no LF to CR LF on any platform, a Windows console
+// switched to sequences and UTF-8 until exit. True when it shows colours.
+bool streamprepare(std::FILE *out);
 
 #endif

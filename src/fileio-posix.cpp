@@ -57,4 +57,9 @@ bool syncfolder(const std::string &path) {
   return ::close(fd) == 0 && synced;
 }
 
+bool isfolder(std::FILE *file) {
+  struct stat st;
+  return fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode);
+}
+
 bool canwrite(const char *folder) { return access(folder, W_OK) == 0; }

@@ -94,4 +94,9 @@ bool replacefile(const char *from, const char *to) {
 // NTFS keeps a rename with the file's own flush.
 bool syncfolder(const std::string &) { return true; }
 
+bool isfolder(std::FILE *file) {
+  struct _stat64 st;
+  return _fstat64(_fileno(file), &st) != 0 || (st.st_mode & _S_IFDIR) != 0;
+}
+
 bool canwrite(const char *folder) { return _access(folder, 2) == 0; }

@@ -6,8 +6,6 @@
 #include <chrono>
 #include <cstring>
 
-#include <sys/stat.h>
-
 #include "filesys.h"
 
 namespace {
@@ -31,9 +29,7 @@ bool textinput::open(const char *path) {
   absent = file == nullptr && errno == ENOENT;
   if (file == nullptr)
     return false;
-  // a folder opens for reading on POSIX, but it is no text file
-  struct stat st;
-  if (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (isfolder(file)) {
     std::fclose(file);
     file = nullptr;
     return false;

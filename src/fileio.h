@@ -185,6 +185,10 @@ int readcharacter(textinput &f, char *c);
 
 const int wordwidth = 80;
 
+// The folder may be written in: a file can be made in it. (Each platform's
+// file layer: fileio-posix.cpp, fileio-win32.cpp.)
+bool canwrite(const char *folder);
+
 // Discards the rest of the line: LF when a line end was read, -1 when the
 // file ended first.
 int fnewline(textinput &f);

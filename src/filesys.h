@@ -27,7 +27,8 @@ bool replacefile(const char *from, const char *to);
 // Makes the rename that put path in place durable: syncs its folder.
 bool syncfolder(const std::string &path);
 
-// The folder may be written in: a file can be made in it.
-bool canwrite(const char *folder);
+// The file opened for reading is a folder (POSIX opens one), or what it is
+// cannot be told: either way no text file.
+bool isfolder(std::FILE *file);
 
 #endif

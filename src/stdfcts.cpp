@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "console.h"
+#include "pctext.h"
 
 const char *const err[10] = {
     "",
@@ -37,20 +38,14 @@ void *getheap(std::uint32_t nbytes) { return std::malloc(nbytes); }
 
 void freeheap(void *heapptr) { std::free(heapptr); }
 
-const ansiforeground foretable[16] = {
-    {0, 30}, {0, 34}, {0, 32}, {0, 36}, {0, 31}, {0, 35}, {0, 33}, {0, 37},
-    {1, 30}, {1, 34}, {1, 32}, {1, 36}, {1, 31}, {1, 35}, {1, 33}, {1, 37},
-};
-
-const std::int16_t backtable[8] = {40, 44, 42, 46, 41, 45, 43, 47};
-
 void ansicolor(std::int16_t fore, std::int16_t back, std::int16_t *ansbold,
                std::int16_t *ansfore, std::int16_t *ansback) {
   (assert)(fore >= 0 && fore <= 15, "ansicolor", 0,
            "Invalid foreground color code");
-  *ansbold = foretable[fore].bold;
-  *ansfore = foretable[fore].fore;
+  const ansiforeground f = ansifore(fore);
+  *ansbold = f.bold;
+  *ansfore = f.fore;
   (assert)(back >= 0 && back <= 7, "ansicolor", 0,
            "Invalid background color code");
-  *ansback = backtable[back];
+  *ansback = ansiback(back);
 }

@@ -30,15 +30,6 @@ void *getheap(std::uint32_t nbytes);
 // Gives back a block from getheap.
 void freeheap(void *heapptr);
 
-// PC text-mode colour code to ANSI intensity and colour number, shared by
-// the screen file and the console.
-struct ansiforeground {
-  std::int16_t bold;
-  std::int16_t fore;
-};
-extern const ansiforeground foretable[16];
-extern const std::int16_t backtable[8];
-
 // Translates a text colour (0-15) and a background (0-7) into ANSI
 // intensity, foreground and background; a code out of range ends the run.
 void ansicolor(std::int16_t fore, std::int16_t back, std::int16_t *ansbold,

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "check.h"
-#include "console-platform.h"
 #include "console.h"
 #include "fileio.h"
+#include "pctext.h"
 #include "stdfcts.h"
 #include "vknfcts.h"
 
@@ -162,7 +162,7 @@ int recount(const std::string &path) {
 
 int main(int argc, char **argv) {
   // the same bytes on every platform: no LF to CR LF on the way out
-  const bool terminal = consoleprepare(stdout) != consolekind::plain;
+  const bool terminal = streamprepare(stdout);
   std::string path = "VKN.CFG";
   bool named = false;
   long shown = -1;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console.h"
+#include "pctext.h"
 #include "testutil.h"
 #include "vknfcts.h"
 

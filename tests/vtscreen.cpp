@@ -2,8 +2,7 @@
 
 #include <vterm.h>
 
-#include "console.h"
-#include "stdfcts.h"
+#include "pctext.h"
 
 vtscreen::vtscreen(int rows, int cols) : rows(rows), cols(cols) {
   vt = vterm_new(rows, cols);
@@ -59,5 +58,9 @@ vtscreen::colors vtscreen::at(int row, int col) const {
 }
 
 vtscreen::colors pccolors(int fore, int back) {
-  return {foretable[fore].bold != 0, foretable[fore].fore - 30, backtable[back] - 40};
+  // The VGA's eight colours in PC code order (black, blue, green, cyan, red,
+  // magenta, brown, light gray) as ANSI colour indexes; codes 8-15 are the
+  // same colours, bright, which a terminal shows as bold.
+  const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return {fore >= 8, ansi[fore & 7], ansi[back]};
 }
