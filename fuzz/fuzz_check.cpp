@@ -22,12 +22,6 @@ void readconfigonly(config *cfg) {
   initdata(cfg, 1, argv);
 }
 
-void wholejob(void *p) {
-  config *cfg = static_cast<config *>(p);
-  readconfigonly(cfg);
-  makequote(cfg, getpos(cfg, 0));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -55,13 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   config cfg;
   std::string transcript;
-  require(run([](void *p) { readconfigonly(static_cast<config *>(p)); }, &cfg, &transcript));
+  require(run([&] { readconfigonly(&cfg); }, &transcript));
   const char *paths[] = {cfg.quotepath, cfg.indexpath, cfg.headerpath, cfg.footerpath,
                          cfg.outputpath};
   for (const char *p : paths)
     if (!inscratch(p))
       return 0;
   config job;
-  require(run(wholejob, &job, &transcript));
+  require(run([&] {
+    readconfigonly(&job);
+    makequote(job, getpos(job, 0));
+  }, &transcript));
   return 0;
 }

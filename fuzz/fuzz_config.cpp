@@ -6,11 +6,6 @@
 
 namespace {
 
-struct call {
-  config *cfg;
-  char **argv;
-};
-
 bool knownmessage(const std::string &message) {
   for (int n = 1; n <= 13; n++) {
     if (message == "Error reading line " + std::to_string(n) + " of config file" ||
@@ -31,12 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   char *argv[] = {name, path.data(), nullptr};
   config cfg;
   std::memset(&cfg, 0x55, sizeof cfg);
-  call c = {&cfg, argv};
   std::string transcript;
-  bool ok = run([](void *p) {
-    call *c = static_cast<call *>(p);
-    initdata(c->cfg, 2, c->argv);
-  }, &c, &transcript);
+  bool ok = run([&] { initdata(&cfg, 2, argv); }, &transcript);
   if (ok) {
     require(transcript == "\xe2\x96\xa0 Reading configuration data file\n");
     const char *paths[] = {cfg.quotepath, cfg.indexpath, cfg.headerpath, cfg.footerpath,

@@ -10,16 +10,6 @@
 
 namespace {
 
-struct call {
-  config *cfg;
-  std::int16_t number;
-};
-
-void select(void *p) {
-  call *c = static_cast<call *>(p);
-  c->number = getpos(c->cfg, 4242);
-}
-
 int files() {
   int n = 0;
   DIR *dir = opendir(scratch("").c_str());
@@ -40,20 +30,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     put("QUOTES.IDX", index);
   config cfg = scratchconfig();
   cfg.randomquotes = size % 2;
-  call c = {&cfg, 0};
+  std::int16_t number = 0;
+  auto select = [&] { number = getpos(cfg, 4242); };
   std::string transcript;
-  if (run(select, &c, &transcript)) {
+  if (run(select, &transcript)) {
     std::string written = get("QUOTES.IDX");
     int count = 0, last = 0, used = 0;
     require(std::sscanf(written.c_str(), "%d   Number of quote in file\r\n%d   Last quote read\r\n%n",
                         &count, &last, &used) == 2);
     require(used == static_cast<int>(written.size()));
-    require(last == c.number);
+    require(last == number);
     char expected[128];
     std::snprintf(expected, sizeof expected,
                   "%5d   Number of quote in file\r\n%5d   Last quote read\r\n", count, last);
     require(written == expected);
-    require(run(select, &c, &transcript));
+    require(run(select, &transcript));
   } else {
     std::string message = reported(transcript, "getpos");
     require(message == "Error reading line 1 of index file" ||

@@ -9,11 +9,6 @@
 
 namespace {
 
-struct call {
-  config *cfg;
-  std::int16_t number;
-};
-
 // The length of the clearing (and centring) sequence that starts a row.
 std::size_t prefix(const std::string &row, bool centred) {
   if (row.compare(0, 3, "\x1b[K") != 0)
@@ -57,12 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     require(fast.skipseparators(sep, LONG_MAX) == pieces);
   }
 
-  call c = {&cfg, number};
   std::string transcript;
-  bool ok = run([](void *p) {
-    call *c = static_cast<call *>(p);
-    makequote(c->cfg, c->number);
-  }, &c, &transcript);
+  bool ok = run([&] { makequote(cfg, number); }, &transcript);
   std::string screen = get("QUOTE.ANS");
   if (!ok) {
     require(reported(transcript, "makequote") == "Selected quote not found in quote file");

@@ -8,8 +8,7 @@
 
 #include <unistd.h>
 
-#include "console.h"
-#include "stdfcts.h"
+#include "capture.h"
 
 namespace {
 
@@ -61,18 +60,11 @@ config scratchconfig() {
   return cfg;
 }
 
-bool run(void (*stage)(void *), void *arg, std::string *transcript) {
+bool run(const std::function<void()> &stage, std::string *transcript) {
   transcript->clear();
-  consolecapture(transcript, false);
-  bool normal = true;
-  try {
-    stage(arg);
-  } catch (const fatalexit &fatal) {
-    require(fatal.status == 1);
-    normal = false;
-  }
-  consolecapture(nullptr, false);
-  return normal;
+  int status = capturerun(stage, transcript);
+  require(status == 0 || status == 1);
+  return status == 0;
 }
 
 std::string reported(const std::string &transcript, const char *fctname) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "vknfcts.h"
@@ -17,7 +18,7 @@ bool present(const char *name);
 config scratchconfig();
 
 // Runs a stage with the console captured; true when it returned normally.
-bool run(void (*stage)(void *), void *arg, std::string *transcript);
+bool run(const std::function<void()> &stage, std::string *transcript);
 
 // The by-function message of a fatal report, or "" when there is none;
 // aborts when the report is not exactly one well-formed report.

@@ -25,6 +25,10 @@ struct consolestate {
 };
 
 consolestate con;
+// where the console went before each capture still on
+const int capturedepth = 4;
+consolestate released[capturedepth];
+int captures = 0;
 
 void choose() {
   if (!con.chosen)
@@ -34,7 +38,7 @@ void choose() {
 void emit(const std::string &bytes) {
   if (con.sink != nullptr)
     con.sink->append(bytes);
-  else
+  else if (con.out != nullptr)
     std::fwrite(bytes.data(), 1, bytes.size(), con.out);
 }
 
@@ -81,6 +85,7 @@ void recolor() {
 }  // namespace
 
 void consoleopen(std::FILE *out) {
+  captures = 0;
   con = consolestate();
   con.out = out;
   con.chosen = true;
@@ -90,10 +95,18 @@ void consoleopen(std::FILE *out) {
 bool streamprepare(std::FILE *out) { return consoleprepare(out) != consolekind::plain; }
 
 void consolecapture(std::string *sink, bool terminal) {
+  // deeper than that, a capture takes the place of the innermost one
+  if (captures < capturedepth)
+    released[captures++] = con;
   con = consolestate();
   con.sink = sink;
   con.chosen = true;
   con.how = terminal ? consolekind::ansi : consolekind::plain;
+}
+
+void consolerelease() {
+  if (captures > 0)
+    con = released[--captures];
 }
 
 void textcolor(int color) {

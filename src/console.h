@@ -27,9 +27,12 @@ void cprintf(const char *format, ...)
     ;
 
 // Where the console goes: a stream (a terminal when it is a tty), or a
-// string, as a terminal or plain. Until one is chosen it is standard output.
+// string, as a terminal or plain (a null string drops the text). Until one
+// is chosen it is standard output. consolerelease ends a capture: the
+// console goes back where it went before it. Captures nest four deep.
 void consoleopen(std::FILE *out);
 void consolecapture(std::string *sink, bool terminal);
+void consolerelease();
 
 // Readies a stream that a program writes its own bytes to, as consoleopen
 // readies the console's: no LF to CR LF on any platform, a Windows console

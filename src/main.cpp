@@ -8,8 +8,8 @@ int main(int argc, char **argv) {
     config cfg;
     titlescreen();
     initdata(&cfg, argc, argv);
-    std::int16_t number = getpos(&cfg);
-    makequote(&cfg, number);
+    std::int16_t number = getpos(cfg);
+    makequote(cfg, number);
     endscreen();
   } catch (const fatalexit &fatal) {
     return fatal.status;

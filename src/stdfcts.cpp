@@ -40,12 +40,12 @@ void freeheap(void *heapptr) { std::free(heapptr); }
 
 void ansicolor(std::int16_t fore, std::int16_t back, std::int16_t *ansbold,
                std::int16_t *ansfore, std::int16_t *ansback) {
-  (assert)(fore >= 0 && fore <= 15, "ansicolor", 0,
+  (assert)(fore >= 0 && fore <= 15, ansicolorname, 0,
            "Invalid foreground color code");
   const ansiforeground f = ansifore(fore);
   *ansbold = f.bold;
   *ansfore = f.fore;
-  (assert)(back >= 0 && back <= 7, "ansicolor", 0,
+  (assert)(back >= 0 && back <= 7, ansicolorname, 0,
            "Invalid background color code");
   *ansback = ansiback(back);
 }

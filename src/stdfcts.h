@@ -25,10 +25,15 @@ inline void (assert)(int condition, const char *fctname, std::int16_t errorcode,
     fatalreport(fctname, errorcode, errortext);
 }
 
-// A heap block of nbytes, or nullptr when there is none; reports nothing.
+// The support module's heap wrappers: a block of nbytes, or nullptr when
+// there is none (reporting nothing), and its return. No routine of the run
+// calls them, since a run keeps to fixed buffers; they stay as the module's
+// one way to take memory, for code that checks the null itself.
 void *getheap(std::uint32_t nbytes);
-// Gives back a block from getheap.
 void freeheap(void *heapptr);
+
+// The routine name ansicolor's fatal reports give.
+inline constexpr char ansicolorname[] = "ansicolor";
 
 // Translates a text colour (0-15) and a background (0-7) into ANSI
 // intensity, foreground and background; a code out of range ends the run.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "capture.h"
 #include "check.h"
 #include "console.h"
 #include "fileio.h"
@@ -74,14 +75,7 @@ int show(const std::string &path, long number, bool terminal) {
   }
   std::snprintf(cfg.outputpath, sizeof cfg.outputpath, "%s", scratch.c_str());
   std::string transcript;
-  consolecapture(&transcript, false);
-  int status = 0;
-  try {
-    makequote(&cfg, static_cast<std::int16_t>(number));
-  } catch (const fatalexit &fatal) {
-    status = fatal.status;
-  }
-  consolecapture(nullptr, false);
+  int status = capturerun([&] { makequote(cfg, static_cast<std::int16_t>(number)); }, &transcript);
   if (status != 0) {
     std::filesystem::remove_all(folder, ec);
     std::size_t report = transcript.find("\nA fatal");

@@ -104,55 +104,55 @@ void endscreen() {
 
 void initdata(config *cfg, int argc, char **argv) {
   cputs("\xfe Reading configuration data file\r\n");
-  (assert)(argc <= 2, "initdata", 0, "Invalid number of arguments");
+  (assert)(argc <= 2, initdataname, 0, "Invalid number of arguments");
   textinput f;
   f.open(argc < 2 ? "VKN.CFG" : argv[1]);
-  (assert)(f.isopen(), "initdata", 0, "Config file not found !");
+  (assert)(f.isopen(), initdataname, 0, "Config file not found !");
 
   fieldfault fault;
   bool read = readconfig(f, cfg, &fault);
-  (assert)(read, "initdata", 0, read ? nullptr : fault.message("config").c_str());
+  (assert)(read, initdataname, 0, read ? nullptr : fault.message("config").c_str());
   f.close();
 }
 
-void makeindex(config *cfg) {
+void makeindex(const config &cfg) {
   cputs("\n\xfe Creating new index file\r\n");
   cputs("\xfe Counting quotes in quote file\r\n");
   textinput quotes;
-  quotes.open(cfg->quotepath);
-  (assert)(quotes.isopen(), "getpos", 0, "Error opening quote file");
-  std::int16_t count = countquotes(quotes, cfg->separator);
-  (assert)(!quotes.failed(), "getpos", 0, "Error reading quote file");
+  quotes.open(cfg.quotepath);
+  (assert)(quotes.isopen(), getposname, 0, "Error opening quote file");
+  std::int16_t count = countquotes(quotes, cfg.separator);
+  (assert)(!quotes.failed(), getposname, 0, "Error reading quote file");
   quotes.close();
   textoutput index;
-  (assert)(index.open(cfg->indexpath, true), "getpos", 0,
+  (assert)(index.open(cfg.indexpath, true), getposname, 0,
            "Unable to create index file");
   index.print("%d   Number of quote in file\n0   Last quote read\n", count);
-  (assert)(index.close(), "getpos", 0, "Unable to create index file");
+  (assert)(index.close(), getposname, 0, "Unable to create index file");
 }
 
-std::int16_t getpos(config *cfg) { return getpos(cfg, std::time(nullptr)); }
+std::int16_t getpos(const config &cfg) { return getpos(cfg, std::time(nullptr)); }
 
-std::int16_t getpos(config *cfg, std::time_t now) {
+std::int16_t getpos(const config &cfg, std::time_t now) {
   textinput f;
   // counted anew only when there is none: an index that is there but
   // cannot be read is kept for the sysop to look at
-  if (!f.open(cfg->indexpath) && f.missing()) {
+  if (!f.open(cfg.indexpath) && f.missing()) {
     makeindex(cfg);
-    f.open(cfg->indexpath);
+    f.open(cfg.indexpath);
   }
-  (assert)(f.isopen(), "getpos", 0, "Error opening index file");
+  (assert)(f.isopen(), getposname, 0, "Error opening index file");
 
   cputs("\n\xfe Reading index file\r\n");
   std::int16_t count;
   std::int16_t last;
   fieldfault fault;
   bool read = readindex(f, &count, &last, &fault);
-  (assert)(read, "getpos", 0, read ? nullptr : fault.message("index").c_str());
+  (assert)(read, getposname, 0, read ? nullptr : fault.message("index").c_str());
   f.close();
 
   std::int16_t number;
-  if (cfg->randomquotes == 1) {
+  if (cfg.randomquotes == 1) {
     cputs("\xfe Randomly choosing quote in quote file\r\n");
     quoterandom generator(static_cast<std::uint16_t>(now));
     std::int32_t r = generator.draw();
@@ -166,10 +166,10 @@ std::int16_t getpos(config *cfg, std::time_t now) {
 
   cputs("\xfe Updating index file\r\n");
   textoutput index;
-  (assert)(index.open(cfg->indexpath, true), "getpos", 0, "Error updating index file");
+  (assert)(index.open(cfg.indexpath, true), getposname, 0, "Error updating index file");
   index.print("%5d   Number of quote in file\n%5d   Last quote read\n", count,
               last);
-  (assert)(index.close(), "getpos", 0, "Error updating index file");
+  (assert)(index.close(), getposname, 0, "Error updating index file");
   return number;
 }
 
@@ -187,17 +187,17 @@ int findquote(textinput &f, char separator, std::int16_t number,
               char buffer[slots][slotsize]) {
   const int sep = static_cast<unsigned char>(separator);
   // no separator line closes a negative quote number
-  (assert)(number >= 0, "makequote", 0, notfound);
+  (assert)(number >= 0, makequotename, 0, notfound);
   if (number == 0)
     return 0;
   bool passed = f.skipseparators(sep, number - 1) == number - 1;
-  (assert)(!f.failed(), "makequote", 0, readerror);
-  (assert)(passed, "makequote", 0, notfound);
+  (assert)(!f.failed(), makequotename, 0, readerror);
+  (assert)(passed, makequotename, 0, notfound);
   int lines = 0;
   for (;;) {
     int n = f.getpiece(buffer[lines], slotsize - 1);
-    (assert)(!f.failed(), "makequote", 0, readerror);
-    (assert)(n > 0, "makequote", 0, notfound);
+    (assert)(!f.failed(), makequotename, 0, readerror);
+    (assert)(n > 0, makequotename, 0, notfound);
     if (static_cast<unsigned char>(buffer[lines][0]) == sep)
       return lines;
     if (lines < maxlines)
@@ -209,9 +209,9 @@ void copyfile(const char *path, textoutput &output, const char *openerror,
               const char *readerror) {
   textinput f;
   f.open(path);
-  (assert)(f.isopen(), "makequote", 0, openerror);
+  (assert)(f.isopen(), makequotename, 0, openerror);
   copytext(f, output);
-  (assert)(!f.failed(), "makequote", 0, readerror);
+  (assert)(!f.failed(), makequotename, 0, readerror);
 }
 
 void writecolors(textoutput &output, std::int16_t fore, std::int16_t back) {
@@ -222,31 +222,31 @@ void writecolors(textoutput &output, std::int16_t fore, std::int16_t back) {
 
 }  // namespace
 
-void makequote(config *cfg, std::int16_t number) {
+void makequote(const config &cfg, std::int16_t number) {
   char buffer[slots][slotsize];
   int lines;
   {
     textinput f;
-    f.open(cfg->quotepath);
-    (assert)(f.isopen(), "makequote", 0, "Error opening quote file");
+    f.open(cfg.quotepath);
+    (assert)(f.isopen(), makequotename, 0, "Error opening quote file");
     cputs("\n\xfe Searching for selected quote\r\n");
-    lines = findquote(f, cfg->separator, number, buffer);
+    lines = findquote(f, cfg.separator, number, buffer);
   }
 
   cputs("\n\xfe Creating new ANSI quote file\r\n");
   textoutput output;
-  (assert)(output.open(cfg->outputpath), "makequote", 0,
+  (assert)(output.open(cfg.outputpath), makequotename, 0,
            "Error opening output file");
   cputs("\xfe Merging header file\r\n");
-  copyfile(cfg->headerpath, output, "Error opening header file", "Error reading header file");
+  copyfile(cfg.headerpath, output, "Error opening header file", "Error reading header file");
 
   cputs("\xfe Writing quote text\r\n");
-  std::int16_t l = titlerow(cfg->screen, lines);
+  std::int16_t l = titlerow(cfg.screen, lines);
   output.print("\n\x1b[%d;0H", l);
-  writecolors(output, cfg->titlefore, cfg->titleback);
+  writecolors(output, cfg.titlefore, cfg.titleback);
   output.print("\x1b[K Velkarin 2.0");
   output.print("\x1b[%d;66HHOLBRANE  1992\n", l);
-  writecolors(output, cfg->quotefore, cfg->quoteback);
+  writecolors(output, cfg.quotefore, cfg.quoteback);
   output.print("\x1b[K\n");
   for (int i = 0; i < lines; i++) {
     char *line = buffer[i];
@@ -255,14 +255,14 @@ void makequote(config *cfg, std::int16_t number) {
     int length = static_cast<int>(std::strlen(line));
     if (length > 0)
       line[length - 1] = '\n';
-    if (cfg->centerquotes == 1)
+    if (cfg.centerquotes == 1)
       output.print("\x1b[%dC", (80 - length) / 2);
     output.write(line, length);
   }
   output.print("\x1b[K");
 
   cputs("\xfe Merging footer file\r\n");
-  copyfile(cfg->footerpath, output, "Error opening footer file", "Error reading footer file");
-  (assert)(output.close(), "makequote", 0, "Error writing output file");
+  copyfile(cfg.footerpath, output, "Error opening footer file", "Error reading footer file");
+  (assert)(output.close(), makequotename, 0, "Error writing output file");
   cputs("\n\xfe Done\r\n\n");
 }

@@ -52,6 +52,15 @@ std::int16_t countquotes(textinput &f, char separator);
 // screen rows: the title bar's row.
 std::int16_t titlerow(std::int16_t screen, int lines);
 
+// The routine names the fatal report gives. makeindex is a part of getpos
+// and reports as getpos.
+inline constexpr char initdataname[] = "initdata";
+inline constexpr char getposname[] = "getpos";
+inline constexpr char makequotename[] = "makequote";
+
+// The stages of a run, in their order. initdata alone fills the record;
+// the later stages only read it.
+
 // Clears the console and shows the two-line banner.
 void titlescreen();
 // Shows the closing message in yellow and leaves the console light gray.
@@ -60,16 +69,16 @@ void endscreen();
 // lines; a missing file or a faulty line ends the run.
 void initdata(config *cfg, int argc, char **argv);
 // Counts the quote file's quotes into a new index file.
-void makeindex(config *cfg);
+void makeindex(const config &cfg);
 // Reads the index (counting the quotes into a new one when there is
 // none), chooses this run's quote, writes the index back and returns the
 // quote's number.
-std::int16_t getpos(config *cfg);
+std::int16_t getpos(const config &cfg);
 // The same with the clock's reading handed in.
-std::int16_t getpos(config *cfg, std::time_t now);
+std::int16_t getpos(const config &cfg, std::time_t now);
 // Finds quote number and writes the screen file: header, title bar, the
 // quote centred for the screen height, footer.
-void makequote(config *cfg, std::int16_t number);
+void makequote(const config &cfg, std::int16_t number);
 
 // The random quote generator: a 32-bit linear congruential state.
 class quoterandom {

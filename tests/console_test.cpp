@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "capture.h"
 #include "console.h"
 #include "pctext.h"
+#include "stdfcts.h"
 #include "testutil.h"
 #include "vknfcts.h"
 
@@ -35,6 +37,26 @@ TEST(Console, TerminalGetsColoursAndClearing) {
   // each change shows at once, as the console's colour calls did
   EXPECT_EQ(run.transcript, ESC + "[0;37;44m" + ESC + "[0;1;37;44m" + ESC + "[Ka\r\n" + ESC +
                                 "[0;33;44mbc");
+}
+
+TEST(Console, CaptureGivesTheConsoleBackWhereItWent) {
+  std::string outer;
+  consolecapture(&outer, true);
+  textcolor(14);
+  cputs("a");
+  std::string inner;
+  EXPECT_EQ(capturerun([] { cputs("b"); }, &inner), 0);
+  EXPECT_EQ(capturerun([] { (assert)(0, "f", 0, "t"); }, &inner), 1);
+  // a null string drops the text
+  consolecapture(nullptr, true);
+  cputs("dropped");
+  consolerelease();
+  // still in yellow, which the terminal already shows
+  cputs("c");
+  textcolor(7);
+  consolerelease();
+  EXPECT_EQ(inner, "b" + fatalreport("f", "t"));
+  EXPECT_EQ(outer, ESC + "[0;1;33;40ma" + "c" + ESC + "[0;37;40m");
 }
 
 TEST(Console, CodePage437BecomesUtf8) {

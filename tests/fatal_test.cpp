@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "console.h"
 #include "stdfcts.h"
 #include "testutil.h"
@@ -50,6 +52,18 @@ TEST(FatalReport, ShownInLightGrayOnATerminal) {
       },
       true);
   EXPECT_EQ(run.transcript.find("\x1b[0;37;40m\r\nA fatal error as occured !\r\n\n"), 12u);
+}
+
+TEST(Heap, GivesABlockOfTheSizeAskedAndReportsNothing) {
+  consolerun run = capture([] {
+    auto *block = static_cast<unsigned char *>(getheap(4096));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0xa5, 4096);
+    freeheap(block);
+    freeheap(nullptr);
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.transcript, "");
 }
 
 }  // namespace

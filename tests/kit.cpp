@@ -33,11 +33,11 @@ kit::kit() {
 }
 
 consolerun kit::select(std::time_t now) {
-  return capture([&] { getpos(&cfg, now); });
+  return capture([&] { getpos(cfg, now); });
 }
 
 consolerun kit::screen(std::int16_t number) {
-  return capture([&] { makequote(&cfg, number); });
+  return capture([&] { makequote(cfg, number); });
 }
 
 void kit::writeconfig(const std::string &name) const {

@@ -22,7 +22,7 @@ std::string padded(int count, int last) {
 
 std::int16_t chosen(kit &k, std::time_t now = 0) {
   std::int16_t number = 0;
-  consolerun run = capture([&] { number = getpos(&k.cfg, now); });
+  consolerun run = capture([&] { number = getpos(k.cfg, now); });
   EXPECT_EQ(run.status, 0) << run.transcript;
   return number;
 }
@@ -40,7 +40,7 @@ TEST(Generator, CheckValues) {
 TEST(Index, CreatedUnpaddedByCounting) {
   kit k;
   k.dir.write("QUOTES.TXT", quotes(12));
-  consolerun run = capture([&] { makeindex(&k.cfg); });
+  consolerun run = capture([&] { makeindex(k.cfg); });
   EXPECT_EQ(run.transcript, "\n" + mark + "Creating new index file\n" + mark +
                                 "Counting quotes in quote file\n");
   EXPECT_EQ(k.dir.read("QUOTES.IDX"), "12   Number of quote in file\r\n0   Last quote read\r\n");
@@ -64,7 +64,7 @@ TEST(Index, CountsSeparatorPieces) {
   for (const auto &c : cases) {
     kit k;
     k.dir.write("QUOTES.TXT", c.quotes);
-    capture([&] { makeindex(&k.cfg); });
+    capture([&] { makeindex(k.cfg); });
     EXPECT_EQ(k.dir.read("QUOTES.IDX"),
               std::to_string(c.count) + "   Number of quote in file\r\n0   Last quote read\r\n");
   }
@@ -74,7 +74,7 @@ TEST(Index, SeparatorIsAnyByte) {
   kit k;
   k.cfg.separator = '\n';
   k.dir.write("QUOTES.TXT", "a\n\nb\n\n\n");
-  capture([&] { makeindex(&k.cfg); });
+  capture([&] { makeindex(k.cfg); });
   EXPECT_EQ(k.dir.read("QUOTES.IDX").substr(0, 2), "3 ");
 }
 

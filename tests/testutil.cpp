@@ -6,9 +6,8 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "console.h"
+#include "capture.h"
 #include "fileio.h"
-#include "stdfcts.h"
 
 scopedtempdir::scopedtempdir() {
   // TMPDIR on POSIX, TMP or TEMP on Windows
@@ -64,14 +63,7 @@ std::string readfile(const std::string &path) {
 
 consolerun capture(const std::function<void()> &code, bool terminal) {
   consolerun run{0, ""};
-  consolecapture(&run.transcript, terminal);
-  try {
-    code();
-  } catch (const fatalexit &fatal) {
-    run.status = fatal.status;
-  }
-  consolecapture(nullptr, false);
-  consoleopen(stdout);
+  run.status = capturerun(code, &run.transcript, terminal);
   return run;
 }
 
