@@ -97,8 +97,8 @@ int textinput::getpiece(char *piece, int capacity) {
 }
 
 int textinput::slowpiece() {
-  char piece[256];
-  if (getpiece(piece, 255) == 0)
+  char piece[piecesize + 1];
+  if (getpiece(piece, sizeof piece) == 0)
     return -1;
   return static_cast<unsigned char>(piece[0]);
 }

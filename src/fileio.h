@@ -14,6 +14,12 @@ const int SUB = 26;  // Ctrl-Z: the end of a text file
 
 const std::size_t blocksize = 128 * 1024;
 
+// The bytes of a line piece: a longer line is read as several pieces. A
+// buffer for one holds a NUL after them.
+const int piecesize = 254;
+// The bytes of a word field, and so of a path.
+const int wordwidth = 80;
+
 // A file read with the DOS text rules: CR bytes are dropped and the first
 // Ctrl-Z ends the file. A read error ends it too, and is then told apart
 // from the end by failed(). Reads large blocks, so a file of any size takes
@@ -90,12 +96,12 @@ class textinput {
     return getpiece(piece, capacity);
   }
 
-  // Passes over the next piece of a 255-byte buffer; returns its first byte,
+  // Passes over the next piece; returns its first byte,
   // or -1 when there is none.
   int skippiece() {
-    // A line of at most 254 bytes, CRs included, is one piece whatever the
-    // CRs; its first byte is the piece's unless it is a CR.
-    const std::size_t most = 254;
+    // A line of at most a piece's bytes, CRs included, is one piece whatever
+    // the CRs; its first byte is the piece's unless it is a CR.
+    const std::size_t most = piecesize;
     const char *p = buffer + pos;
     std::size_t avail = end - pos;
     const void *lf = std::memchr(p, LF, avail < most ? avail : most);
@@ -182,8 +188,6 @@ int readinteger(textinput &f, std::int16_t *value);
 // word went on beyond them.
 int readword(textinput &f, char *word, bool *cut = nullptr);
 int readcharacter(textinput &f, char *c);
-
-const int wordwidth = 80;
 
 // The folder may be written in: a file can be made in it. (Each platform's
 // file layer: fileio-posix.cpp, fileio-win32.cpp.)

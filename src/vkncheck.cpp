@@ -143,7 +143,7 @@ int recount(const std::string &path) {
     std::fprintf(stderr, "%s: error: cannot be created\n", cfg.indexpath);
     return 1;
   }
-  index.print("%5d   Number of quote in file\n%5d   Last quote read\n", count, last);
+  writeindex(index, count, last, 5);
   if (!index.close()) {
     std::fprintf(stderr, "%s: error: cannot be written\n", cfg.indexpath);
     return 1;

@@ -68,7 +68,12 @@ bool readindex(textinput &f, std::int16_t *count, std::int16_t *last, fieldfault
 
 std::int16_t countquotes(textinput &f, char separator) {
   long count = f.skipseparators(static_cast<unsigned char>(separator), LONG_MAX);
-  return static_cast<std::int16_t>(count < INT16_MAX ? count : INT16_MAX);
+  return static_cast<std::int16_t>(count < mostquotes ? count : mostquotes);
+}
+
+void writeindex(textoutput &index, std::int16_t count, std::int16_t last, int width) {
+  index.print("%*d   Number of quote in file\n%*d   Last quote read\n", width, count, width,
+              last);
 }
 
 std::int16_t titlerow(std::int16_t screen, int lines) {
@@ -127,7 +132,7 @@ void makeindex(const config &cfg) {
   textoutput index;
   (assert)(index.open(cfg.indexpath, true), getposname, 0,
            "Unable to create index file");
-  index.print("%d   Number of quote in file\n0   Last quote read\n", count);
+  writeindex(index, count, 0, 0);
   (assert)(index.close(), getposname, 0, "Unable to create index file");
 }
 
@@ -167,17 +172,15 @@ std::int16_t getpos(const config &cfg, std::time_t now) {
   cputs("\xfe Updating index file\r\n");
   textoutput index;
   (assert)(index.open(cfg.indexpath, true), getposname, 0, "Error updating index file");
-  index.print("%5d   Number of quote in file\n%5d   Last quote read\n", count,
-              last);
+  writeindex(index, count, last, 5);
   (assert)(index.close(), getposname, 0, "Error updating index file");
   return number;
 }
 
 namespace {
 
-const int slots = 21;
-const int slotsize = 256;
-const int maxlines = 20;
+// the quote's lines, and one that takes every line beyond them
+const int slots = quotelines + 1;
 
 const char notfound[] = "Selected quote not found in quote file";
 const char readerror[] = "Error reading quote file";
@@ -195,12 +198,12 @@ int findquote(textinput &f, char separator, std::int16_t number,
   (assert)(passed, makequotename, 0, notfound);
   int lines = 0;
   for (;;) {
-    int n = f.getpiece(buffer[lines], slotsize - 1);
+    int n = f.getpiece(buffer[lines], piecesize + 1);
     (assert)(!f.failed(), makequotename, 0, readerror);
     (assert)(n > 0, makequotename, 0, notfound);
     if (static_cast<unsigned char>(buffer[lines][0]) == sep)
       return lines;
-    if (lines < maxlines)
+    if (lines < quotelines)
       lines++;
   }
 }
@@ -222,6 +225,28 @@ void writecolors(textoutput &output, std::int16_t fore, std::int16_t back) {
 
 }  // namespace
 
+void writeblock(textoutput &output, const config &cfg, char (*buffer)[slotsize], int lines) {
+  std::int16_t l = titlerow(cfg.screen, lines);
+  output.print("\n\x1b[%d;0H", l);
+  writecolors(output, cfg.titlefore, cfg.titleback);
+  output.print("\x1b[K Velkarin 2.0");
+  output.print("\x1b[%d;66HHOLBRANE  1992\n", l);
+  writecolors(output, cfg.quotefore, cfg.quoteback);
+  output.print("\x1b[K\n");
+  for (int i = 0; i < lines; i++) {
+    char *line = buffer[i];
+    output.print("\x1b[K");
+    line[shownwidth + 1] = 0;  // a written line never passes column 79
+    int length = static_cast<int>(std::strlen(line));
+    if (length > 0)
+      line[length - 1] = '\n';
+    if (cfg.centerquotes == 1)
+      output.print("\x1b[%dC", (80 - length) / 2);
+    output.write(line, length);
+  }
+  output.print("\x1b[K");
+}
+
 void makequote(const config &cfg, std::int16_t number) {
   char buffer[slots][slotsize];
   int lines;
@@ -241,25 +266,7 @@ void makequote(const config &cfg, std::int16_t number) {
   copyfile(cfg.headerpath, output, "Error opening header file", "Error reading header file");
 
   cputs("\xfe Writing quote text\r\n");
-  std::int16_t l = titlerow(cfg.screen, lines);
-  output.print("\n\x1b[%d;0H", l);
-  writecolors(output, cfg.titlefore, cfg.titleback);
-  output.print("\x1b[K Velkarin 2.0");
-  output.print("\x1b[%d;66HHOLBRANE  1992\n", l);
-  writecolors(output, cfg.quotefore, cfg.quoteback);
-  output.print("\x1b[K\n");
-  for (int i = 0; i < lines; i++) {
-    char *line = buffer[i];
-    output.print("\x1b[K");
-    line[79] = 0;  // a written line never passes column 79
-    int length = static_cast<int>(std::strlen(line));
-    if (length > 0)
-      line[length - 1] = '\n';
-    if (cfg.centerquotes == 1)
-      output.print("\x1b[%dC", (80 - length) / 2);
-    output.write(line, length);
-  }
-  output.print("\x1b[K");
+  writeblock(output, cfg, buffer, lines);
 
   cputs("\xfe Merging footer file\r\n");
   copyfile(cfg.footerpath, output, "Error opening footer file", "Error reading footer file");

@@ -5,11 +5,23 @@
 #include <ctime>
 #include <string>
 
+#include "fileio.h"
+
 // A 16-bit flag: 1 is on, every other value off. (C++ keeps the name bool
 // for its own type.)
 typedef std::int16_t bool16;
 
-const int pathsize = 81;
+const int pathsize = wordwidth + 1;
+
+// What the reader of quotes keeps: the first 20 lines of a quote, each as
+// its first 78 characters, and at most 32767 quotes, as the index counts
+// them in 16 bits.
+const int quotelines = 20;
+const int shownwidth = 78;
+const int mostquotes = 32767;
+
+// A slot of makequote's: one line piece, its NUL and a spare byte.
+const int slotsize = piecesize + 2;
 
 // The settings of a run, one field for each line of the configuration.
 struct config {
@@ -27,8 +39,6 @@ struct config {
   char separator;
   std::int16_t screen;
 };
-
-class textinput;
 
 // Where reading a file of field lines stopped: the line (0 when every line
 // was read), and whether its value could not be read or its line end is
@@ -48,6 +58,13 @@ bool readindex(textinput &f, std::int16_t *count, std::int16_t *last, fieldfault
 // Separator lines in the rest of a quote file, as an index counts them: at
 // most 32767.
 std::int16_t countquotes(textinput &f, char separator);
+// The index file's two lines, the count and the last quote shown, each
+// right-aligned in width columns (0: as long as it is).
+void writeindex(textoutput &index, std::int16_t count, std::int16_t last, int width);
+// The screen file's bytes between the header and the footer: the title
+// bar's position, the title bar and the quote's lines, held in the first
+// lines slots of buffer (each cut to what is shown, in place).
+void writeblock(textoutput &output, const config &cfg, char (*buffer)[slotsize], int lines);
 // Rows the quote block of a quote of lines lines begins on, for a screen of
 // screen rows: the title bar's row.
 std::int16_t titlerow(std::int16_t screen, int lines);
