@@ -81,6 +81,8 @@ std::int16_t titlerow(std::int16_t screen, int lines) {
   return static_cast<std::int16_t>(rows / 2 + 1);
 }
 
+// The "2.0" of the banner, the title bar and the closing message is the
+// screen's own fixed text, not the package's version.
 void titlescreen() {
   textbackground(0);
   textcolor(7);

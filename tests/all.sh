@@ -13,7 +13,7 @@ jobs=$(nproc)
 
 need=(
   cmake g++ pkg-config libgtest-dev googletest  # the suite, and GoogleTest's sources for cross builds
-  clang libclang-rt-14-dev                      # the fuzz harnesses
+  clang libclang-rt-dev                         # the fuzz harnesses, and the runtime of that clang
   libvterm-dev                                  # the terminal-emulator tests
   strace                                        # the fault sweep
   groff-base man-db                             # the man pages
