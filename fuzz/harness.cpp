@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "capture.h"
+#include "kitconfig.h"
 
 namespace {
 
@@ -45,18 +46,7 @@ bool present(const char *name) { return access(scratch(name).c_str(), F_OK) == 0
 
 config scratchconfig() {
   config cfg;
-  std::memset(&cfg, 0, sizeof cfg);
-  cfg.titleback = 1;
-  cfg.titlefore = 15;
-  cfg.quotefore = 14;
-  std::snprintf(cfg.quotepath, pathsize, "%s", scratch("QUOTES.TXT").c_str());
-  std::snprintf(cfg.indexpath, pathsize, "%s", scratch("QUOTES.IDX").c_str());
-  std::snprintf(cfg.headerpath, pathsize, "%s", scratch("HEADER.ANS").c_str());
-  std::snprintf(cfg.footerpath, pathsize, "%s", scratch("FOOTER.ANS").c_str());
-  std::snprintf(cfg.outputpath, pathsize, "%s", scratch("QUOTE.ANS").c_str());
-  cfg.centerquotes = 1;
-  cfg.separator = '%';
-  cfg.screen = 25;
+  require(kitconfig(&cfg, folder()));
   return cfg;
 }
 

@@ -14,7 +14,7 @@ void put(const char *name, const std::string &bytes);
 std::string get(const char *name);
 bool present(const char *name);
 
-// A config record naming the scratch files.
+// The kit's config record (kitconfig.h), naming the scratch files.
 config scratchconfig();
 
 // Runs a stage with the console captured; true when it returned normally.

@@ -8,35 +8,10 @@
 
 #include "check.h"
 #include "fileio.h"
+#include "kit.h"
 #include "testutil.h"
 
 namespace {
-
-// The example kit in a scratch folder, with one line of its configuration
-// changed.
-void setline(const scopedtempdir &dir, int line, const std::string &value) {
-  std::string cfg = dir.read("VKN.CFG");
-  size_t start = 0;
-  for (int i = 1; i < line; i++)
-    start = cfg.find('\n', start) + 1;
-  size_t end = cfg.find(' ', start);
-  cfg.replace(start, end - start, value);
-  dir.write("VKN.CFG", cfg);
-}
-
-std::string quotes(int n) {
-  std::string text;
-  for (int i = 1; i <= n; i++)
-    text += "quote " + std::to_string(i) + "\n%\n";
-  return text;
-}
-
-std::string lines(int n) {
-  std::string text;
-  for (int i = 1; i <= n; i++)
-    text += "line " + std::to_string(i) + "\n";
-  return text;
-}
 
 struct brokenkit {
   const char *what;
@@ -47,28 +22,28 @@ struct brokenkit {
 };
 
 const brokenkit kits[] = {
-    {"a config line without its value", [](const scopedtempdir &d) { setline(d, 3, "zero"); },
+    {"a config line without its value", [](const scopedtempdir &d) { setconfigline(d, 3, "zero"); },
      "VKN.CFG:3", finding::error, "Error reading line 3 of config file"},
     {"a config file cut short",
      [](const scopedtempdir &d) { d.write("VKN.CFG", d.read("VKN.CFG").substr(0, 40)); },
      "VKN.CFG:1", finding::error, "No line after line 1"},
     {"a path over 80 bytes",
-     [](const scopedtempdir &d) { setline(d, 5, std::string(90, 'q')); }, "VKN.CFG:5",
+     [](const scopedtempdir &d) { setconfigline(d, 5, std::string(90, 'q')); }, "VKN.CFG:5",
      finding::error, "longer than 80 bytes"},
-    {"a title background out of range", [](const scopedtempdir &d) { setline(d, 1, "9"); },
+    {"a title background out of range", [](const scopedtempdir &d) { setconfigline(d, 1, "9"); },
      "VKN.CFG:1", finding::error, "Invalid background color code"},
-    {"a quote colour out of range", [](const scopedtempdir &d) { setline(d, 4, "16"); },
+    {"a quote colour out of range", [](const scopedtempdir &d) { setconfigline(d, 4, "16"); },
      "VKN.CFG:4", finding::error, "Invalid foreground color code"},
     {"the screen file is the quote file",
-     [](const scopedtempdir &d) { setline(d, 9, "QUOTES.TXT"); }, "VKN.CFG:9", finding::error,
+     [](const scopedtempdir &d) { setconfigline(d, 9, "QUOTES.TXT"); }, "VKN.CFG:9", finding::error,
      "is the quote file"},
-    {"the index is the configuration", [](const scopedtempdir &d) { setline(d, 6, "VKN.CFG"); },
+    {"the index is the configuration", [](const scopedtempdir &d) { setconfigline(d, 6, "VKN.CFG"); },
      "VKN.CFG:6", finding::error, "is the configuration"},
     {"the screen and the index are one file",
-     [](const scopedtempdir &d) { setline(d, 9, "QUOTES.IDX"); }, "VKN.CFG:9", finding::error,
+     [](const scopedtempdir &d) { setconfigline(d, 9, "QUOTES.IDX"); }, "VKN.CFG:9", finding::error,
      "is the index file"},
     {"the screen's folder is missing",
-     [](const scopedtempdir &d) { setline(d, 9, "none/QUOTE.ANS"); }, "VKN.CFG:9",
+     [](const scopedtempdir &d) { setconfigline(d, 9, "none/QUOTE.ANS"); }, "VKN.CFG:9",
      finding::error, "does not exist"},
     {"no header", [](const scopedtempdir &d) { std::remove(d.file("HEADER.ANS").c_str()); },
      "HEADER.ANS", finding::error, "Error opening header file"},
@@ -110,7 +85,7 @@ const brokenkit kits[] = {
      "QUOTES.TXT:5", finding::warning, "hides 3 quotes"},
     {"a block taller than the screen",
      [](const scopedtempdir &d) {
-       setline(d, 13, "10");
+       setconfigline(d, 13, "10");
        d.write("QUOTES.TXT", lines(12) + "%\n");
      },
      "QUOTES.TXT:1", finding::warning, "does not fit the configured 10 rows"},

@@ -1,8 +1,9 @@
 #include "kit.h"
 
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
+
+#include "kitconfig.h"
 
 // The record holds 80 bytes of a path: a longer scratch folder (a long
 // TMPDIR) would make the kit name other files than its own.
@@ -14,20 +15,9 @@ void setpath(char *field, const std::string &path) {
 }
 
 kit::kit() {
-  std::memset(&cfg, 0, sizeof cfg);
-  cfg.titleback = 1;
-  cfg.titlefore = 15;
-  cfg.quoteback = 0;
-  cfg.quotefore = 14;
-  setpath(cfg.quotepath, dir.file("QUOTES.TXT"));
-  setpath(cfg.indexpath, dir.file("QUOTES.IDX"));
-  setpath(cfg.headerpath, dir.file("HEADER.ANS"));
-  setpath(cfg.footerpath, dir.file("FOOTER.ANS"));
-  setpath(cfg.outputpath, dir.file("QUOTE.ANS"));
-  cfg.randomquotes = 0;
-  cfg.centerquotes = 1;
-  cfg.separator = '%';
-  cfg.screen = 25;
+  if (!kitconfig(&cfg, dir.path()))
+    throw std::runtime_error("the scratch folder " + dir.path() + " makes paths longer than " +
+                             std::to_string(pathsize - 1) + " bytes: use a shorter TMPDIR");
   dir.write("HEADER.ANS", "");
   dir.write("FOOTER.ANS", "");
 }
@@ -40,13 +30,31 @@ consolerun kit::screen(std::int16_t number) {
   return capture([&] { makequote(cfg, number); });
 }
 
-void kit::writeconfig(const std::string &name) const {
-  char text[1024];
-  std::snprintf(text, sizeof text,
-                "%d\n%d\n%d\n%d\n%s\n%s\n%s\n%s\n%s\n%d\n%d\n%c\n%d\n",
-                cfg.titleback, cfg.titlefore, cfg.quoteback, cfg.quotefore,
-                cfg.quotepath, cfg.indexpath, cfg.headerpath, cfg.footerpath,
-                cfg.outputpath, cfg.randomquotes, cfg.centerquotes,
-                cfg.separator, cfg.screen);
-  dir.write(name, text);
+std::string quotes(int n) {
+  std::string text;
+  for (int i = 1; i <= n; i++)
+    text += "quote " + std::to_string(i) + "\n%\n";
+  return text;
+}
+
+std::string lines(int n, const std::string &word) {
+  std::string text;
+  for (int i = 1; i <= n; i++)
+    text += word + " " + std::to_string(i) + "\n";
+  return text;
+}
+
+void setconfigline(const scopedtempdir &dir, int line, const std::string &value) {
+  std::string cfg = dir.read("VKN.CFG");
+  std::size_t start = 0;
+  for (int i = 1; i < line && start != std::string::npos; i++) {
+    start = cfg.find('\n', start);
+    if (start != std::string::npos)
+      start++;
+  }
+  if (start == std::string::npos || start >= cfg.size())
+    throw std::runtime_error("VKN.CFG has no line " + std::to_string(line));
+  std::size_t end = cfg.find_first_of(" \r\n", start);
+  cfg.replace(start, end == std::string::npos ? std::string::npos : end - start, value);
+  dir.write("VKN.CFG", cfg);
 }

@@ -15,6 +15,7 @@
 #include <random>
 #include <set>
 
+#include "kit.h"
 #include "testutil.h"
 
 namespace {
@@ -74,24 +75,22 @@ TEST(Robust, ReadErrorsStopTheRun) {
   const std::string previousindex = "   34   Number of quote in file\r\n    5   Last quote read\r\n";
   const std::string advanced = "   34   Number of quote in file\r\n    6   Last quote read\r\n";
   struct {
-    const char *file;  // named /proc/self/mem in the config
+    int line;  // the config line that names /proc/self/mem in the place of its file
     bool indexthere;
     const char *fctname;
     const char *message;
     const char *indexafter;  // nullptr: no index
   } cases[] = {
-      {"QUOTES.TXT", false, "getpos", "Error reading quote file", nullptr},
-      {"QUOTES.TXT", true, "makequote", "Error reading quote file", "advanced"},
-      {"QUOTES.IDX", true, "getpos", "Error reading line 1 of index file", "previous"},
-      {"HEADER.ANS", true, "makequote", "Error reading header file", "advanced"},
-      {"FOOTER.ANS", true, "makequote", "Error reading footer file", "advanced"},
+      {5 /* QUOTES.TXT */, false, "getpos", "Error reading quote file", nullptr},
+      {5 /* QUOTES.TXT */, true, "makequote", "Error reading quote file", "advanced"},
+      {6 /* QUOTES.IDX */, true, "getpos", "Error reading line 1 of index file", "previous"},
+      {7 /* HEADER.ANS */, true, "makequote", "Error reading header file", "advanced"},
+      {8 /* FOOTER.ANS */, true, "makequote", "Error reading footer file", "advanced"},
   };
   for (const auto &c : cases) {
     scopedtempdir dir;
     copykit(dir);
-    std::string cfg = dir.read("VKN.CFG");
-    cfg.replace(cfg.find(c.file), std::strlen(c.file), "/proc/self/mem");
-    dir.write("VKN.CFG", cfg);
+    setconfigline(dir, c.line, "/proc/self/mem");
     dir.write("QUOTE.ANS", "PREVIOUS");
     if (c.indexthere)
       dir.write("QUOTES.IDX", previousindex);
@@ -192,12 +191,13 @@ TEST(Robust, ExtremeNumbersEndInOrder) {
     std::string index;
     std::string screen;
     std::string quotes;
+    bool random = false;
   } cases[] = {
       {"over 32767 quotes", "", "25", many},
       {"index at 32767", "32767\n32767\n", "25", many},
       {"negative last", "34\n-5\n", "25", ""},
       {"negative count", "-5\n-5\n", "25", ""},
-      {"negative count, random", "-32768\n0\n", "25", ""},
+      {"negative count, random", "-32768\n0\n", "25", "", true},
       {"screen 0", "", "0", ""},
       {"screen -40", "", "-40", ""},
       {"screen 32767", "", "32767", ""},
@@ -205,13 +205,9 @@ TEST(Robust, ExtremeNumbersEndInOrder) {
   for (const auto &c : cases) {
     scopedtempdir dir;
     copykit(dir);
-    std::string cfg = dir.read("VKN.CFG");
-    size_t row = cfg.rfind("25 ");
-    cfg.replace(row, 2, c.screen);
-    if (std::string(c.what).find("random") != std::string::npos) {
-      cfg.replace(cfg.find("0            Random"), 1, "1");
-    }
-    dir.write("VKN.CFG", cfg);
+    setconfigline(dir, 13, c.screen);
+    if (c.random)
+      setconfigline(dir, 10, "1");
     if (!c.index.empty())
       dir.write("QUOTES.IDX", c.index);
     if (!c.quotes.empty())

@@ -22,13 +22,6 @@ void expectgolden(const std::string &name, const std::string &actual) {
   EXPECT_EQ(readfile(path), actual) << "golden screen " << name;
 }
 
-std::string lines(int n, const std::string &word = "line") {
-  std::string text;
-  for (int i = 1; i <= n; i++)
-    text += word + " " + std::to_string(i) + "\n";
-  return text;
-}
-
 TEST(Screen, WorkedExample) {
   kit k;
   k.dir.write("QUOTES.TXT", "Hello\nWorld\n%\n");

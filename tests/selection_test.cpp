@@ -6,13 +6,6 @@ namespace {
 
 const std::string mark = "\xe2\x96\xa0 ";
 
-std::string quotes(int n) {
-  std::string text;
-  for (int i = 1; i <= n; i++)
-    text += "quote " + std::to_string(i) + "\n%\n";
-  return text;
-}
-
 std::string padded(int count, int last) {
   char text[128];
   std::snprintf(text, sizeof text,

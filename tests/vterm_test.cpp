@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "check.h"
+#include "kit.h"
 #include "testutil.h"
 #include "vtscreen.h"
 
@@ -59,12 +60,6 @@ void expectblock(const vtscreen &vt, const block &b, const std::string &what) {
   }
 }
 
-std::string setscreen(const std::string &cfg, int rows) {
-  std::string out = cfg;
-  out.replace(out.rfind("25 "), 2, std::to_string(rows));
-  return out;
-}
-
 TEST(Terminal, ExampleKitOnTwentyFiveAndTwentyFourRows) {
   struct {
     int rows;
@@ -73,7 +68,7 @@ TEST(Terminal, ExampleKitOnTwentyFiveAndTwentyFourRows) {
   for (const auto &h : heights) {
     scopedtempdir dir;
     copykit(dir);
-    dir.write("VKN.CFG", setscreen(dir.read("VKN.CFG"), h.rows));
+    setconfigline(dir, 13, std::to_string(h.rows));
     ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
     ASSERT_EQ(runvkn(dir.path(), {}).status, 0);  // quote 2, of two lines
     vtscreen vt(h.rows, 80);
