@@ -1,6 +1,10 @@
 #ifndef VKN_FILEIO_H
 #define VKN_FILEIO_H
 
+// The file module: text files read and written by the DOS rules (the
+// written ones replacing the old file in one step), the field reads of the
+// configuration and the index, and what the checker asks of a folder.
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

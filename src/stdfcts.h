@@ -1,6 +1,9 @@
 #ifndef VKN_STDFCTS_H
 #define VKN_STDFCTS_H
 
+// The support module: the fatal check and its report, the heap wrappers,
+// and the colour translation of the screen file.
+
 #include <cstdint>
 
 // Thrown by a failed check once the fatal report is on the console; main

@@ -1,6 +1,10 @@
 #ifndef VKN_VKNFCTS_H
 #define VKN_VKNFCTS_H
 
+// The program's stages, and what they share with the checker: the config
+// record, the readers of the configuration and the index, the writers of
+// the index and the quote block, and the random generator.
+
 #include <cstdint>
 #include <ctime>
 #include <string>
