@@ -1,56 +1,167 @@
 #include <cerrno>
+#include <csignal>
 #include <cstring>
-#include <string>
+#include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "fileio.h"
 #include "filesys.h"
 
-place placement(const char *path, unsigned *mode) {
-  struct stat st;
-  if (lstat(path, &st) == 0) {
-    *mode = st.st_mode & 07777;
-    return S_ISREG(st.st_mode) ? place::byrename : place::inplace;
-  }
-  if (errno != ENOENT)
-    return place::unknown;
-  mode_t mask = umask(0);
-  umask(mask);
-  *mode = 0666 & ~mask;
-  return place::byrename;
+namespace {
+
+// Links followed at most, as the kernel follows them.
+const int mosthops = 40;
+
+// The folder part of path, up to and including its last slash, into
+// folder ("" for a bare name).
+void folderof(const char *path, char *folder) {
+  const char *slash = std::strrchr(path, '/');
+  std::size_t n = slash != nullptr ? slash - path + 1 : 0;
+  std::memcpy(folder, path, n);
+  folder[n] = 0;
 }
 
-std::FILE *createtemporary(const std::string &target, unsigned mode, std::string *name) {
+// A lock taken with flock on an open file; where the file system keeps
+// none (some network shares), the call fails with something else than
+// EWOULDBLOCK.
+lockstate flockstate(int fd) {
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+      return lockstate::held;
+    if (errno == EWOULDBLOCK)
+      return lockstate::busy;
+    if (errno != EINTR)
+      return lockstate::none;
+  }
+}
+
+}  // namespace
+
+place placement(const char *path, char *target, unsigned *mode) {
+  std::size_t size = std::strlen(path);
+  if (size >= linkpathsize)
+    return place::unknown;
+  std::memcpy(target, path, size + 1);
+  for (int hops = 0;; hops++) {
+    struct stat st;
+    if (lstat(target, &st) != 0) {
+      if (errno != ENOENT)
+        return place::unknown;
+      if (hops > 0)
+        return place::dangling;
+      mode_t mask = umask(0);
+      umask(mask);
+      *mode = 0666 & ~mask;
+      return place::byrename;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      *mode = st.st_mode & 07777;
+      return S_ISREG(st.st_mode) ? place::byrename : place::inplace;
+    }
+    if (hops == mosthops)
+      return place::unknown;
+    // a relative link is taken from the link's own folder
+    char link[linkpathsize];
+    ssize_t n = readlink(target, link, sizeof link);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof link)
+      return place::unknown;
+    link[n] = 0;
+    char folder[linkpathsize];
+    folderof(target, folder);
+    if (link[0] == '/')
+      folder[0] = 0;
+    std::size_t head = std::strlen(folder);
+    if (head + n >= linkpathsize)
+      return place::unknown;
+    std::memcpy(target, folder, head);
+    std::memcpy(target + head, link, n + 1);
+  }
+}
+
+void preparewrites() {
+  // the write past the limit then fails with EFBIG, which is reported
+  static bool done = false;
+  if (!done)
+    std::signal(SIGXFSZ, SIG_IGN);
+  done = true;
+}
+
+// A temporary file of a run that died holds no lock any more: one that
+// can be locked is a leftover. The writer locks its file right after
+// making it and checks that it still has a name, so a file taken between
+// the two is never written.
+void removeleftovers(const char *target) {
+  char folder[linkpathsize];
+  folderof(target, folder);
+  const char *base = target + std::strlen(folder);
+  DIR *dir = opendir(folder[0] != 0 ? folder : ".");
+  if (dir == nullptr)
+    return;
+  const int dirfd = ::dirfd(dir);
+  while (const struct dirent *entry = readdir(dir)) {
+    if (!istemporary(entry->d_name, base, false))
+      continue;
+    int fd = openat(dirfd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+      continue;
+    struct stat held, named;
+    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flockstate(fd) == lockstate::held &&
+        fstatat(dirfd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+      unlinkat(dirfd, entry->d_name, 0);
+    ::close(fd);
+  }
+  closedir(dir);
+}
+
+std::FILE *createtemporary(const char *target, unsigned mode, char *name) {
   for (int attempt = 0; attempt < 100; attempt++) {
-    *name = uniquename(target);
-    int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    temporaryname(target, name);
+    int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST)
         continue;
       return nullptr;
     }
+    // taken for a leftover by another run before the lock: a new name
+    struct stat st;
+    lockstate lock = flockstate(fd);
+    if (lock == lockstate::busy || (lock == lockstate::held && fstat(fd, &st) == 0 &&
+                                    st.st_nlink == 0)) {
+      ::close(fd);
+      continue;
+    }
     // the umask must not narrow the old file's permissions
     std::FILE *file = nullptr;
     if (fchmod(fd, static_cast<mode_t>(mode)) != 0 || (file = fdopen(fd, "wb")) == nullptr) {
       ::close(fd);
-      ::unlink(name->c_str());
+      ::unlink(name);
     }
     return file;
   }
   return nullptr;
 }
 
+std::intptr_t keeptemporary(std::FILE *file) { return dup(fileno(file)); }
+
+void releasetemporary(std::intptr_t kept) {
+  if (kept >= 0)
+    ::close(static_cast<int>(kept));
+}
+
 bool syncfile(std::FILE *file) { return fsync(fileno(file)) == 0; }
 
 bool replacefile(const char *from, const char *to) { return std::rename(from, to) == 0; }
 
-bool syncfolder(const std::string &path) {
-  std::string::size_type slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool syncfolder(const char *path) {
+  char folder[linkpathsize];
+  folderof(path, folder);
+  int fd = ::open(folder[0] != 0 ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0)
     return false;
   bool synced = fsync(fd) == 0;
@@ -63,3 +174,23 @@ bool isfolder(std::FILE *file) {
 }
 
 bool canwrite(const char *folder) { return access(folder, W_OK) == 0; }
+
+bool openlock(const char *path, std::intptr_t *handle) {
+  // read only: the lock needs no more, and a FIFO must not block
+  *handle = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  return *handle >= 0;
+}
+
+lockstate trylock(std::intptr_t handle) { return flockstate(static_cast<int>(handle)); }
+
+void closelock(std::intptr_t handle) {
+  if (handle >= 0)
+    ::close(static_cast<int>(handle));
+}
+
+void waitfor(unsigned milliseconds) {
+  struct timespec wait = {static_cast<time_t>(milliseconds / 1000),
+                          static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}

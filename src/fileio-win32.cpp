@@ -1,6 +1,5 @@
 #include <cerrno>
 #include <cstring>
-#include <string>
 
 #include <fcntl.h>
 #include <io.h>
@@ -35,10 +34,40 @@ bool heldopen(DWORD error) {
          error == ERROR_LOCK_VIOLATION;
 }
 
+// A link (a reparse point) leads to the file GetFinalPathNameByHandle
+// names, as \\?\C:\... or \\?\UNC\server\...: made a plain path again.
+place followlink(const char *path, char *target) {
+  HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? place::dangling
+                                                                          : place::unknown;
+  }
+  char final[linkpathsize];
+  DWORD n = GetFinalPathNameByHandleA(handle, final, sizeof final, FILE_NAME_NORMALIZED);
+  CloseHandle(handle);
+  if (n == 0 || n >= sizeof final)
+    return place::unknown;
+  const char *plain = final;
+  if (std::strncmp(final, "\\\\?\\UNC\\", 8) == 0) {
+    plain = final + 6;
+    final[6] = '\\';
+  } else if (std::strncmp(final, "\\\\?\\", 4) == 0) {
+    plain = final + 4;
+  }
+  std::strcpy(target, plain);
+  return place::byrename;
+}
+
 }  // namespace
 
-place placement(const char *path, unsigned *mode) {
+place placement(const char *path, char *target, unsigned *mode) {
   *mode = 0;
+  std::size_t size = std::strlen(path);
+  if (size >= linkpathsize)
+    return place::unknown;
+  std::memcpy(target, path, size + 1);
   if (devicename(path))
     return place::inplace;
   DWORD attributes = GetFileAttributesA(path);
@@ -47,17 +76,50 @@ place placement(const char *path, unsigned *mode) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? place::byrename
                                                                           : place::unknown;
   }
-  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                        FILE_ATTRIBUTE_DEVICE)) == 0
-             ? place::byrename
-             : place::inplace;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    place followed = followlink(path, target);
+    if (followed != place::byrename)
+      return followed;
+    attributes = GetFileAttributesA(target);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+      return place::unknown;
+  }
+  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0 ? place::byrename
+                                                                                : place::inplace;
 }
 
-std::FILE *createtemporary(const std::string &target, unsigned, std::string *name) {
+void preparewrites() {}
+
+// An open file cannot be deleted (the C library shares it for reading and
+// writing only): what can be deleted is a leftover of a run that died.
+void removeleftovers(const char *target) {
+  const char *base = target;
+  for (const char *p = target; *p != 0; p++)
+    if (*p == '/' || *p == '\\' || *p == ':')
+      base = p + 1;
+  const std::size_t head = base - target;
+  char pattern[temporarysize + 8];
+  std::memcpy(pattern, target, head);
+  std::strcpy(pattern + head, base);
+  std::strcat(pattern, ".vkn-*");
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE)
+    return;
+  do {
+    if (!istemporary(found.cFileName, base, true) ||
+        head + std::strlen(found.cFileName) >= sizeof pattern)
+      continue;
+    std::strcpy(pattern + head, found.cFileName);
+    DeleteFileA(pattern);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
+std::FILE *createtemporary(const char *target, unsigned, char *name) {
   for (int attempt = 0; attempt < 100; attempt++) {
-    *name = uniquename(target);
-    int fd = _open(name->c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                   _S_IREAD | _S_IWRITE);
+    temporaryname(target, name);
+    int fd = _open(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd < 0) {
       if (errno == EEXIST)
         continue;
@@ -66,12 +128,17 @@ std::FILE *createtemporary(const std::string &target, unsigned, std::string *nam
     std::FILE *file = _fdopen(fd, "wb");
     if (file == nullptr) {
       _close(fd);
-      std::remove(name->c_str());
+      std::remove(name);
     }
     return file;
   }
   return nullptr;
 }
+
+// Nothing keeps a closed file from deletion without keeping it from the
+// rename too.
+std::intptr_t keeptemporary(std::FILE *) { return -1; }
+void releasetemporary(std::intptr_t) {}
 
 bool syncfile(std::FILE *file) {
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
@@ -92,7 +159,7 @@ bool replacefile(const char *from, const char *to) {
 }
 
 // NTFS keeps a rename with the file's own flush.
-bool syncfolder(const std::string &) { return true; }
+bool syncfolder(const char *) { return true; }
 
 bool isfolder(std::FILE *file) {
   struct _stat64 st;
@@ -100,3 +167,41 @@ bool isfolder(std::FILE *file) {
 }
 
 bool canwrite(const char *folder) { return _access(folder, 2) == 0; }
+
+namespace {
+
+// Byte-range locks of Windows keep others from the bytes they cover: the
+// lock is a byte far beyond the end of any quote file, so that readers of
+// the file are never stopped.
+OVERLAPPED lockbyte() {
+  OVERLAPPED at = {};
+  at.OffsetHigh = 0x40000000;
+  return at;
+}
+
+}  // namespace
+
+bool openlock(const char *path, std::intptr_t *handle) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  *handle = file == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(file);
+  return *handle != -1;
+}
+
+lockstate trylock(std::intptr_t handle) {
+  OVERLAPPED at = lockbyte();
+  if (LockFileEx(reinterpret_cast<HANDLE>(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
+                 0, 1, 0, &at) != 0)
+    return lockstate::held;
+  DWORD error = GetLastError();
+  return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? lockstate::busy
+                                                                    : lockstate::none;
+}
+
+// Closing the handle lets go of its lock.
+void closelock(std::intptr_t handle) {
+  if (handle != -1)
+    CloseHandle(reinterpret_cast<HANDLE>(handle));
+}
+
+void waitfor(unsigned milliseconds) { Sleep(milliseconds); }

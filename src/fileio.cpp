@@ -8,6 +8,7 @@
 
 #include "filesys.h"
 
+
 namespace {
 
 bool whitespace(int c) { return (c >= 9 && c <= 13) || c == ' '; }
@@ -166,37 +167,75 @@ bool textinput::getrun(const char **run, std::size_t *size) {
   }
 }
 
-std::string uniquename(const std::string &base) {
-  // a clock reading and a count: other processes making names at the same
-  // moment are told apart by the exclusive create that follows
+namespace {
+
+const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+const char mark[] = ".vkn-";
+const std::size_t marksize = sizeof mark - 1;
+const int suffixsize = 6;
+
+// Six letters and digits, different at every call: a clock reading and a
+// count. Other processes making names at the same moment are told apart by
+// the exclusive create that follows.
+void suffix(char *out) {
   static unsigned long long counter = 0;
   unsigned long long ticks = static_cast<unsigned long long>(
       std::chrono::steady_clock::now().time_since_epoch().count());
   unsigned long long x = (ticks ^ (++counter * 0x9e3779b97f4a7c15ull)) * 0xbf58476d1ce4e5b9ull;
   x ^= x >> 31;
-  const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::string name = base + ".";
-  for (int i = 0; i < 6; i++, x /= 36)
-    name += digits[x % 36];
-  return name;
+  for (int i = 0; i < suffixsize; i++, x /= 36)
+    out[i] = digits[x % 36];
+  out[suffixsize] = 0;
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+}  // namespace
+
+std::string uniquename(const std::string &base) {
+  char tail[suffixsize + 1];
+  suffix(tail);
+  return base + "." + tail;
+}
+
+void temporaryname(const char *target, char *name) {
+  std::size_t n = std::strlen(target);
+  std::memcpy(name, target, n);
+  std::memcpy(name + n, mark, marksize);
+  suffix(name + n + marksize);
+}
+
+bool istemporary(const char *name, const char *base, bool anycase) {
+  for (; *base != 0; name++, base++)
+    if (*name != *base && (!anycase || lower(*name) != lower(*base)))
+      return false;
+  if (std::strncmp(name, mark, marksize) != 0)
+    return false;
+  name += marksize;
+  for (int i = 0; i < suffixsize; i++)
+    if (name[i] == 0 || std::strchr(digits, name[i]) == nullptr)
+      return false;
+  return name[suffixsize] == 0;
 }
 
 bool textoutput::open(const char *path, bool durable) {
   discard();
   failed = false;
   used = 0;
-  target = path;
   this->durable = durable;
+  preparewrites();
   unsigned mode;
-  switch (placement(path, &mode)) {
+  switch (placement(path, target, &mode)) {
     case place::byrename:
-      file = createtemporary(target, mode, &temporary);
+      removeleftovers(target);
+      file = createtemporary(target, mode, temporary);
       if (file == nullptr)
-        temporary.clear();
+        temporary[0] = 0;
       break;
     case place::inplace:
       file = std::fopen(path, "wb");
       break;
+    case place::dangling:
     case place::unknown:
       return false;
   }
@@ -251,20 +290,25 @@ bool textoutput::close() {
   if (file == nullptr)
     return false;
   flush();
+  const bool renaming = temporary[0] != 0;
   // a device is written in place and never flushed
-  if (durable && !temporary.empty() && !failed && !syncfile(file))
+  if (durable && renaming && !failed && !syncfile(file))
     failed = true;
+  // between the close and the rename the file is still held: complete,
+  // it is no leftover
+  std::intptr_t kept = renaming ? keeptemporary(file) : -1;
   if (std::fclose(file) != 0)
     failed = true;
   file = nullptr;
-  if (!temporary.empty()) {
-    if (!failed && !replacefile(temporary.c_str(), target.c_str()))
+  if (renaming) {
+    if (!failed && !replacefile(temporary, target))
       failed = true;
     if (failed)
-      std::remove(temporary.c_str());
+      std::remove(temporary);
     else if (durable && !syncfolder(target))
       failed = true;
-    temporary.clear();
+    releasetemporary(kept);
+    temporary[0] = 0;
   }
   return !failed;
 }
@@ -273,9 +317,41 @@ void textoutput::discard() {
   if (file != nullptr)
     std::fclose(file);
   file = nullptr;
-  if (!temporary.empty())
-    std::remove(temporary.c_str());
-  temporary.clear();
+  if (temporary[0] != 0)
+    std::remove(temporary);
+  temporary[0] = 0;
+}
+
+bool filelock::lock(const char *path) {
+  unlock();
+  if (!openlock(path, &handle))
+    return true;
+  // short pauses first: a run holds the lock for a few milliseconds
+  unsigned waited = 0;
+  unsigned step = 1;
+  for (;;) {
+    switch (trylock(handle)) {
+      case lockstate::held:
+        return true;
+      case lockstate::none:
+        unlock();
+        return true;
+      case lockstate::busy:
+        break;
+    }
+    if (waited >= lockwait) {
+      unlock();
+      return false;
+    }
+    waitfor(step);
+    waited += step;
+    step = std::min(step * 2, 50u);
+  }
+}
+
+void filelock::unlock() {
+  closelock(handle);
+  handle = -1;
 }
 
 void copytext(textinput &in, textoutput &out) {

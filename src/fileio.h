@@ -23,6 +23,11 @@ const std::size_t blocksize = 128 * 1024;
 const int piecesize = 254;
 // The bytes of a word field, and so of a path.
 const int wordwidth = 80;
+// The longest path a symbolic link may lead to, its NUL included; a longer
+// one is a path that cannot be written.
+const std::size_t linkpathsize = 1024;
+// A temporary file's name: its target's, a mark and six letters or digits.
+const std::size_t temporarysize = linkpathsize + 16;
 
 // A file read with the DOS text rules: CR bytes are dropped and the first
 // Ctrl-Z ends the file. A read error ends it too, and is then told apart
@@ -140,8 +145,9 @@ class textinput {
 // A file written with the DOS text rules: every LF goes out as CR LF and
 // nothing is added. A regular file (or one not there yet) is written under
 // a temporary name and renamed over the old one when close() succeeds, so
-// readers only ever see the old file or the complete new one; a device or a
-// symbolic link is written in place. A durable file is flushed to the disk
+// readers only ever see the old file or the complete new one; a symbolic
+// link is followed and the file it leads to replaced so, and a device is
+// written in place. Leftovers of runs that died are removed first. A durable file is flushed to the disk
 // before the rename, and its folder after it, so that a power cut leaves
 // the old file or the new one. Every failed write, flush and close is
 // recorded; an output dropped unclosed leaves the old file as it was.
@@ -170,12 +176,34 @@ class textoutput {
   void discard();
 
   std::FILE *file = nullptr;
-  std::string target;
-  std::string temporary;
+  char target[linkpathsize] = "";
+  char temporary[temporarysize] = "";
   bool durable = false;
   bool failed = false;
   std::size_t used = 0;
   alignas(64) char buffer[blocksize];
+};
+
+// Milliseconds a run waits for a lock that another run holds.
+const unsigned lockwait = 5000;
+
+// An advisory lock on a file, held until unlocked, dropped or the process
+// ends: runs that share an index take their turns under it.
+class filelock {
+ public:
+  filelock() = default;
+  filelock(const filelock &) = delete;
+  filelock &operator=(const filelock &) = delete;
+  ~filelock() { unlock(); }
+
+  // Takes the lock on the file at path, waiting up to lockwait for it.
+  // False when another run kept it all that time; true, with no lock
+  // taken, when the file cannot be opened or its file system keeps none.
+  bool lock(const char *path);
+  void unlock();
+
+ private:
+  std::intptr_t handle = -1;
 };
 
 // base with a suffix of six letters and digits, different at every call:

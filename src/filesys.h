@@ -1,22 +1,46 @@
 #ifndef VKN_FILESYS_H
 #define VKN_FILESYS_H
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
-#include <string>
 
 // What the text files need of the file system, one source file per
 // platform: fileio-posix.cpp and fileio-win32.cpp.
 
-// How a new file takes path's place: by rename, when path names a regular
-// file or nothing yet (mode gets the permissions the new file gets); in
-// place, for a device or a link; or not at all, when what path names
-// cannot be told (a failing stat).
-enum class place { byrename, inplace, unknown };
-place placement(const char *path, unsigned *mode);
+// How a new file takes path's place. A symbolic link is followed, through
+// chains and relative links, to the file it leads to; target receives that
+// file's path (path itself when it is no link). A regular file, or nothing
+// yet at path, is replaced by rename (mode gets the permissions the new file
+// gets); a device is written in place at path; a link that leads to nothing
+// is left alone (dangling), and so is what cannot be told (a failing stat, a
+// loop of links, a target too long).
+enum class place { byrename, inplace, dangling, unknown };
+place placement(const char *path, char *target, unsigned *mode);
 
-// A new, empty file beside target under a name of its own (target plus a
-// suffix), open for binary writing; nullptr when none can be made.
-std::FILE *createtemporary(const std::string &target, unsigned mode, std::string *name);
+// Makes a write that passes a file-size limit fail instead of ending the
+// process.
+void preparewrites();
+
+// The temporary names, alike on every platform: target, the mark ".vkn-"
+// and six letters and digits, different at every call; and whether name,
+// in target's folder, is one of them for the file called base.
+void temporaryname(const char *target, char *name);
+bool istemporary(const char *name, const char *base, bool anycase);
+
+// Removes what runs that died left of their temporary files for target,
+// never a file that a running one still writes.
+void removeleftovers(const char *target);
+
+// A new, empty file beside target under a temporary name of its own (into
+// name), open for binary writing, held by this run so that no other run
+// takes it for a leftover; nullptr when none can be made.
+std::FILE *createtemporary(const char *target, unsigned mode, char *name);
+
+// Keeps the hold on file's temporary name past its close, until
+// releasetemporary.
+std::intptr_t keeptemporary(std::FILE *file);
+void releasetemporary(std::intptr_t kept);
 
 // Forces what was written to file onto the disk.
 bool syncfile(std::FILE *file);
@@ -25,10 +49,20 @@ bool syncfile(std::FILE *file);
 bool replacefile(const char *from, const char *to);
 
 // Makes the rename that put path in place durable: syncs its folder.
-bool syncfolder(const std::string &path);
+bool syncfolder(const char *path);
 
 // The file opened for reading is a folder (POSIX opens one), or what it is
 // cannot be told: either way no text file.
 bool isfolder(std::FILE *file);
+
+// The lock of filelock, one try at a time. Opens the file that carries
+// it; false when there is none.
+bool openlock(const char *path, std::intptr_t *handle);
+// One try at taking it; none: the file system keeps no locks.
+enum class lockstate { held, busy, none };
+lockstate trylock(std::intptr_t handle);
+void closelock(std::intptr_t handle);
+// Waits that many milliseconds.
+void waitfor(unsigned milliseconds);
 
 #endif

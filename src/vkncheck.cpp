@@ -116,6 +116,12 @@ int recount(const std::string &path) {
   config cfg;
   if (int status = loadconfig(path, &cfg))
     return status;
+  // in turn with the runs of vkn, which take the same lock
+  filelock lock;
+  if (!lock.lock(cfg.quotepath)) {
+    std::fprintf(stderr, "%s: error: in use by another run of vkn; try again\n", cfg.indexpath);
+    return 1;
+  }
   textinput quotes;
   if (!quotes.open(cfg.quotepath)) {
     std::fprintf(stderr, "%s: error: cannot be opened\n", cfg.quotepath);

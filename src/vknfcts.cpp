@@ -141,6 +141,10 @@ void makeindex(const config &cfg) {
 std::int16_t getpos(const config &cfg) { return getpos(cfg, std::time(nullptr)); }
 
 std::int16_t getpos(const config &cfg, std::time_t now) {
+  // Runs that share the index take their turns from its read to its
+  // update, under a lock on the quote file, which no run replaces.
+  filelock lock;
+  (assert)(lock.lock(cfg.quotepath), getposname, 0, "Index file still in use by another run");
   textinput f;
   // counted anew only when there is none: an index that is there but
   // cannot be read is kept for the sysop to look at
@@ -176,6 +180,7 @@ std::int16_t getpos(const config &cfg, std::time_t now) {
   (assert)(index.open(cfg.indexpath, true), getposname, 0, "Error updating index file");
   writeindex(index, count, last, 5);
   (assert)(index.close(), getposname, 0, "Error updating index file");
+  lock.unlock();
   return number;
 }
 

@@ -32,12 +32,16 @@ std::string drain(int fd) {
     _exit(126);
   alarm(runtimelimit);
   if (options.filesizelimit >= 0) {
-    // writes past the limit fail with EFBIG instead of killing the process
-    signal(SIGXFSZ, SIG_IGN);
+    // the default action, as a board's shell leaves it: the signal ends a
+    // process that does not see to it
+    signal(SIGXFSZ, SIG_DFL);
     struct rlimit limit = {static_cast<rlim_t>(options.filesizelimit),
                            static_cast<rlim_t>(options.filesizelimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
+  // root is not held back by a folder that may not be written
+  if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+    _exit(126);
   std::vector<std::string> words(options.prefix);
   for (const char *const *word = emulator; *word != nullptr; word++)
     words.push_back(*word);

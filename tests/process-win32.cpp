@@ -21,8 +21,9 @@ std::string quoted(const std::string &arg) {
 
 startedrun startvkn(const std::string &dir, const std::vector<std::string> &args,
                     const runoptions &options) {
-  if (options.terminal || options.filesizelimit >= 0 || !options.prefix.empty())
-    throw std::runtime_error("no pseudo-terminal, file-size limit or wrapper here");
+  if (options.terminal || options.filesizelimit >= 0 || options.unprivileged ||
+      !options.prefix.empty())
+    throw std::runtime_error("no pseudo-terminal, file-size limit, user or wrapper here");
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE readend, writeend;
   if (!CreatePipe(&readend, &writeend, &inherit, 0))

@@ -47,6 +47,7 @@ struct processrun {
 struct runoptions {
   bool terminal = false;
   long filesizelimit = -1;  // bytes a written file may reach; -1: no limit
+  bool unprivileged = false;  // run as nobody when the tests run as root
   std::vector<std::string> prefix;  // a command that runs vkn, such as strace
   std::string program = VKN_EXE;    // or vkncheck
 };

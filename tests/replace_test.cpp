@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+#include "testutil.h"
+
+// How a run puts its two files in place: through symbolic links, under a
+// file-size limit, and never leaving a shorter file than before.
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#if !defined(_WIN32)
+
+const std::vector<std::string> kitfiles = {"FOOTER.ANS", "HEADER.ANS", "QUOTE.ANS",
+                                           "QUOTES.IDX", "QUOTES.TXT", "VKN.CFG"};
+
+// The kit's folder after two runs, with one of its two files moved into
+// store/ and reached through links; "@" in a link stands for the folder.
+struct linkedkit {
+  scopedtempdir dir;
+  std::vector<std::pair<std::string, std::string>> links;
+
+  linkedkit(const std::string &file, std::vector<std::pair<std::string, std::string>> chain) {
+    copykit(dir);
+    EXPECT_EQ(runvkn(dir.path(), {}).status, 0);
+    EXPECT_EQ(runvkn(dir.path(), {}).status, 0);
+    fs::create_directory(dir.file("store"));
+    fs::create_directory(dir.file("hops"));
+    fs::rename(dir.file(file), dir.file("store/real"));
+    for (auto &link : chain) {
+      size_t at = link.second.find('@');
+      if (at != std::string::npos)
+        link.second.replace(at, 1, dir.path());
+      fs::create_symlink(link.second, dir.file(link.first));
+    }
+    links = chain;
+  }
+
+  // Every link as it was made, and nothing else in the three folders.
+  void expectunchanged(const std::string &what, const std::vector<std::string> &store) const {
+    for (const auto &link : links) {
+      EXPECT_TRUE(fs::is_symlink(dir.file(link.first))) << what << ": " << link.first;
+      EXPECT_EQ(fs::read_symlink(dir.file(link.first)).string(), link.second) << what;
+    }
+    std::vector<std::string> top = kitfiles;
+    top.insert(top.end(), {"hops", "store"});
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(dir.list(), top) << what;
+    std::vector<std::string> stored;
+    for (const auto &entry : fs::directory_iterator(dir.file("store")))
+      stored.push_back(entry.path().filename().string());
+    EXPECT_EQ(stored, store) << what;
+  }
+};
+
+// The same kit with plain files: what a run through the links must write.
+std::string plainresult(const linkedkit &kit, const std::string &file) {
+  scopedtempdir plain;
+  for (const std::string &name : kitfiles)
+    plain.write(name, name == file ? kit.dir.read("store/real") : kit.dir.read(name));
+  EXPECT_EQ(runvkn(plain.path(), {}).status, 0);
+  return plain.read(file);
+}
+
+struct chaincase {
+  const char *what;
+  std::vector<std::pair<std::string, std::string>> links;  // the file's own first
+};
+
+std::vector<chaincase> chains(const std::string &file) {
+  return {
+      {"a relative link", {{file, "store/real"}}},
+      {"an absolute link", {{file, "@/store/real"}}},
+      {"a chain, each link taken from its own folder",
+       {{file, "hops/one"}, {"hops/one", "../hops/two"}, {"hops/two", "../store/real"}}},
+      {"a chain through an absolute link", {{file, "hops/one"}, {"hops/one", "@/store/real"}}},
+  };
+}
+
+// The file a link leads to gets the new contents; the link stays a link.
+TEST(Links, AGoodRunReplacesTheFileTheLinkLeadsTo) {
+  for (const char *file : {"QUOTE.ANS", "QUOTES.IDX"}) {
+    for (const chaincase &c : chains(file)) {
+      linkedkit kit(file, c.links);
+      const std::string expected = plainresult(kit, file);
+      processrun run = runvkn(kit.dir.path(), {});
+      EXPECT_EQ(run.status, 0) << file << ", " << c.what << "\n" << run.output;
+      EXPECT_EQ(kit.dir.read("store/real"), expected) << file << ", " << c.what;
+      kit.expectunchanged(std::string(file) + ", " + c.what, {"real"});
+    }
+  }
+}
+
+// A failed run leaves the file behind the link whole: the screen of a run
+// whose footer is missing, the index of one whose writes pass a limit.
+TEST(Links, AFailingRunLeavesTheFileTheLinkLeadsToWhole) {
+  struct {
+    const char *file;
+    const char *removed;  // a kit file taken away, or nullptr
+    long filesizelimit;
+    const char *fctname;
+    const char *message;
+  } cases[] = {
+      {"QUOTE.ANS", "FOOTER.ANS", -1, "makequote", "Error opening footer file"},
+      {"QUOTE.ANS", nullptr, 200, "makequote", "Error writing output file"},
+      {"QUOTES.IDX", nullptr, 20, "getpos", "Error updating index file"},
+  };
+  for (const auto &c : cases) {
+    for (const chaincase &chain : chains(c.file)) {
+      const std::string what = std::string(c.file) + ", " + c.message + ", " + chain.what;
+      linkedkit kit(c.file, chain.links);
+      const std::string before = kit.dir.read("store/real");
+      if (c.removed != nullptr)
+        fs::remove(kit.dir.file(c.removed));
+      runoptions options;
+      options.filesizelimit = c.filesizelimit;
+      processrun run = runvkn(kit.dir.path(), {}, options);
+      EXPECT_EQ(run.status, 1) << what << "\n" << run.output;
+      EXPECT_NE(run.output.find(fatalreport(c.fctname, c.message)), std::string::npos)
+          << what << "\n" << run.output;
+      EXPECT_EQ(kit.dir.read("store/real"), before) << what;
+      if (c.removed != nullptr)
+        kit.dir.write(c.removed, "");  // listed with the kit's files
+      kit.expectunchanged(what, {"real"});
+    }
+  }
+}
+
+// A link that leads nowhere, or into a folder that cannot be written, is
+// that file's report; link and folder stay as they were.
+TEST(Links, ALinkThatCannotBeFollowedIsReported) {
+  struct {
+    const char *what;
+    const char *file;
+    bool indexthere;
+    const char *fctname;
+    const char *message;
+  } cases[] = {
+      {"dangling screen link", "QUOTE.ANS", true, "makequote", "Error opening output file"},
+      {"dangling index link", "QUOTES.IDX", false, "getpos", "Unable to create index file"},
+      {"screen in a folder that cannot be written", "QUOTE.ANS", true, "makequote",
+       "Error opening output file"},
+      {"index in a folder that cannot be written", "QUOTES.IDX", true, "getpos",
+       "Error updating index file"},
+  };
+  for (const auto &c : cases) {
+    const bool dangling = std::string(c.what).find("dangling") == 0;
+    scopedtempdir dir;
+    copykit(dir);
+    ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+    if (!c.indexthere)
+      fs::remove(dir.file("QUOTES.IDX"));
+    const std::string screen = dir.read("QUOTE.ANS");
+    fs::create_directory(dir.file("store"));
+    if (!dangling)
+      fs::rename(dir.file(c.file), dir.file("store/real"));
+    else
+      fs::remove(dir.file(c.file));
+    fs::create_symlink("store/real", dir.file(c.file));
+    const std::string before = dangling ? "" : dir.read("store/real");
+    runoptions options;
+    options.unprivileged = true;
+    fs::permissions(dir.path(), fs::perms::all);
+    // a dangling link's folder may be written: only the link stops the run
+    fs::permissions(dir.file("store"),
+                    dangling ? fs::perms::all
+                             : fs::perms::owner_read | fs::perms::owner_exec |
+                                   fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+    processrun run = runvkn(dir.path(), {}, options);
+    fs::permissions(dir.file("store"), fs::perms::all);
+    EXPECT_EQ(run.status, 1) << c.what << "\n" << run.output;
+    EXPECT_NE(run.output.find(fatalreport(c.fctname, c.message)), std::string::npos)
+        << c.what << "\n" << run.output;
+    EXPECT_TRUE(fs::is_symlink(dir.file(c.file))) << c.what;
+    EXPECT_EQ(fs::read_symlink(dir.file(c.file)).string(), "store/real") << c.what;
+    if (dangling) {
+      EXPECT_TRUE(fs::is_empty(dir.file("store"))) << c.what;
+    } else {
+      EXPECT_EQ(dir.read("store/real"), before) << c.what;
+    }
+    if (std::string(c.file) == "QUOTE.ANS")
+      continue;
+    EXPECT_EQ(dir.read("QUOTE.ANS"), screen) << c.what;
+  }
+}
+
+// A link to a device is written in place, and the device's failure is the
+// run's.
+TEST(Links, ALinkToADeviceIsWrittenInPlace) {
+  struct {
+    const char *device;
+    int status;
+  } cases[] = {{"/dev/null", 0}, {"/dev/full", 1}};
+  for (const auto &c : cases) {
+    scopedtempdir dir;
+    copykit(dir);
+    fs::create_symlink(c.device, dir.file("QUOTE.ANS"));
+    processrun run = runvkn(dir.path(), {});
+    EXPECT_EQ(run.status, c.status) << c.device << "\n" << run.output;
+    if (c.status != 0) {
+      EXPECT_NE(run.output.find(fatalreport("makequote", "Error writing output file")),
+                std::string::npos)
+          << run.output;
+    }
+    EXPECT_EQ(fs::read_symlink(dir.file("QUOTE.ANS")).string(), c.device);
+    EXPECT_EQ(dir.list(), kitfiles);
+  }
+}
+
+// A file-size limit of 0, as "ulimit -f 0" sets it, under the signal's
+// default action: the first write fails and is reported like any other.
+TEST(SizeLimit, AWritePastTheLimitIsAWriteError) {
+  const std::string index = "   34   Number of quote in file\r\n    7   Last quote read\r\n";
+  struct {
+    bool indexthere;
+    const char *message;
+  } cases[] = {{true, "Error updating index file"}, {false, "Unable to create index file"}};
+  for (const auto &c : cases) {
+    scopedtempdir dir;
+    copykit(dir);
+    dir.write("QUOTE.ANS", "PREVIOUS");
+    if (c.indexthere)
+      dir.write("QUOTES.IDX", index);
+    runoptions limited;
+    limited.filesizelimit = 0;
+    processrun run = runvkn(dir.path(), {}, limited);
+    EXPECT_EQ(run.status, 1) << c.message << "\n" << run.output;
+    EXPECT_NE(run.output.find(fatalreport("getpos", c.message)), std::string::npos) << run.output;
+    EXPECT_EQ(dir.read("QUOTE.ANS"), "PREVIOUS");
+    std::vector<std::string> files = kitfiles;
+    if (c.indexthere) {
+      EXPECT_EQ(dir.read("QUOTES.IDX"), index);
+    } else {
+      files.erase(std::find(files.begin(), files.end(), "QUOTES.IDX"));
+    }
+    EXPECT_EQ(dir.list(), files);
+  }
+}
+
+#endif
+
+}  // namespace
