@@ -12,7 +12,7 @@ crashes=$PWD/build-fuzz/crashes
 mkdir -p "$crashes"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-harnesses=(config index quotes copy check)
+read -ra harnesses < build-fuzz/fuzz/harnesses.txt
 pids=()
 for harness in "${harnesses[@]}"; do
   mkdir -p "$work/$harness"

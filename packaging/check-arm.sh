@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Cross-compiles vkn and its tests for ARM, runs the tests under QEMU user
-# emulation, checks that the ARM vkn writes what the native vkn writes, and
-# builds and checks the Debian package: lintian reports no error and no
-# warning.
+# Cross-compiles vkn, vkncheck and the tests for ARM, runs the tests under
+# QEMU user emulation, checks that the ARM programs write what the native
+# ones write, and builds and checks the Debian package: lintian reports no
+# error, no warning and no hardening tag.
 # Usage: check-arm.sh arm64|armhf
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. packaging/package.sh
 jobs=$(nproc)
 case ${1:-} in
-  arm64) triple=aarch64-linux-gnu qemu=qemu-aarch64 ;;
-  armhf) triple=arm-linux-gnueabihf qemu=qemu-arm ;;
+  arm64) triple=aarch64-linux-gnu ;;
+  armhf) triple=arm-linux-gnueabihf ;;
   *) echo "usage: $0 arm64|armhf" >&2; exit 2 ;;
 esac
 out=build-$1
@@ -19,16 +20,8 @@ cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="cmake/$triple.cmake" -DCMAKE_BUILD_
 cmake --build "$out" -j"$jobs"
 ctest --test-dir "$out" -j"$jobs" --timeout 300 --output-on-failure
 
-cmake -S . -B build > /dev/null
-cmake --build build -j"$jobs" --target vkn > /dev/null
-prefix=$(dirname "$(dirname "$(realpath "$("$triple-gcc" -print-file-name=libc.so.6)")")")
-bash packaging/compare-runs.sh build/vkn "$qemu" -L "$prefix" "$PWD/$out/vkn"
+# under QEMU, as the tests ran
+read -ra emulator < "$out/emulator.txt"
+bash packaging/compare-runs.sh "${emulator[@]}" "$PWD/$out/vkn"
 
-rm -f "$out"/velkarin_*.deb
-(cd "$out" && cpack > /dev/null)
-deb=$(ls "$out"/velkarin_*.deb)
-echo "package: $deb"
-dpkg-deb -I "$deb" | sed -n '/Package:/,$p'
-dpkg-deb -c "$deb"
-lintian --fail-on error,warning "$deb"
-echo "lintian: no errors or warnings"
+package "$out"

@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks it without installing it on this
-# machine: lintian reports no error and no warning; unpacked into a scratch
-# root, its vkn writes on a copy of the example kit what the build tree's
-# vkn writes, and its man page is found where man looks.
+# machine: lintian reports no error, no warning and no hardening tag; the
+# hardening flags of the build are Debian's; unpacked into a scratch root,
+# its programs and manuals are where they belong, and its vkn and vkncheck
+# write on the package's copy of the example kit what the native build
+# writes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. packaging/package.sh
+
 cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DVKN_TESTS=OFF > /dev/null
 cmake --build build-deb -j"$(nproc)" > /dev/null
-rm -f build-deb/velkarin_*.deb
-(cd build-deb && cpack > /dev/null)
-deb=$(ls build-deb/velkarin_*.deb)
-echo "package: $deb"
-dpkg-deb -I "$deb" | sed -n '/Package:/,$p'
-dpkg-deb -c "$deb"
+package build-deb
 
-lintian --fail-on error,warning "$deb"
-echo "lintian: no errors or warnings"
+# the values used where dpkg-buildflags is missing are its own
+flags=$(cmake -DARCH="$(dpkg --print-architecture)" -P cmake/hardening.cmake)
+if [ "$(sed -n 's/^dpkg: //p' <<< "$flags")" != "$(sed -n 's/^fallback: //p' <<< "$flags")" ]; then
+  echo "the fallback hardening flags are not dpkg-buildflags' own:" >&2
+  echo "$flags" >&2
+  exit 1
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -25,18 +29,4 @@ for program in vkn vkncheck; do
   [ -x "$root/usr/bin/$program" ]
   MANPATH=$root/usr/share/man man -w "$program" | grep -qx "$root/usr/share/man/man1/$program.1.gz"
 done
-
-mkdir "$work/packaged" "$work/built"
-cp "$root"/usr/share/doc/velkarin/examples/* "$work/packaged/"
-cp example/{VKN.CFG,QUOTES.TXT,HEADER.ANS,FOOTER.ANS} "$work/built/"
-for run in 1 2 3; do
-  (cd "$work/packaged" && "$root/usr/bin/vkn" > console.txt)
-  (cd "$work/built" && "$OLDPWD/build-deb/vkn" > console.txt)
-  for file in QUOTE.ANS QUOTES.IDX console.txt; do
-    cmp "$work/packaged/$file" "$work/built/$file"
-  done
-done
-(cd "$work/packaged" && "$root/usr/bin/vkncheck" > check.txt)
-(cd "$work/built" && "$OLDPWD/build-deb/vkncheck" > check.txt)
-cmp "$work/packaged/check.txt" "$work/built/check.txt"
-echo "packaged vkn and vkncheck: the same screens, index, console and report as the build tree's"
+bash packaging/compare-runs.sh --kit "$root/usr/share/doc/velkarin/examples" "$root/usr/bin/vkn"

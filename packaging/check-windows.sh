@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-compiles vkn.exe and its tests with MinGW-w64, runs the tests under
-# Wine, and checks that vkn.exe writes what the native vkn writes.
+# Cross-compiles vkn.exe, vkncheck.exe and the tests with MinGW-w64, runs
+# the tests under Wine, and checks that vkn.exe and vkncheck.exe write what
+# the native ones write.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -24,6 +25,5 @@ cmake --build build-win -j"$jobs"
 # Wine starts processes unreliably when many tests start them at once
 ctest --test-dir build-win -j"$(( jobs < 4 ? jobs : 4 ))" --timeout 300 --output-on-failure
 
-cmake -S . -B build > /dev/null
-cmake --build build -j"$jobs" --target vkn > /dev/null
-bash packaging/compare-runs.sh build/vkn wine "$PWD/build-win/vkn.exe"
+read -ra emulator < build-win/emulator.txt
+bash packaging/compare-runs.sh "${emulator[@]}" "$PWD/build-win/vkn.exe"

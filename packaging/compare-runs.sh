@@ -3,20 +3,30 @@
 # writes: on copies of the example kit, the screen, the index and the
 # console over four runs; for a missing configuration, the report and the
 # exit status 1. The vkncheck beside each vkn gives the same report on the
-# kit and shows the same screen.
-# Usage: compare-runs.sh NATIVE-VKN COMMAND...   (COMMAND runs the other vkn;
-# its paths absolute, as the runs are made in scratch folders)
+# kit and shows the same screen. The native vkn and vkncheck are built
+# first, in build.
+# Usage: compare-runs.sh [--kit FOLDER] COMMAND...
+#   COMMAND runs the other vkn, its paths absolute, as the runs are made in
+#   scratch folders; the vkncheck beside it is named alike. --kit gives the
+#   other side the kit in FOLDER (a package's own copy) instead of example.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-native=$(realpath "$1")
-shift
+kit=$PWD/example
+if [ "${1:-}" = --kit ]; then
+  kit=$(realpath "$2")
+  shift 2
+fi
 other=("$@")
+
+cmake -S . -B build > /dev/null
+cmake --build build -j"$(nproc)" --target vkn vkncheck > /dev/null
+native=$PWD/build/vkn
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for side in native other; do
-  mkdir "$work/$side"
-  cp example/{VKN.CFG,QUOTES.TXT,HEADER.ANS,FOOTER.ANS} "$work/$side/"
-done
+mkdir "$work/native" "$work/other"
+cp example/{VKN.CFG,QUOTES.TXT,HEADER.ANS,FOOTER.ANS} "$work/native/"
+cp "$kit"/{VKN.CFG,QUOTES.TXT,HEADER.ANS,FOOTER.ANS} "$work/other/"
 
 # one run in a side's folder, the console through a pipe, which must end
 # with the given status
