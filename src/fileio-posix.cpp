@@ -170,7 +170,18 @@ bool syncfolder(const char *path) {
 
 bool isfolder(std::FILE *file) {
   struct stat st;
-  return fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode);
+  if (fstat(fileno(file), &st) != 0)
+    return true;
+  if (!S_ISDIR(st.st_mode))
+    return false;
+  errno = EISDIR;
+  return true;
+}
+
+long systemerror() { return errno; }
+
+void systemreason(long code, char *text, std::size_t size) {
+  std::snprintf(text, size, "%s", std::strerror(static_cast<int>(code)));
 }
 
 bool canwrite(const char *folder) { return access(folder, W_OK) == 0; }

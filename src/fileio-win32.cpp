@@ -163,7 +163,28 @@ bool syncfolder(const char *) { return true; }
 
 bool isfolder(std::FILE *file) {
   struct _stat64 st;
-  return _fstat64(_fileno(file), &st) != 0 || (st.st_mode & _S_IFDIR) != 0;
+  if (_fstat64(_fileno(file), &st) != 0)
+    return true;
+  if ((st.st_mode & _S_IFDIR) == 0)
+    return false;
+  // what opening a folder as a file says
+  SetLastError(ERROR_ACCESS_DENIED);
+  return true;
+}
+
+long systemerror() { return static_cast<long>(GetLastError()); }
+
+void systemreason(long code, char *text, std::size_t size) {
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           static_cast<DWORD>(code), 0, text, static_cast<DWORD>(size), nullptr);
+  // the message ends its line, and often its sentence
+  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ' ||
+                   text[n - 1] == '.'))
+    n--;
+  if (n == 0)
+    std::snprintf(text, size, "error %lu", static_cast<unsigned long>(code));
+  else
+    text[n] = 0;
 }
 
 bool canwrite(const char *folder) { return _access(folder, 2) == 0; }

@@ -20,17 +20,40 @@ int skipwhitespace(textinput &f) {
   return c;
 }
 
+filefault fault;
+
 }  // namespace
+
+const filefault &lastfault() { return fault; }
+
+void notefault(const char *path) { notefault(path, systemerror()); }
+
+void notefault(const char *path, long code) {
+  std::snprintf(fault.path, sizeof fault.path, "%s", path);
+  fault.code = code;
+}
+
+void clearfault() {
+  fault.path[0] = 0;
+  fault.code = 0;
+}
+
+void faultreason(long code, char *text, std::size_t size) { systemreason(code, text, size); }
 
 bool textinput::open(const char *path) {
   close();
+  clearfault();
   bad = false;
   stoppedatsub = false;
+  std::snprintf(name, sizeof name, "%s", path);
   file = std::fopen(path, "rb");
   absent = file == nullptr && errno == ENOENT;
-  if (file == nullptr)
+  if (file == nullptr) {
+    notefault(path);
     return false;
+  }
   if (isfolder(file)) {
+    notefault(path);
     std::fclose(file);
     file = nullptr;
     return false;
@@ -54,6 +77,7 @@ bool textinput::fill() {
     return false;
   std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
   if (std::ferror(file)) {
+    notefault(name);
     bad = true;
     ended = true;
     return false;
@@ -220,7 +244,10 @@ bool istemporary(const char *name, const char *base, bool anycase) {
 
 bool textoutput::open(const char *path, bool durable) {
   discard();
+  clearfault();
+  std::snprintf(name, sizeof name, "%s", path);
   failed = false;
+  error = 0;
   used = 0;
   this->durable = durable;
   preparewrites();
@@ -237,17 +264,20 @@ bool textoutput::open(const char *path, bool durable) {
       break;
     case place::dangling:
     case place::unknown:
+      notefault(path);
       return false;
   }
-  if (file == nullptr)
+  if (file == nullptr) {
+    notefault(path);
     return false;
+  }
   std::setvbuf(file, nullptr, _IONBF, 0);
   return true;
 }
 
 void textoutput::flush() {
   if (used > 0 && std::fwrite(buffer, 1, used, file) != used)
-    failed = true;
+    fault();
   used = 0;
 }
 
@@ -293,24 +323,33 @@ bool textoutput::close() {
   const bool renaming = temporary[0] != 0;
   // a device is written in place and never flushed
   if (durable && renaming && !failed && !syncfile(file))
-    failed = true;
+    fault();
   // between the close and the rename the file is still held: complete,
   // it is no leftover
   std::intptr_t kept = renaming ? keeptemporary(file) : -1;
   if (std::fclose(file) != 0)
-    failed = true;
+    fault();
   file = nullptr;
   if (renaming) {
     if (!failed && !replacefile(temporary, target))
-      failed = true;
+      fault();
     if (failed)
       std::remove(temporary);
     else if (durable && !syncfolder(target))
-      failed = true;
+      fault();
     releasetemporary(kept);
     temporary[0] = 0;
   }
+  // told now, since other files may have been opened since the write
+  if (error != 0)
+    notefault(name, error);
   return !failed;
+}
+
+void textoutput::fault() {
+  if (!failed)
+    error = systemerror();
+  failed = true;
 }
 
 void textoutput::discard() {

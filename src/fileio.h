@@ -29,6 +29,23 @@ const std::size_t linkpathsize = 1024;
 // A temporary file's name: its target's, a mark and six letters or digits.
 const std::size_t temporarysize = linkpathsize + 16;
 
+// Why the last file operation failed, when a call to the system failed it:
+// the file as the caller named it (cut to fit) and the system's error code
+// (errno; GetLastError's on Windows). Each open starts it afresh, so a
+// fault in a file's content finds no code; code 0 means none.
+const int faultpathsize = 260;
+struct filefault {
+  char path[faultpathsize];
+  long code;
+};
+const filefault &lastfault();
+// Records code (the system's latest by default) for path.
+void notefault(const char *path);
+void notefault(const char *path, long code);
+void clearfault();
+// The system's reason for an error code, one line without its end.
+void faultreason(long code, char *text, std::size_t size);
+
 // A file read with the DOS text rules: CR bytes are dropped and the first
 // Ctrl-Z ends the file. A read error ends it too, and is then told apart
 // from the end by failed(). Reads large blocks, so a file of any size takes
@@ -133,6 +150,7 @@ class textinput {
   int slowpiece();
 
   std::FILE *file = nullptr;
+  char name[faultpathsize] = {};
   bool ended = false;
   bool absent = false;
   bool bad = false;
@@ -174,12 +192,17 @@ class textoutput {
  private:
   void flush();
   void discard();
+  // a call to the system failed: its error code, the first only
+  void fault();
 
   std::FILE *file = nullptr;
+  // the path as the caller gave it, for the record of a failure
+  char name[faultpathsize] = "";
   char target[linkpathsize] = "";
   char temporary[temporarysize] = "";
   bool durable = false;
   bool failed = false;
+  long error = 0;
   std::size_t used = 0;
   alignas(64) char buffer[blocksize];
 };

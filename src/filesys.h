@@ -65,4 +65,8 @@ void closelock(std::intptr_t handle);
 // Waits that many milliseconds.
 void waitfor(unsigned milliseconds);
 
+// The error code of the latest failed call to the system, and its text.
+long systemerror();
+void systemreason(long code, char *text, std::size_t size);
+
 #endif

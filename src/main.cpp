@@ -1,9 +1,45 @@
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include "stdfcts.h"
 #include "vknfcts.h"
 
+namespace {
+
+const char usage[] =
+    "usage: vkn [CONFIG]\n"
+    "Writes the logon screen that the configuration file CONFIG (default\n"
+    "VKN.CFG) describes: the header, a title bar, one quote from the quote\n"
+    "file (the next in turn, or one at random) and the footer. The index file\n"
+    "records the quote shown. A failed run exits with status 1.\n"
+    "  -h, --help   show this text\n"
+    "  --version    show the version\n"
+    "A configuration file named like an option is given as ./--help.\n"
+    "More: man vkn and man vkncheck (vkn.txt and vkncheck.txt on Windows).\n";
+
+// The options a sysop tries first, each as the only argument; anything
+// else is the configuration's path.
+bool answered(int argc, char **argv, int *status) {
+  if (argc != 2)
+    return false;
+  const char *text = nullptr;
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
+    text = usage;
+  else if (std::strcmp(argv[1], "--version") == 0)
+    text = "vkn (Velkarin) " VKN_VERSION "\n";
+  else
+    return false;
+  *status = std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
+  int status;
+  if (answered(argc, argv, &status))
+    return status;
   try {
     config cfg;
     titlescreen();

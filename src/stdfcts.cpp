@@ -1,8 +1,10 @@
 #include "stdfcts.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "console.h"
+#include "fileio.h"
 #include "pctext.h"
 
 const char *const err[10] = {
@@ -18,6 +20,17 @@ const char *const err[10] = {
     "Unrecoverable fatal error.",
 };
 
+const char *reasonprogram = "vkn";
+
+void writereason(const char *program) {
+  const filefault &fault = lastfault();
+  if (fault.code == 0)
+    return;
+  char reason[256];
+  faultreason(fault.code, reason, sizeof reason);
+  std::fprintf(stderr, "%s: %s: %s\n", program, fault.path, reason);
+}
+
 void fatalreport(const char *fctname, std::int16_t errorcode,
                  const char *errortext) {
   textbackground(0);
@@ -31,6 +44,8 @@ void fatalreport(const char *fctname, std::int16_t errorcode,
     cprintf("Error reported by function: %s\r\n", err[errorcode]);
   if (errorcode < 0 || errorcode > 9)
     cputs("Error reported by function: Undefined\r\n");
+  if (reasonprogram != nullptr)
+    writereason(reasonprogram);
   throw fatalexit{1};
 }
 

@@ -16,8 +16,18 @@ struct fatalexit {
 extern const char *const err[10];
 
 // Writes the fatal report in light gray and ends the run with status 1.
+// When a call to the system failed the file operation that the check
+// stopped at, the system's reason also goes to standard error, as
+// "vkn: FILE: REASON" (see writereason).
 [[noreturn]] void fatalreport(const char *fctname, std::int16_t errorcode,
                               const char *errortext);
+
+// The program named in the fatal report's line on standard error; nullptr
+// leaves the line to the caller, to give with writereason when it likes.
+extern const char *reasonprogram;
+// "program: FILE: REASON" on standard error for the file operation that
+// failed last, when a call to the system failed it; nothing otherwise.
+void writereason(const char *program);
 
 // The program's own check, not the standard macro: the name is kept, and the
 // parentheses stop a macro of that name from expanding. Inline, since it

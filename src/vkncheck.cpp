@@ -30,18 +30,27 @@ int badusage(const char *why) {
   return 2;
 }
 
+// A file operation failed: the system's reason on standard error, as vkn
+// gives it, or what failed when no call to the system did.
+int filefailure(const char *path, const char *what) {
+  if (lastfault().code != 0)
+    writereason("vkncheck");
+  else
+    std::fprintf(stderr, "%s: error: %s\n", path, what);
+  return 1;
+}
+
 // Reads the configuration as vkn does; on a fault, says so on standard
 // error and gives the exit status.
 int loadconfig(const std::string &path, config *cfg) {
   textinput f;
   fieldfault fault;
-  if (!f.open(path.c_str())) {
-    std::fprintf(stderr, "%s: error: cannot be opened\n", path.c_str());
-    return 1;
-  }
+  if (!f.open(path.c_str()))
+    return filefailure(path.c_str(), "cannot be opened");
   if (!readconfig(f, cfg, &fault)) {
     std::fprintf(stderr, "%s:%d: error: %s\n", path.c_str(), fault.line,
                  fault.message("config").c_str());
+    writereason("vkncheck");
     return 1;
   }
   return 0;
@@ -75,12 +84,15 @@ int show(const std::string &path, long number, bool terminal) {
   }
   std::snprintf(cfg.outputpath, sizeof cfg.outputpath, "%s", scratch.c_str());
   std::string transcript;
+  // the reason, if any, after the report
+  reasonprogram = nullptr;
   int status = capturerun([&] { makequote(cfg, static_cast<std::int16_t>(number)); }, &transcript);
   if (status != 0) {
     std::filesystem::remove_all(folder, ec);
     std::size_t report = transcript.find("\nA fatal");
     std::fputs(report == std::string::npos ? transcript.c_str() : transcript.c_str() + report + 1,
                stderr);
+    writereason("vkncheck");
     return status;
   }
   std::FILE *in = std::fopen(scratch.c_str(), "rb");
@@ -123,15 +135,11 @@ int recount(const std::string &path) {
     return 1;
   }
   textinput quotes;
-  if (!quotes.open(cfg.quotepath)) {
-    std::fprintf(stderr, "%s: error: cannot be opened\n", cfg.quotepath);
-    return 1;
-  }
+  if (!quotes.open(cfg.quotepath))
+    return filefailure(cfg.quotepath, "cannot be opened");
   std::int16_t count = countquotes(quotes, cfg.separator);
-  if (quotes.failed()) {
-    std::fprintf(stderr, "%s: error: read error\n", cfg.quotepath);
-    return 1;
-  }
+  if (quotes.failed())
+    return filefailure(cfg.quotepath, "read error");
   quotes.close();
   std::int16_t last = 0;
   textinput old;
@@ -145,15 +153,11 @@ int recount(const std::string &path) {
   }
   old.close();
   textoutput index;
-  if (!index.open(cfg.indexpath, true)) {
-    std::fprintf(stderr, "%s: error: cannot be created\n", cfg.indexpath);
-    return 1;
-  }
+  if (!index.open(cfg.indexpath, true))
+    return filefailure(cfg.indexpath, "cannot be created");
   writeindex(index, count, last, 5);
-  if (!index.close()) {
-    std::fprintf(stderr, "%s: error: cannot be written\n", cfg.indexpath);
-    return 1;
-  }
+  if (!index.close())
+    return filefailure(cfg.indexpath, "cannot be written");
   std::printf("%s: %d quotes, last quote shown %d\n", cfg.indexpath, count, last);
   return 0;
 }

@@ -21,9 +21,12 @@ std::string report(const std::string &message) { return fatalreport("initdata", 
 
 TEST(Cli, MissingConfigFileInTheCurrentFolder) {
   scopedtempdir dir;
-  processrun run = runvkn(dir.path(), {});
+  runoptions apart;
+  apart.errorsapart = true;
+  processrun run = runvkn(dir.path(), {}, apart);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.output, banner + reading + report("Config file not found !"));
+  EXPECT_EQ(run.errors.compare(0, 14, "vkn: VKN.CFG: "), 0) << run.errors;
 }
 
 TEST(Cli, TwoArgumentsAreRefused) {

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
+#include <functional>
 #include <random>
 
 #include "fileio.h"
@@ -64,12 +66,44 @@ TEST(TextInput, MissingTellsNoSuchFileFromOtherFailures) {
   EXPECT_FALSE(in.missing());
 }
 
+// The record of the failed call names the file as it was given; the next
+// open, of either kind, starts it afresh.
+TEST(FileFault, NamesTheFileAndEachOpenStartsAfresh) {
+  scopedtempdir dir;
+  dir.write("f", "x");
+  const std::string missing = dir.file("none");
+  const std::string nofolder = dir.file("none/out");
+  textinput in;
+  textoutput out;
+  const std::function<bool()> fails[] = {
+      [&] { return in.open(missing.c_str()); },
+      [&] { return out.open(nofolder.c_str()); },
+  };
+  const std::function<bool()> succeeds[] = {
+      [&] { return in.open(dir.file("f").c_str()); },
+      [&] { return out.open(dir.file("out").c_str()); },
+  };
+  for (int f = 0; f < 2; f++) {
+    for (int s = 0; s < 2; s++) {
+      EXPECT_FALSE(fails[f]());
+      EXPECT_NE(lastfault().code, 0);
+      EXPECT_EQ(std::string(lastfault().path), f == 0 ? missing : nofolder);
+      EXPECT_TRUE(succeeds[s]());
+      EXPECT_EQ(lastfault().code, 0) << "failure " << f << ", then success " << s;
+    }
+  }
+  out.close();
+}
+
 #if defined(__linux__)
 TEST(TextInput, ReadErrorIsNotTheEnd) {
   textinput in;
   ASSERT_TRUE(in.open("/proc/self/mem"));
   EXPECT_EQ(in.getbyte(), -1);
   EXPECT_TRUE(in.failed());
+  // the kernel's own reason for it
+  EXPECT_EQ(lastfault().code, EIO);
+  EXPECT_STREQ(lastfault().path, "/proc/self/mem");
   textfile f("abc");
   EXPECT_EQ(rest(f.in), "abc");
   EXPECT_FALSE(f.in.failed());

@@ -31,6 +31,12 @@ std::string drain(int fd) {
   if (chdir(dir.c_str()) != 0)
     _exit(126);
   alarm(runtimelimit);
+  unsetenv("NO_COLOR");
+  setenv("TERM", "xterm", 1);
+  for (const std::string &setting : options.environment) {
+    std::string::size_type equals = setting.find('=');
+    setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+  }
   if (options.filesizelimit >= 0) {
     // the default action, as a board's shell leaves it: the signal ends a
     // process that does not see to it
@@ -71,6 +77,7 @@ int reap(pid_t pid, long *maxrsskb) {
 startedrun startvkn(const std::string &dir, const std::vector<std::string> &args,
                     const runoptions &options) {
   int fd;
+  int errfd = -1;
   pid_t pid;
   if (options.terminal) {
     // output processing off, so the bytes arrive as the program wrote them
@@ -82,28 +89,42 @@ startedrun startvkn(const std::string &dir, const std::vector<std::string> &args
       execvkn(dir, args, options);
   } else {
     int pipefd[2];
-    if (pipe(pipefd) != 0)
+    int errpipe[2] = {-1, -1};
+    if (pipe(pipefd) != 0 || (options.errorsapart && pipe(errpipe) != 0))
       throw std::runtime_error("pipe failed");
     pid = fork();
     if (pid == 0) {
       dup2(pipefd[1], 1);
-      dup2(pipefd[1], 2);
+      dup2(options.errorsapart ? errpipe[1] : pipefd[1], 2);
       close(pipefd[0]);
       close(pipefd[1]);
+      if (options.errorsapart) {
+        close(errpipe[0]);
+        close(errpipe[1]);
+      }
       execvkn(dir, args, options);
     }
     close(pipefd[1]);
     fd = pipefd[0];
+    if (options.errorsapart) {
+      close(errpipe[1]);
+      errfd = errpipe[0];
+    }
   }
   if (pid < 0)
     throw std::runtime_error("fork failed");
-  return {pid, fd};
+  return {pid, fd, errfd};
 }
 
 processrun finish(const startedrun &started) {
-  processrun run{0, "", 0};
+  processrun run{0, "", "", 0};
   run.output = drain(started.fd);
   close(started.fd);
+  // the few lines a run writes there fit in the pipe while output is read
+  if (started.errfd >= 0) {
+    run.errors = drain(started.errfd);
+    close(started.errfd);
+  }
   run.status = reap(started.pid, &run.maxrsskb);
   return run;
 }

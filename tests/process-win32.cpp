@@ -22,13 +22,19 @@ std::string quoted(const std::string &arg) {
 startedrun startvkn(const std::string &dir, const std::vector<std::string> &args,
                     const runoptions &options) {
   if (options.terminal || options.filesizelimit >= 0 || options.unprivileged ||
-      !options.prefix.empty())
-    throw std::runtime_error("no pseudo-terminal, file-size limit, user or wrapper here");
+      !options.prefix.empty() || !options.environment.empty())
+    throw std::runtime_error("no pseudo-terminal, file-size limit, user, wrapper or environment here");
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE readend, writeend;
   if (!CreatePipe(&readend, &writeend, &inherit, 0))
     throw std::runtime_error("CreatePipe failed");
   SetHandleInformation(readend, HANDLE_FLAG_INHERIT, 0);
+  HANDLE errread = nullptr, errwrite = writeend;
+  if (options.errorsapart) {
+    if (!CreatePipe(&errread, &errwrite, &inherit, 0))
+      throw std::runtime_error("CreatePipe failed");
+    SetHandleInformation(errread, HANDLE_FLAG_INHERIT, 0);
+  }
   std::string command = quoted(options.program);
   for (const std::string &arg : args)
     command += " " + quoted(arg);
@@ -37,7 +43,7 @@ startedrun startvkn(const std::string &dir, const std::vector<std::string> &args
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = writeend;
-  startup.hStdError = writeend;
+  startup.hStdError = errwrite;
   PROCESS_INFORMATION process;
   // Wine under load now and then fails to start a process; it starts on
   // a later try
@@ -51,20 +57,32 @@ startedrun startvkn(const std::string &dir, const std::vector<std::string> &args
   if (!started) {
     CloseHandle(readend);
     CloseHandle(writeend);
+    if (errread != nullptr) {
+      CloseHandle(errread);
+      CloseHandle(errwrite);
+    }
     throw std::runtime_error("CreateProcess failed: " + command);
   }
   CloseHandle(writeend);
+  if (errread != nullptr)
+    CloseHandle(errwrite);
   CloseHandle(process.hThread);
-  return {process.hProcess, readend};
+  return {process.hProcess, readend, errread};
 }
 
 processrun finish(const startedrun &started) {
-  processrun run{0, "", 0};
+  processrun run{0, "", "", 0};
   char chunk[4096];
   DWORD n;
   while (ReadFile(started.output, chunk, sizeof chunk, &n, nullptr) && n > 0)
     run.output.append(chunk, n);
   CloseHandle(started.output);
+  // the few lines a run writes there fit in the pipe while output is read
+  if (started.errors != nullptr) {
+    while (ReadFile(started.errors, chunk, sizeof chunk, &n, nullptr) && n > 0)
+      run.errors.append(chunk, n);
+    CloseHandle(started.errors);
+  }
   if (WaitForSingleObject(started.process, runtimelimit * 1000) != WAIT_OBJECT_0)
     TerminateProcess(started.process, 255);
   DWORD status = 255;

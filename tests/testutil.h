@@ -41,6 +41,7 @@ consolerun capture(const std::function<void()> &code, bool terminal = false);
 struct processrun {
   int status;  // exit status, or 128 + signal
   std::string output;
+  std::string errors;  // standard error, when kept apart
   long maxrsskb;  // peak resident memory
 };
 // Pseudo-terminals, file-size limits and wrappers are POSIX only.
@@ -50,6 +51,11 @@ struct runoptions {
   bool unprivileged = false;  // run as nobody when the tests run as root
   std::vector<std::string> prefix;  // a command that runs vkn, such as strace
   std::string program = VKN_EXE;    // or vkncheck
+  // standard error into errors instead of output (not on a terminal)
+  bool errorsapart = false;
+  // NAME=VALUE for the run, POSIX only; every run starts without NO_COLOR
+  // and with an ordinary TERM, whatever the tests' own environment
+  std::vector<std::string> environment;
 };
 
 // Options that run vkncheck in the place of vkn.
@@ -62,9 +68,11 @@ struct startedrun {
 #if defined(_WIN32)
   void *process;
   void *output;
+  void *errors;  // nullptr when standard error goes with output
 #else
   int pid;
   int fd;
+  int errfd;  // -1 when standard error goes with output
 #endif
 };
 startedrun startvkn(const std::string &dir, const std::vector<std::string> &args,

@@ -169,7 +169,9 @@ TEST(Terminal, ConsoleFatalReportBelowTheProgress) {
   EXPECT_EQ(vt.row(8), line("Error reported in function: initdata"));
   EXPECT_EQ(vt.row(9), line("Error reported by function: Config file not found !"));
   EXPECT_EQ(vt.at(6, 1), pccolors(7, 0));
-  for (int r = 10; r <= 25; r++)
+  // the system's reason, on standard error: the same terminal here
+  EXPECT_EQ(vt.row(10), line("vkn: VKN.CFG: No such file or directory"));
+  for (int r = 11; r <= 25; r++)
     EXPECT_EQ(vt.row(r), blank) << "row " << r;
 }
 
