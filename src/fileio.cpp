@@ -363,6 +363,8 @@ void textoutput::discard() {
 
 bool filelock::lock(const char *path) {
   unlock();
+  // a lock still busy at the end of the wait is no failure of the system
+  clearfault();
   if (!openlock(path, &handle))
     return true;
   // short pauses first: a run holds the lock for a few milliseconds
