@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <system_error>
 
 #if defined(__SSE2__)
@@ -26,98 +27,426 @@ int checkreport::warnings() const {
                                         [](const finding &f) { return f.kind == finding::warning; }));
 }
 
-rowspan drawnrows(const std::string &bytes, long startrow) {
-  const int cols = 80;
-  rowspan span;
-  long row = startrow;
-  int col = 1;
-  bool wrap = false;  // a character in column 80 leaves the cursor there
-  for (std::size_t i = 0; i < bytes.size(); i++) {
-    unsigned char c = static_cast<unsigned char>(bytes[i]);
-    if (c == 0x1b) {
-      if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
-        i++;
-        continue;
-      }
-      long params[2] = {0, 0};
-      int count = 0;
-      std::size_t j = i + 2;
-      for (; j < bytes.size(); j++) {
-        unsigned char p = static_cast<unsigned char>(bytes[j]);
-        if (p >= '0' && p <= '9') {
-          if (count == 0)
-            count = 1;
-          if (count <= 2 && params[count - 1] < 100000)
-            params[count - 1] = params[count - 1] * 10 + (p - '0');
-        } else if (p == ';') {
-          count = count == 0 ? 2 : count + 1;
-        } else if (p < 0x20 || p > 0x3f) {
-          break;
-        }
-      }
-      if (j >= bytes.size())
-        break;
-      long n = std::max(params[0], 1L);
-      switch (bytes[j]) {
-        case 'H':
-        case 'f':
-          row = std::max(params[0], 1L);
-          col = static_cast<int>(std::min(std::max(params[1], 1L), static_cast<long>(cols)));
-          break;
-        case 'A':
-          row = std::max(row - n, 1L);
-          break;
-        case 'B':
-          row += n;
-          break;
-        case 'C':
-          col = static_cast<int>(std::min(col + n, static_cast<long>(cols)));
-          break;
-        case 'D':
-          col = static_cast<int>(std::max(col - n, 1L));
-          break;
-        case 'J':
-          // everything drawn so far is gone; the cursor stays
-          if (params[0] == 2)
-            span.first = span.last = 0;
-          break;
-        default:
-          break;
-      }
-      wrap = false;
-      i = j;
+const int ESC = 27;
+const int columns = 80;
+
+screenmodel::screenmodel(long rows) : rows(rows), grid(rows) {}
+
+bool screenmodel::text(long row) const {
+  return row >= 1 && row <= rows && grid[(top + row - 1) % rows].any();
+}
+
+void screenmodel::linefeed() {
+  phantom = false;
+  if (cursorrow < rows) {
+    cursorrow++;
+    return;
+  }
+  cells(1).reset();
+  top = (top + 1) % rows;
+  scrolls++;
+}
+
+void screenmodel::print(unsigned char c) {
+  if (phantom) {
+    col = 1;
+    linefeed();
+  }
+  // a space and code page 437's no-break space show nothing
+  cells(cursorrow)[col - 1] = c != ' ' && c != 0xff;
+  if (col == columns)
+    phantom = true;
+  else
+    col++;
+}
+
+void screenmodel::control(unsigned char c) {
+  switch (c) {
+    case 8:
+      if (col > 1)
+        col--;
+      phantom = false;
+      break;
+    case 9:
+      col = std::min((col - 1) / 8 * 8 + 9, columns);
+      break;
+    case LF:
+    case 11:
+    case 12:
+      linefeed();
+      break;
+    case CR:
+      col = 1;
+      phantom = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void screenmodel::erase(long row, int from, int to) {
+  std::bitset<80> &line = cells(row);
+  bool met = false;
+  for (int c = from; c <= to; c++) {
+    met = met || line[c - 1];
+    line[c - 1] = false;
+  }
+  if (met && watching && (erased.empty() || erased.back() != row))
+    erased.push_back(row);
+}
+
+void screenmodel::sequence(unsigned char final) {
+  // a count or a position of 0 is taken for 1
+  auto arg = [&](int i) { return i < count && given[i] && args[i] > 0 ? args[i] : 1L; };
+  const long mode = count > 0 && given[0] ? args[0] : 0;
+  const long n = arg(0);
+  switch (final) {
+    case 'H':
+    case 'f':
+      cursorrow = std::min(arg(0), rows);
+      col = static_cast<int>(std::min<long>(arg(1), columns));
+      break;
+    case 'A':
+      cursorrow = std::max(cursorrow - n, 1L);
+      break;
+    case 'B':
+    case 'e':
+      cursorrow = std::min(cursorrow + n, rows);
+      break;
+    case 'C':
+    case 'a':
+      col = static_cast<int>(std::min<long>(col + n, columns));
+      break;
+    case 'D':
+      col = static_cast<int>(std::max<long>(col - n, 1));
+      break;
+    case 'E':
+      cursorrow = std::min(cursorrow + n, rows);
+      col = 1;
+      break;
+    case 'F':
+      cursorrow = std::max(cursorrow - n, 1L);
+      col = 1;
+      break;
+    case 'G':
+    case '`':
+      col = static_cast<int>(std::min<long>(n, columns));
+      break;
+    case 'd':
+      cursorrow = std::min(n, rows);
+      break;
+    case 'J':
+      if (mode == 0 || mode == 2)
+        for (long r = mode == 0 ? cursorrow + 1 : 1; r <= rows; r++)
+          erase(r, 1, columns);
+      if (mode == 1)
+        for (long r = 1; r < cursorrow; r++)
+          erase(r, 1, columns);
+      if (mode == 0)
+        erase(cursorrow, col, columns);
+      else if (mode == 1)
+        erase(cursorrow, 1, col);
+      return;
+    case 'K':
+      if (mode <= 2)
+        erase(cursorrow, mode == 0 ? col : 1, mode == 1 ? col : columns);
+      return;
+    case 'X':
+      erase(cursorrow, col, static_cast<int>(std::min<long>(col + n - 1, columns)));
+      return;
+    case 's':
+      savedrow = cursorrow;
+      savedcol = col;
+      break;
+    case 'u':
+      cursorrow = savedrow;
+      col = savedcol;
+      break;
+    default:
+      return;
+  }
+  phantom = false;
+}
+
+void screenmodel::feed(const std::string &bytes) {
+  for (unsigned char c : bytes) {
+    if (state == text_string) {
+      // a string sequence ends at BEL or at ESC backslash
+      if (c == 7 || (stringescape && c == '\\'))
+        state = ground;
+      stringescape = c == ESC;
       continue;
     }
-    if (c == CR) {
-      col = 1;
-      wrap = false;
-    } else if (c == LF) {
-      row++;
-      wrap = false;
-    } else if (c == 8) {
-      col = std::max(col - 1, 1);
-      wrap = false;
-    } else if (c == 9) {
-      col = std::min((col - 1) / 8 * 8 + 9, cols);
-    } else if (c >= 0x20 && c != 0x7f) {
-      if (wrap) {
-        row++;
-        col = 1;
-        wrap = false;
-      }
-      if (span.last == 0 || row < span.first)
-        span.first = row;
-      span.last = std::max(span.last, row);
-      if (col == cols)
-        wrap = true;
-      else
-        col++;
+    if (c == ESC) {
+      state = escape;
+      intermediate = false;
+      continue;
+    }
+    if (c < 0x20) {
+      // a control byte acts even inside a sequence
+      control(c);
+      continue;
+    }
+    switch (state) {
+      case ground:
+        if (c != 0x7f)
+          print(c);
+        break;
+      case escape:
+        if (c >= 0x20 && c <= 0x2f) {
+          intermediate = true;
+          break;
+        }
+        state = ground;
+        if (intermediate)
+          break;  // a character set chosen: nothing to see
+        if (c == '[') {
+          state = csi;
+          count = 0;
+          privateleader = false;
+          std::fill(std::begin(args), std::end(args), 0);
+          std::fill(std::begin(given), std::end(given), false);
+        } else if (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_') {
+          state = text_string;
+          stringescape = false;
+        } else if (c == '7') {
+          savedrow = cursorrow;
+          savedcol = col;
+        } else if (c == '8') {
+          cursorrow = savedrow;
+          col = savedcol;
+          phantom = false;
+        } else if (c == 'D') {
+          linefeed();
+        } else if (c == 'E') {
+          col = 1;
+          linefeed();
+        } else if (c == 'M') {
+          cursorrow = std::max(cursorrow - 1, 1L);
+          phantom = false;
+        } else if (c == 'c') {
+          std::fill(grid.begin(), grid.end(), std::bitset<80>());
+          cursorrow = col = 1;
+          phantom = false;
+        }
+        break;
+      case csi:
+        if (c >= 0x30 && c <= 0x3f && intermediate) {
+          // a parameter after an intermediate byte: the sequence is void
+          // and the byte goes with it
+          state = ground;
+        } else if (c >= '0' && c <= '9') {
+          if (count == 0)
+            count = 1;
+          if (count <= 16) {
+            args[count - 1] = std::min(args[count - 1] * 10 + (c - '0'), 100000L);
+            given[count - 1] = true;
+          }
+        } else if (c == ';' || c == ':') {
+          count = count == 0 ? 2 : count + 1;
+        } else if (c >= 0x3c && c <= 0x3f) {
+          privateleader = true;
+        } else if (c >= 0x20 && c <= 0x2f) {
+          intermediate = true;
+        } else {
+          state = ground;
+          if (c >= 0x40 && c <= 0x7e && !intermediate && !privateleader)
+            sequence(c);
+        }
+        break;
+      case text_string:
+        break;
     }
   }
-  return span;
+}
+
+scratchfolder::scratchfolder() {
+  std::error_code ec;
+  fs::path base = fs::temp_directory_path(ec);
+  if (ec)
+    return;
+  for (int attempt = 0; attempt < 100 && path.empty(); attempt++) {
+    std::string name = uniquename((base / "vkncheck").string());
+    if (fs::create_directory(name, ec)) {
+      fs::permissions(name, fs::perms::owner_all, ec);
+      path = name;
+    }
+  }
+}
+
+scratchfolder::~scratchfolder() {
+  std::error_code ignored;
+  if (!path.empty())
+    fs::remove_all(path, ignored);
+}
+
+bool readbytes(const std::string &path, std::string *bytes) {
+  std::FILE *in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr)
+    return false;
+  char chunk[65536];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+    bytes->append(chunk, n);
+  bool failed = std::ferror(in) != 0;
+  return std::fclose(in) == 0 && !failed;
 }
 
 namespace {
+
+std::string quoted(const std::string &text) { return "\"" + text + "\""; }
+
+std::string plural(long n, const char *one, const char *many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// "row 4", "rows 4 to 6", "rows 2, 5 and 9"
+std::string rowlist(const std::vector<long> &rows) {
+  if (rows.size() == 1)
+    return "row " + std::to_string(rows[0]);
+  bool run = true;
+  for (std::size_t i = 1; i < rows.size(); i++)
+    run = run && rows[i] == rows[i - 1] + 1;
+  if (run)
+    return "rows " + std::to_string(rows.front()) + " to " + std::to_string(rows.back());
+  std::string text = "rows ";
+  for (std::size_t i = 0; i < rows.size(); i++)
+    text += std::to_string(rows[i]) +
+            (i + 2 < rows.size() ? ", " : i + 2 == rows.size() ? " and " : "");
+  return text;
+}
+
+// A multi-byte UTF-8 sequence at p: its length, or 0.
+int utf8sequence(const unsigned char *p, const unsigned char *end) {
+  int n = p[0] >= 0xc2 && p[0] <= 0xdf ? 2 : p[0] >= 0xe0 && p[0] <= 0xef ? 3
+          : p[0] >= 0xf0 && p[0] <= 0xf4 ? 4 : 0;
+  if (n == 0 || end - p < n)
+    return 0;
+  for (int i = 1; i < n; i++)
+    if ((p[i] & 0xc0) != 0x80)
+      return 0;
+  return n;
+}
+
+bool readsutf8(const char *text, int n) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+  const unsigned char *end = p + n;
+  for (; p < end; p++)
+    if (*p >= 0x80 && utf8sequence(p, end) > 0)
+      return true;
+  return false;
+}
+
+// A byte to warn of in a quote line: a control byte but LF, or one above 127.
+inline bool special(unsigned char c) { return (c < 0x20 && c != LF) || c >= 0x80; }
+
+// 64 bytes of a quote file at once, as most quote files are plain ASCII:
+// bit k of lfs is set where byte k is an LF, bit k of marks where it is a
+// byte to warn of.
+#if defined(__SSE2__)
+inline void scan64(const char *p, std::uint64_t *lfs, std::uint64_t *marks) {
+  const __m128i lf = _mm_set1_epi8(LF), space = _mm_set1_epi8(0x20);
+  std::uint64_t l = 0, s = 0;
+  for (int k = 0; k < 4; k++) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+    __m128i eq = _mm_cmpeq_epi8(v, lf);
+    // as signed bytes, those above 127 are below 0x20 too
+    __m128i low = _mm_cmpgt_epi8(space, v);
+    l |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(eq))) << (16 * k);
+    s |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_xor_si128(low, eq))))
+         << (16 * k);
+  }
+  *lfs = l;
+  *marks = s;
+}
+#else
+inline void scan64(const char *p, std::uint64_t *lfs, std::uint64_t *marks) {
+  std::uint64_t l = 0, s = 0;
+  for (int k = 0; k < 64; k++) {
+    unsigned char c = static_cast<unsigned char>(p[k]);
+    l |= static_cast<std::uint64_t>(c == LF) << k;
+    s |= static_cast<std::uint64_t>(special(c)) << k;
+  }
+  *lfs = l;
+  *marks = s;
+}
+#endif
+
+// The first n bytes hold nothing to warn of.
+bool clean(const char *text, std::size_t n) {
+  std::size_t i = 0;
+  for (std::uint64_t lfs, marks; i + 64 <= n; i += 64) {
+    scan64(text + i, &lfs, &marks);
+    if (marks != 0)
+      return false;
+  }
+  for (; i < n; i++)
+    if (special(static_cast<unsigned char>(text[i])))
+      return false;
+  return true;
+}
+
+// What callers' terminals do with a control byte in a quote line.
+const char *controleffect(unsigned char c) {
+  switch (c) {
+    case 7:
+      return "BEL (byte 7): it rings the caller's bell";
+    case 8:
+      return "BS (byte 8): it moves back a column, so the next character is written over the "
+             "one before (as fortune files underline and embolden) and callers see only that one";
+    case 11:
+    case 12:
+      return c == 11 ? "VT (byte 11): it moves the cursor down a row"
+                     : "FF (byte 12): it moves the cursor down a row, and some terminals clear "
+                       "the screen";
+    case ESC:
+      return "ESC (byte 27): callers' terminals take what follows it for a command, not for text";
+    default:
+      return nullptr;
+  }
+}
+
+// A quote line's bytes that can move the cursor off its row: they make the
+// block's shape the quote's own.
+bool movescursor(const char *piece, int n) {
+  return n > 0 && (piece[0] == 0 || std::memchr(piece, ESC, n) != nullptr ||
+                   std::memchr(piece, 11, n) != nullptr || std::memchr(piece, 12, n) != nullptr);
+}
+
+bool relative(const char *path) {
+  return fs::path(path).is_relative() && path[0] != '/' && path[0] != '\\';
+}
+
+// How a quote's block meets the screen.
+struct blockfit {
+  std::vector<long> wiped;  // rows of header text the block clears
+  long scrolls = 0;         // after the header
+  bool afterheader = false; // the line end vkn writes after the header scrolled
+  bool byblock = false;     // the block itself scrolled
+  long footerrow = 0;       // where the footer begins
+};
+
+// Where the quote scanner stands: one piece at a time, as vkn reads them.
+struct quotescan {
+  int sep;
+  long line = 1;         // the physical line the next piece begins on or in
+  bool midline = false;  // the next piece goes on with a line over a piece's bytes
+  long start = 0;        // where the quote being read begins; 0 before its first line
+  int lines = 0;
+  long dropped = 0;      // the first line of the quote beyond those shown
+  long count = 0;
+  long beyond = 0;       // the line the first quote past the index's count begins on
+  long tallestline = 0, longestline = 0;
+  int tallest = -1, longest = -1;
+  // the lines of the quote being read that move the cursor, by their slot
+  std::vector<std::pair<int, std::string>> moving;
+};
+
+// A whole line, begun on a line of its own, that every check of
+// checker::piece passes over without a word: the common line.
+inline bool needsnolook(const quotescan &s, int first, int length, bool plain) {
+  return plain && !s.midline && first != s.sep && length <= shownwidth && length <= s.longest &&
+         s.start != 0 && s.lines < quotelines;
+}
 
 class checker {
  public:
@@ -130,60 +459,129 @@ class checker {
     report.findings.push_back({file, line, kind, type, text});
   }
   bool readconfiguration();
-  void checkcolors();
+  void checkvalues(const configlook &look);
+  void checkcolors(int lines);
   void checkoutputs();
+  std::string missing(const char *path, int line, const char *which);
   bool readscreen(const char *path, int line, const char *which, std::string *bytes);
   void readquotes();
+  void piece(const char *p, int n, bool plain);
+  void endquote(long at);
+  long checktail(textinput &f);
   void checkindex();
+  const blockfit *measure(int lines);
   void checkblock(long line, int lines);
 
   checkreport report;
   config cfg = {};
+  configlook look = {};
+  std::vector<std::string> configlines;
   std::string header, footer;
   bool haveheader = false, havefooter = false;
-  rowspan head;
-  // what a block of 0 to 20 lines meets on the screen, worked out once
-  struct blockfit {
-    bool known = false;
-    bool fits, clearsheader, footerfits;
-    long footerlast;
-  } fits[21];
+  scratchfolder scratch;
+  std::unique_ptr<screenmodel> afterheader;  // the screen once the header is drawn
+  bool measurable = false;
+  blockfit plainfits[quotelines + 1];
+  bool plainknown[quotelines + 1] = {};
+  std::map<std::string, blockfit> ownfits;
+  quotescan scan = {};
   long realcount = -1;
 };
 
-std::string quoted(const std::string &text) { return "\"" + text + "\""; }
-
-std::string plural(long n, const char *one, const char *many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
+// The configuration's lines as the sysop sees them, for the messages.
+std::vector<std::string> rawlines(const std::string &path) {
+  std::string bytes;
+  std::vector<std::string> lines;
+  if (!readbytes(path, &bytes))
+    return lines;
+  std::string line;
+  for (char c : bytes) {
+    if (c == SUB)
+      break;
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else if (c != '\r') {
+      line += c;
+    }
+  }
+  lines.push_back(line);
+  return lines;
 }
 
 bool checker::readconfiguration() {
   const std::string &path = report.config;
   textinput f;
   if (!f.open(path.c_str())) {
+    std::error_code ignored;
     add(path, 0, finding::error, "config",
-        std::string(f.missing() ? "no such file" : "cannot be opened") +
+        std::string(f.missing() ? "no such file"
+                    : fs::is_directory(path, ignored) ? "is a folder, not a file"
+                                                      : "cannot be opened") +
             ": vkn stops with \"Config file not found !\"");
     return false;
   }
+  configlines = rawlines(path);
   fieldfault fault;
-  bool cut[5] = {};
-  if (!readconfig(f, &cfg, &fault, cut)) {
-    add(path, fault.line, finding::error, "config",
-        "vkn stops with " + quoted(fault.message("config")));
+  if (!readconfig(f, &cfg, &fault, &look)) {
+    const int n = fault.line;
+    const std::string stop = "vkn stops with " + quoted(fault.message("config"));
+    const bool bom = n == 1 && !configlines.empty() && configlines[0].rfind("\xef\xbb\xbf", 0) == 0;
+    std::string text;
+    if (f.failed())
+      text = "read error: " + stop;
+    else if (bom)
+      text = "the file begins with a UTF-8 byte-order mark, which " + stop +
+             ": save the file without one (as ANSI or ASCII text)";
+    else if (fault.noline && n == 13)
+      text = "the last line has no line end, and " + stop +
+             ": end it with a line end (Enter after the value) and save";
+    else if (fault.noline)
+      text = "the file ends after line " + std::to_string(n) + ", without a line end, and " +
+             stop + ": a configuration has 13 lines, each ended by a line end";
+    else if (f.peekbyte() < 0)
+      text = "the file ends before line " + std::to_string(n) + ", and " + stop +
+             ": a configuration has 13 lines, each ended by a line end";
+    else
+      text = std::string(n == 12 ? "no separator" : n >= 5 && n <= 9 ? "no path" : "no number") +
+             " on this line, and " + stop;
+    add(path, n, finding::error, "config", text);
+    checkcolors(n - 1);
+    add(path, n, finding::note, "unread",
+        "vkn reads no further, so these checks could not be made: " +
+            std::string(n < 13 ? "the lines after this one, " : "") +
+            "the quote file, the index, the header, the footer, the screen file and how each "
+            "quote fits the screen");
     return false;
+  }
+  checkvalues(look);
+  return true;
+}
+
+void checker::checkvalues(const configlook &look) {
+  const std::string &path = report.config;
+  const std::int16_t values[] = {cfg.titleback, cfg.titlefore, cfg.quoteback, cfg.quotefore,
+                                 0, 0, 0, 0, 0, cfg.randomquotes, cfg.centerquotes, 0, cfg.screen};
+  for (int line : {1, 2, 3, 4, 10, 11, 13}) {
+    const int next = look.after[line - 1];
+    if (next < 0 || next == ' ' || (next >= 9 && next <= 13))
+      continue;
+    std::string byte = next > 0x20 && next < 0x7f ? quoted(std::string(1, static_cast<char>(next)))
+                                                  : "byte " + std::to_string(next);
+    add(path, line, finding::warning, "value",
+        "the value runs on into " + byte + " with no space between: vkn reads " +
+            std::to_string(values[line - 1]) + " and passes over the rest of the line");
   }
   const char *paths[] = {cfg.quotepath, cfg.indexpath, cfg.headerpath, cfg.footerpath,
                          cfg.outputpath};
   for (int i = 0; i < 5; i++)
-    if (cut[i])
+    if (look.cut[i])
       add(path, 5 + i, finding::error, "path",
           "path longer than 80 bytes: vkn uses its first 80, " + quoted(paths[i]) +
               ", another file than the one named");
-  return true;
 }
 
-void checker::checkcolors() {
+void checker::checkcolors(int lines) {
   struct {
     std::int16_t value;
     int line;
@@ -197,7 +595,7 @@ void checker::checkcolors() {
       {cfg.quotefore, 4, 15, "quote text colour", "Invalid foreground color code"},
   };
   for (const auto &c : colors)
-    if (c.value < 0 || c.value > c.most)
+    if (c.line <= lines && (c.value < 0 || c.value > c.most))
       add(report.config, c.line, finding::error, "colour",
           std::string(c.what) + " " + std::to_string(c.value) + " is not from 0 to " +
               std::to_string(c.most) + ": every run stops with " + quoted(c.report) +
@@ -227,8 +625,17 @@ void checker::checkoutputs() {
     const char *path;
     int line;
     const char *what;
-  } outputs[] = {{cfg.indexpath, 6, "index file"}, {cfg.outputpath, 9, "screen file"}};
+    const char *stop;
+  } outputs[] = {{cfg.indexpath, 6, "index file", "every run stops with \"Error opening index file\""},
+                 {cfg.outputpath, 9, "screen file",
+                  "every run stops with \"Error opening output file\" after moving the index on"}};
   for (const auto &out : outputs) {
+    std::error_code ignored;
+    if (fs::is_directory(out.path, ignored)) {
+      add(report.config, out.line, finding::error, "folder",
+          std::string("the ") + out.what + " " + quoted(out.path) + " is a folder: " + out.stop);
+      continue;
+    }
     for (const auto &in : inputs)
       if (samefile(out.path, in.path))
         add(report.config, out.line, finding::error, "clash",
@@ -236,7 +643,6 @@ void checker::checkoutputs() {
     fs::path folder = fs::path(out.path).parent_path();
     if (folder.empty())
       folder = ".";
-    std::error_code ignored;
     if (!fs::is_directory(folder, ignored))
       add(report.config, out.line, finding::error, "folder",
           std::string("the ") + out.what + "'s folder " + quoted(folder.string()) +
@@ -251,288 +657,304 @@ void checker::checkoutputs() {
         "the screen file is the index file: each run would overwrite the other");
 }
 
+// Why a file that configuration line line names cannot be opened, and what
+// may mend it.
+std::string checker::missing(const char *path, int line, const char *which) {
+  std::error_code ignored;
+  std::string text = std::string(which) + " file " + quoted(path);
+  if (fs::is_directory(path, ignored))
+    return text + " is a folder, not a file";
+  text += fs::exists(path, ignored) ? " cannot be opened" : " not found";
+  const int next = look.after[line - 1];
+  if ((next == ' ' || next == '\t') && line <= static_cast<int>(configlines.size())) {
+    // what the sysop may have meant: the path and the word after it
+    const std::string &raw = configlines[line - 1];
+    std::size_t at = raw.find(path);
+    std::size_t rest = at == std::string::npos ? at : raw.find_first_not_of(" \t", at + std::strlen(path));
+    if (rest != std::string::npos) {
+      const std::string word = raw.substr(rest, raw.find_first_of(" \t", rest) - rest);
+      // a word of a description, or the rest of a file's name
+      if (word.find_first_of("./\\") != std::string::npos ||
+          fs::exists(std::string(path) + raw[at + std::strlen(path)] + word, ignored))
+        text += ": a path ends at its first space, so vkn opens " + quoted(path) + " and takes " +
+                quoted(word) + " for a description";
+    }
+  }
+  if (relative(path)) {
+    std::error_code ec;
+    text += " (paths are taken from the current folder, " + fs::current_path(ec).string() + ")";
+  }
+  return text;
+}
+
 bool checker::readscreen(const char *path, int line, const char *which, std::string *bytes) {
   textinput f;
+  const std::string stops = std::string("every run stops with ") +
+                            quoted(std::string("Error opening ") + which + " file") +
+                            " after moving the index on";
   if (!f.open(path)) {
-    add(path, 0, finding::error, "open",
-        std::string(f.missing() ? "no such file" : "cannot be opened") + " (line " +
-            std::to_string(line) + " of the configuration): every run stops with " +
-            quoted(std::string("Error opening ") + which + " file") +
-            " after moving the index on");
+    add(report.config, line, finding::error, "open", missing(path, line, which) + ": " + stops);
     return false;
   }
-  const char *run;
-  std::size_t size;
-  while (f.getrun(&run, &size))
-    bytes->append(run, size);
+  // the bytes vkn writes of it, by the very copy vkn makes
+  const std::string copy = scratch.path + "/" + which;
+  auto out = std::make_unique<textoutput>();
+  bool written = !scratch.path.empty() && out->open(copy.c_str());
+  if (written) {
+    copytext(f, *out);
+  } else {
+    const char *run;
+    std::size_t size;
+    while (f.getrun(&run, &size)) {
+    }
+  }
   if (f.failed()) {
-    add(path, 0, finding::error, "read",
-        std::string("read error: every run stops with ") +
+    add(report.config, line, finding::error, "read",
+        std::string(which) + " file " + quoted(path) + ": read error: every run stops with " +
             quoted(std::string("Error reading ") + which + " file"));
     return false;
   }
+  if (!written || !out->close() || !readbytes(copy, bytes))
+    return false;
+  if (bytes->rfind("\xef\xbb\xbf", 0) == 0)
+    add(path, 1, finding::warning, "bom",
+        "the file begins with a UTF-8 byte-order mark, which callers see as \"\xe2\x88\xa9\xe2\x95"
+        "\x97\xe2\x94\x90\": save the file without one");
   return true;
-}
-
-// A multi-byte UTF-8 sequence at p: its length, or 0.
-int utf8sequence(const unsigned char *p, const unsigned char *end) {
-  int n = p[0] >= 0xc2 && p[0] <= 0xdf ? 2 : p[0] >= 0xe0 && p[0] <= 0xef ? 3
-          : p[0] >= 0xf0 && p[0] <= 0xf4 ? 4 : 0;
-  if (n == 0 || end - p < n)
-    return 0;
-  for (int i = 1; i < n; i++)
-    if ((p[i] & 0xc0) != 0x80)
-      return 0;
-  return n;
-}
-
-bool readsutf8(const char *text, int n) {
-  const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
-  const unsigned char *end = p + n;
-  for (; p < end; p++)
-    if (*p >= 0x80 && utf8sequence(p, end) > 0)
-      return true;
-  return false;
-}
-
-// 64 bytes of a quote file at once, as most quote files are plain ASCII:
-// bit k of lfs is set where byte k is an LF, bit k of special where it is a
-// byte to warn of (a control byte but LF, or one above 127).
-#if defined(__SSE2__)
-inline void scan64(const char *p, std::uint64_t *lfs, std::uint64_t *special) {
-  const __m128i lf = _mm_set1_epi8(LF), space = _mm_set1_epi8(0x20);
-  std::uint64_t l = 0, s = 0;
-  for (int k = 0; k < 4; k++) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
-    __m128i eq = _mm_cmpeq_epi8(v, lf);
-    // as signed bytes, those above 127 are below 0x20 too
-    __m128i low = _mm_cmpgt_epi8(space, v);
-    l |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(eq))) << (16 * k);
-    s |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_xor_si128(low, eq))))
-         << (16 * k);
-  }
-  *lfs = l;
-  *special = s;
-}
-#else
-inline void scan64(const char *p, std::uint64_t *lfs, std::uint64_t *special) {
-  std::uint64_t l = 0, s = 0;
-  for (int k = 0; k < 64; k++) {
-    unsigned char c = static_cast<unsigned char>(p[k]);
-    l |= static_cast<std::uint64_t>(c == LF) << k;
-    s |= static_cast<std::uint64_t>((c < 0x20 && c != LF) || c >= 0x80) << k;
-  }
-  *lfs = l;
-  *special = s;
-}
-#endif
-
-// How many of the first n bytes hold nothing to warn of.
-std::size_t plainprefix(const char *text, std::size_t n) {
-  std::size_t i = 0;
-  for (std::uint64_t lfs, special; i + 64 <= n; i += 64) {
-    scan64(text + i, &lfs, &special);
-    if (special != 0)
-      return i + __builtin_ctzll(special);
-  }
-  for (; i < n; i++) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if ((c < 0x20 && c != LF) || c >= 0x80)
-      return i;
-  }
-  return n;
 }
 
 void checker::readquotes() {
   const std::string file = cfg.quotepath;
   textinput f;
   if (!f.open(cfg.quotepath)) {
-    add(file, 0, finding::error, "open",
-        std::string(f.missing() ? "no such file" : "cannot be opened") +
-            ": vkn stops with \"Error opening quote file\"");
+    add(report.config, 5, finding::error, "open",
+        missing(cfg.quotepath, 5, "quote") + ": every run stops with \"Error opening quote file\"");
     return;
   }
-  const int sep = static_cast<unsigned char>(cfg.separator);
-  long line = 1;         // the physical line the next piece begins on or in
-  bool midline = false;  // the next piece goes on with a line over 254 bytes
-  long start = 0;        // where the quote being read begins; 0 before its first line
-  int lines = 0;
-  long dropped = 0;      // the first line of the quote beyond 20
-  long count = 0;
-  long tallestline = 0, longestline = 0;
-  int tallest = -1, longest = -1;
-  // one piece as vkn reads it; simple: known to hold no byte to warn of
-  auto take = [&](const char *piece, int n, bool simple) {
-    if (n <= 0)
-      return;
-    const long at = line;
-    const bool continued = midline;
-    const bool lf = piece[n - 1] == LF;
-    if (lf)
-      line++;
-    midline = !lf;
-    if (!continued && !lf && n == 254)
-      add(file, at, finding::warning, "long",
-          "line of more than 254 bytes: vkn reads each further 254 bytes of it as a line of "
-          "its own");
-    if (static_cast<unsigned char>(piece[0]) == sep) {
-      if (continued)
-        add(file, at, finding::warning, "long",
-            "a part of this line beyond its 254th byte begins with the separator and is taken "
-            "for a separator line");
-      count++;
-      if (lines == 0)
-        add(file, at, finding::warning, "empty",
-            "empty quote " + std::to_string(count) + ": its separator line follows another");
-      if (lines > 20)
-        add(file, start, finding::warning, "tall",
-            "quote " + std::to_string(count) + " has " + std::to_string(lines) +
-                " lines: lines " + std::to_string(dropped) + " to " + std::to_string(at - 1) +
-                " are never shown");
-      if (lines > tallest) {
-        tallest = lines;
-        tallestline = start != 0 ? start : at;
-      }
-      checkblock(start != 0 ? start : at, std::min(lines, 20));
-      report.held.push_back(static_cast<unsigned char>(std::min(lines, 20)));
-      start = 0;
-      lines = 0;
-      return;
-    }
-    if (start == 0)
-      start = at;
-    if (++lines == 21)
-      dropped = at;
-    simple = simple || plainprefix(piece, n) == static_cast<std::size_t>(n);
-    // vkn writes a line up to its first NUL byte
-    const void *nul = simple ? nullptr : std::memchr(piece, 0, n);
-    int text = nul != nullptr ? static_cast<int>(static_cast<const char *>(nul) - piece) : n;
-    int length = text > 0 && piece[text - 1] == LF ? text - 1 : text;
-    if (length > longest) {
-      longest = length;
-      longestline = at;
-    }
-    if (length > 78)
-      add(file, at, finding::warning, "wide",
-          "line of " + std::to_string(length) + " characters: callers see its first 78");
-    if (simple)
-      return;
-    if (std::memchr(piece, '\t', n) != nullptr)
-      add(file, at, finding::warning, "tab", "tab: centring counts it as one column");
-    if (readsutf8(piece, n))
-      add(file, at, finding::warning, "utf8",
-          "bytes that read as UTF-8, shown to callers as code page 437 characters; to convert "
-          "the file: iconv -f UTF-8 -t CP437//TRANSLIT " + file + " > " + file + ".437");
-  };
-  char copy[256];
+  scan.sep = static_cast<unsigned char>(cfg.separator);
+  char copy[piecesize + 1];
   const char *data;
   std::size_t size;
   while (f.block(&data, &size)) {
     // whole lines of plain bytes are pieces as they lie in the block
     const char *p = data;
-    if (!midline) {
+    if (!scan.midline) {
       const char *end = data + size;
       bool plainlines = true;
       for (const char *q = data; plainlines && q + 64 <= end; q += 64) {
-        std::uint64_t lfs, special;
-        scan64(q, &lfs, &special);
-        if (special != 0) {
+        std::uint64_t lfs, marks;
+        scan64(q, &lfs, &marks);
+        if (marks != 0) {
           // the lines that end before it are plain still
-          lfs &= (special & (0 - special)) - 1;
+          lfs &= (marks & (0 - marks)) - 1;
           plainlines = false;
         }
         for (; lfs != 0; lfs &= lfs - 1) {
           const char *lf = q + __builtin_ctzll(lfs);
           const int length = static_cast<int>(lf - p);
-          if (length > 253) {
+          if (length >= piecesize) {
             plainlines = false;
             break;
           }
-          // the common line: a short one inside a quote of few lines
-          if (static_cast<unsigned char>(*p) != sep && length <= 78 && length <= longest &&
-              start != 0 && lines < 20) {
-            lines++;
-            line++;
+          if (needsnolook(scan, static_cast<unsigned char>(*p), length, true)) {
+            scan.lines++;
+            scan.line++;
           } else {
-            take(p, length + 1, true);
+            piece(p, length + 1, true);
           }
           p = lf + 1;
         }
-        if (q + 64 - p > 253)
+        if (q + 64 - p >= piecesize)
           plainlines = false;
       }
       f.skip(p - data);
     }
     // then one piece the careful way: across blocks, with a CR, or long
-    const char *piece;
-    int n = f.viewpiece(&piece, copy, 255);
+    const char *one;
+    int n = f.viewpiece(&one, copy, sizeof copy);
     if (n == 0)
       break;
-    take(piece, n, false);
+    piece(one, n, clean(one, n));
   }
   if (f.failed()) {
-    add(file, line, finding::error, "read", "read error: vkn stops with \"Error reading quote file\"");
+    add(report.config, 5, finding::error, "read",
+        "quote file " + quoted(file) + ": read error at line " + std::to_string(scan.line) +
+            ": vkn stops with \"Error reading quote file\"");
     return;
   }
-  if (f.stopped()) {
-    // what lies after the Ctrl-Z, read as plain bytes
-    std::FILE *raw = std::fopen(cfg.quotepath, "rb");
-    long subline = 1, hidden = 0;
-    bool seen = false, linestart = true;
-    for (int c; raw != nullptr && (c = std::fgetc(raw)) != EOF;) {
-      if (!seen && c == SUB) {
-        seen = true;
-      } else if (seen && linestart && c == sep) {
-        hidden++;
-      }
-      if (!seen && c == LF)
-        subline++;
-      linestart = c == LF;
-    }
-    if (raw != nullptr)
-      std::fclose(raw);
-    add(file, subline, finding::warning, "ctrlz",
-        "Ctrl-Z before the end of the file: nothing after it is ever read, which hides " +
-            plural(hidden, "quote", "quotes"));
-  }
+  const long hidden = f.stopped() ? checktail(f) : 0;
+  const long count = scan.count;
   if (count == 0) {
-    add(file, 0, finding::error, "none",
-        "no separator line " + quoted(std::string(1, cfg.separator)) +
+    add(report.config, 12, finding::error, "none",
+        "no line of the quote file " + quoted(file) + " begins with the separator " +
+            quoted(std::string(1, cfg.separator)) +
             ": there is no quote to show, and every run stops with \"Selected quote not found in "
             "quote file\"");
-  } else if (start != 0) {
-    add(file, start, finding::warning, "after",
-        plural(lines, "line", "lines") + " after the last separator line " +
-            (lines == 1 ? "belongs to no quote and is never shown"
-                        : "belong to no quote and are never shown"));
+  } else if (scan.start != 0 && hidden == 0) {
+    add(file, scan.start, finding::warning, "after",
+        plural(scan.lines, "line", "lines") + " after the last separator line " +
+            (scan.lines == 1 ? "closes no quote and is never shown"
+                             : "close no quote and are never shown") +
+            ": end " + (scan.lines == 1 ? "it" : "them") + " with a separator line");
   }
-  if (count > INT16_MAX)
-    add(file, 0, finding::warning, "many",
-        std::to_string(count) + " quotes: the index counts at most 32767, so the rest are never "
-        "shown");
-  realcount = std::min<long>(count, INT16_MAX);
+  if (count > mostquotes)
+    add(file, scan.beyond, finding::error, "many",
+        "quotes " + std::to_string(mostquotes + 1) + " to " + std::to_string(count) +
+            " are never shown: the index counts at most " + std::to_string(mostquotes) +
+            " quotes; put the rest in a kit of their own");
+  realcount = std::min<long>(count, mostquotes);
   report.quotes = count;
   if (count > 0) {
     add(file, 0, finding::note, "count", plural(count, "quote", "quotes"));
-    add(file, tallestline, finding::note, "tallest",
-        "the tallest quote has " + plural(tallest, "line", "lines"));
-    if (longest >= 0)
-      add(file, longestline, finding::note, "longest",
-          "the longest line has " + plural(longest, "character", "characters"));
+    add(file, scan.tallestline, finding::note, "tallest",
+        "the tallest quote has " + plural(scan.tallest, "line", "lines"));
+    if (scan.longest >= 0)
+      add(file, scan.longestline, finding::note, "longest",
+          "the longest line has " + plural(scan.longest, "character", "characters"));
   }
+}
+
+// One piece as vkn reads it; plain: it holds no byte to warn of.
+void checker::piece(const char *p, int n, bool plain) {
+  const std::string file = cfg.quotepath;
+  const long at = scan.line;
+  const bool continued = scan.midline;
+  const bool lf = p[n - 1] == LF;
+  if (lf)
+    scan.line++;
+  scan.midline = !lf;
+  if (!continued && !lf && n == piecesize)
+    add(file, at, finding::warning, "long",
+        "line of more than 254 bytes: vkn reads each further 254 bytes of it as a line of its own");
+  if (static_cast<unsigned char>(p[0]) == scan.sep) {
+    if (continued)
+      add(file, at, finding::warning, "long",
+          "a part of this line beyond its 254th byte begins with the separator and is taken for "
+          "a separator line");
+    endquote(at);
+    return;
+  }
+  if (scan.start == 0)
+    scan.start = at;
+  if (++scan.lines == quotelines + 1)
+    scan.dropped = at;
+  // vkn writes a line up to its first NUL byte
+  const void *nul = plain ? nullptr : std::memchr(p, 0, n);
+  const int text = nul != nullptr ? static_cast<int>(static_cast<const char *>(nul) - p) : n;
+  const int length = text > 0 && p[text - 1] == LF ? text - 1 : text;
+  if (length > scan.longest) {
+    scan.longest = length;
+    scan.longestline = at;
+  }
+  if (length > shownwidth)
+    add(file, at, finding::warning, "wide",
+        "line of " + std::to_string(length) + " characters: callers see its first 78");
+  if (plain)
+    return;
+  if (scan.lines <= quotelines && movescursor(p, n))
+    scan.moving.emplace_back(scan.lines - 1, std::string(p, n));
+  if (nul != nullptr && text <= shownwidth)
+    add(file, at, finding::warning, "nul",
+        text == 0 ? "a NUL byte (0) begins the line: vkn writes nothing of it, not even its line "
+                    "end, so the next line goes on the same row"
+                  : "a NUL byte (0) after " + plural(text, "byte", "bytes") +
+                        " ends the line for vkn: callers see only the " +
+                        plural(text - 1, "character", "characters") + " before it");
+  bool seen[32] = {};
+  const int shown = std::min(text, shownwidth);
+  for (int i = 0; i < shown; i++) {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    if (c >= 0x20 || c == '\t' || c == LF || seen[c])
+      continue;
+    seen[c] = true;
+    const char *effect = controleffect(c);
+    add(file, at, finding::warning, "control",
+        effect != nullptr ? std::string("the line holds ") + effect
+                          : "the line holds the control byte " + std::to_string(c) +
+                                ": callers' terminals act on it or drop it, but show no character");
+  }
+  if (std::memchr(p, '\t', n) != nullptr)
+    add(file, at, finding::warning, "tab", "tab: centring counts it as one column");
+  if (readsutf8(p, n))
+    add(file, at, finding::warning, "utf8",
+        "bytes that read as UTF-8, shown to callers as code page 437 characters; to convert "
+        "the file: iconv -f UTF-8 -t CP437//TRANSLIT " + file + " > " + file + ".437");
+}
+
+// The separator line at line at closes the quote being read.
+void checker::endquote(long at) {
+  const std::string file = cfg.quotepath;
+  const long count = ++scan.count;
+  const long first = scan.start != 0 ? scan.start : at;
+  if (scan.lines == 0)
+    add(file, at, finding::warning, "empty",
+        "empty quote " + std::to_string(count) +
+            (count == 1 && at == 1 ? ": the file begins with a separator line"
+                                   : ": its separator line follows another"));
+  if (scan.lines > quotelines)
+    add(file, scan.start, finding::warning, "tall",
+        "quote " + std::to_string(count) + " has " + std::to_string(scan.lines) + " lines: lines " +
+            std::to_string(scan.dropped) + " to " + std::to_string(at - 1) + " are never shown");
+  if (scan.lines > scan.tallest) {
+    scan.tallest = scan.lines;
+    scan.tallestline = first;
+  }
+  if (count == mostquotes + 1)
+    scan.beyond = first;
+  const int shown = std::min(scan.lines, quotelines);
+  checkblock(first, shown);
+  report.held.push_back(static_cast<unsigned char>(shown));
+  scan.start = 0;
+  scan.lines = 0;
+  scan.moving.clear();
+}
+
+// The quote file ended at a Ctrl-Z on the line the scan stands at: the
+// quotes that the bytes after it would close are never shown. Returns how
+// many.
+long checker::checktail(textinput &f) {
+  const std::string file = cfg.quotepath;
+  long hidden = 0;
+  bool linestart = !scan.midline;
+  bool text = false;
+  const char *run;
+  std::size_t size;
+  while (f.beyond(&run, &size)) {
+    for (std::size_t i = 0; i < size; i++) {
+      const unsigned char c = static_cast<unsigned char>(run[i]);
+      if (linestart && c == scan.sep)
+        hidden++;
+      if (c != CR)
+        linestart = c == LF;
+      text = text || (c > 0x20 && c != SUB);
+    }
+  }
+  if (hidden > 0)
+    add(file, scan.line, finding::error, "ctrlz",
+        "a Ctrl-Z (byte 26) ends the file here for vkn, which hides " +
+            plural(hidden, "quote", "quotes") +
+            " after it: they are never shown; remove the Ctrl-Z");
+  else if (text)
+    add(file, scan.line, finding::note, "ctrlz",
+        "a Ctrl-Z (byte 26) ends the file here for vkn: the text after it closes no quote and is "
+        "never read");
+  return hidden;
 }
 
 void checker::checkindex() {
   const std::string file = cfg.indexpath;
   textinput f;
   if (!f.open(cfg.indexpath)) {
+    std::error_code ignored;
     if (f.missing()) {
       add(file, 0, finding::note, "index",
           "no index yet: the next run counts the quotes into a new one");
       report.index = "index will be created";
     } else {
-      add(file, 0, finding::error, "index",
-          "cannot be opened: every run stops with \"Error opening index file\"");
+      if (!fs::is_directory(cfg.indexpath, ignored))
+        add(report.config, 6, finding::error, "index",
+            "index file " + quoted(file) +
+                " cannot be opened: every run stops with \"Error opening index file\"");
       report.index = "index unreadable";
     }
     return;
@@ -545,9 +967,11 @@ void checker::checkindex() {
     report.index = "index unreadable";
     return;
   }
-  report.index = "index up to date";
-  if (realcount < 0)
+  if (realcount < 0) {
+    report.index = "index not compared with the quotes";
     return;
+  }
+  report.index = "index up to date";
   if (count != realcount) {
     std::string effect =
         count > realcount
@@ -562,53 +986,142 @@ void checker::checkindex() {
             std::to_string(realcount) + ": " + effect + " (vkncheck --recount mends it)");
     report.index = "index out of date";
   }
-  if (last < 0 || last > count) {
+  // the next quote in turn: what comes after last
+  if (cfg.randomquotes == 1 || last == count || (last >= 0 && last < count))
+    return;
+  const std::string shown = "the last quote shown, " + std::to_string(last) + ", ";
+  if (last > count) {
+    add(file, 2, finding::warning, "last",
+        shown + "is beyond the count " + std::to_string(count) + ": the next run goes on at quote 1");
+  } else if (last == -1) {
+    add(file, 2, finding::warning, "last",
+        shown + "is below 0: the next run shows an empty block, the one after goes on at quote 1");
+  } else {
     add(file, 2, finding::error, "last",
-        "the last quote shown, " + std::to_string(last) + ", is not from 0 to the count " +
-            std::to_string(count));
-    report.index = "index out of date";
+        shown + "is below 0: the next " + std::to_string(-1L - last) +
+            " runs stop with \"Selected quote not found in quote file\" (vkncheck --recount "
+            "mends it)");
   }
+}
+
+// The screen of a quote of lines lines, built with vkn's own writer, as a
+// terminal of the configured height shows it after the header.
+const blockfit *checker::measure(int lines) {
+  const bool own = !scan.moving.empty();
+  std::string key;
+  if (own) {
+    key = std::to_string(lines);
+    for (const auto &m : scan.moving)
+      key += "\n" + std::to_string(m.first) + ":" + std::to_string(m.second.size()) + ":" + m.second;
+    auto found = ownfits.find(key);
+    if (found != ownfits.end())
+      return &found->second;
+  } else if (plainknown[lines]) {
+    return &plainfits[lines];
+  }
+  // a plain line takes a row as any other plain line does
+  char buffer[quotelines + 1][slotsize];
+  for (int i = 0; i < lines; i++)
+    std::strcpy(buffer[i], "x\n");
+  for (const auto &m : scan.moving) {
+    std::memcpy(buffer[m.first], m.second.data(), m.second.size());
+    buffer[m.first][m.second.size()] = 0;
+  }
+  // the colours move nothing; those out of range are reported already
+  config colours = cfg;
+  colours.titlefore = colours.titleback = colours.quotefore = colours.quoteback = 0;
+  const std::string path = scratch.path + "/block";
+  std::string block;
+  {
+    auto out = std::make_unique<textoutput>();
+    if (!out->open(path.c_str()))
+      return nullptr;
+    writeblock(*out, colours, buffer, lines);
+    if (!out->close() || !readbytes(path, &block))
+      return nullptr;
+  }
+  blockfit fit;
+  screenmodel screen = *afterheader;
+  screen.scrolls = 0;
+  screen.watching = true;
+  // the line end vkn writes first, then the block
+  screen.feed(block.substr(0, 2));
+  fit.afterheader = screen.scrolls > 0;
+  screen.feed(block.substr(2));
+  fit.byblock = screen.scrolls > 0;
+  fit.wiped = screen.erased;
+  screen.watching = false;
+  fit.footerrow = screen.row();
+  screen.feed(footer);
+  fit.scrolls = screen.scrolls;
+  if (own)
+    return &(ownfits[key] = fit);
+  plainknown[lines] = true;
+  plainfits[lines] = fit;
+  return &plainfits[lines];
 }
 
 // The quote of lines lines that begins at line: its block on the screen.
 void checker::checkblock(long line, int lines) {
-  blockfit &fit = fits[lines];
   const long l = titlerow(cfg.screen, lines);
-  const long bottom = l + lines + 2;
-  if (!fit.known) {
-    fit.known = true;
-    fit.fits = l >= 1 && bottom <= cfg.screen;
-    fit.clearsheader = !haveheader || head.last == 0 || head.last < l;
-    fit.footerlast = havefooter ? drawnrows(footer, bottom).last : 0;
-    fit.footerfits = fit.footerlast <= cfg.screen;
-  }
-  if (fit.fits && fit.clearsheader && fit.footerfits)
-    return;
-  if (!fit.fits)
+  if (l < 1)
     add(cfg.quotepath, line, finding::warning, "height",
         "its block of " + plural(lines + 3, "row", "rows") + " does not fit the configured " +
-            std::to_string(cfg.screen) + " rows: its title bar goes on row " + std::to_string(l));
-  if (!fit.clearsheader)
+            std::to_string(cfg.screen) + " rows: its title bar would go on row " +
+            std::to_string(l) + "; it needs a screen height of at least " +
+            std::to_string(lines + 3));
+  if (!measurable)
+    return;
+  const blockfit *fit = measure(lines);
+  if (fit == nullptr)
+    return;
+  if (!fit->wiped.empty())
     add(cfg.quotepath, line, finding::warning, "header",
-        "its title bar goes on row " + std::to_string(l) + ", " +
-            plural(head.last - l + 1, "row", "rows") +
-            " into the header, which draws down to row " + std::to_string(head.last));
-  if (!fit.footerfits)
+        "its block, from row " + std::to_string(std::max(l, 1L)) + ", clears the header's text on " +
+            rowlist(fit->wiped));
+  if (fit->scrolls > 0) {
+    const std::string lost = "the screen scrolls up " + plural(fit->scrolls, "row", "rows") +
+                             " and loses its top " +
+                             (fit->scrolls == 1 ? std::string("row")
+                                                : plural(fit->scrolls, "row", "rows"));
+    const std::string last = std::to_string(cfg.screen);
     add(cfg.quotepath, line, finding::warning, "footer",
-        "the footer, from row " + std::to_string(bottom) + ", reaches row " +
-            std::to_string(fit.footerlast) + ", past the last row " + std::to_string(cfg.screen));
+        fit->afterheader
+            ? "the header ends on the last row " + last +
+                  ", so the line end vkn writes after it, its block and the footer scroll: " + lost
+        : fit->byblock
+            ? "its block runs past the last row " + last + ", and the footer after it: " + lost
+            : "the footer, from row " + std::to_string(fit->footerrow) +
+                  ", runs past the last row " + last + ": " + lost);
+  }
 }
 
 checkreport checker::run() {
   report.index = "index not checked";
   if (!readconfiguration())
     return report;
-  checkcolors();
+  checkcolors(4);
   checkoutputs();
   haveheader = readscreen(cfg.headerpath, 7, "header", &header);
   havefooter = readscreen(cfg.footerpath, 8, "footer", &footer);
-  if (haveheader)
-    head = drawnrows(header, 1);
+  if (cfg.screen < 1) {
+    add(report.config, 13, finding::warning, "screen",
+        "a screen height of " + std::to_string(cfg.screen) + " rows: no block fits it");
+  } else if (haveheader && havefooter) {
+    if (scratch.path.empty()) {
+      add(report.config, 0, finding::note, "rows",
+          "no scratch folder for the screens, so how each quote fits the screen was not checked");
+    } else {
+      afterheader = std::make_unique<screenmodel>(cfg.screen);
+      afterheader->feed(header);
+      measurable = true;
+      if (afterheader->scrolls > 0)
+        add(report.config, 7, finding::warning, "header",
+            "the header runs past the last row " + std::to_string(cfg.screen) +
+                ": the screen scrolls up " + plural(afterheader->scrolls, "row", "rows") +
+                " before the quote is drawn");
+    }
+  }
   readquotes();
   checkindex();
   // file order: the configuration, then the kit's files as it names them,
@@ -646,8 +1159,10 @@ std::string formatreport(const checkreport &report) {
       continue;
     std::string where = f.file + (f.line > 0 ? ":" + std::to_string(f.line) : "");
     if (n == most + 1) {
-      out += where + ": note: " + std::to_string(total[key] - most) +
-             " more like the one above left out\n";
+      out += where + ": note: " + std::to_string(total[key] - most) + " more like the one above left out";
+      if (f.type == "tab")
+        out += "; expand " + f.file + " > " + f.file + ".new puts spaces in the place of tabs";
+      out += "\n";
       continue;
     }
     out += where + ": " + levels[f.kind] + ": " + f.text + "\n";

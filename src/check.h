@@ -1,6 +1,8 @@
 #ifndef VKN_CHECK_H
 #define VKN_CHECK_H
 
+#include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,14 +36,59 @@ checkreport checkkit(const std::string &path);
 // most 10 of a kind and a note for the rest, then the summary line.
 std::string formatreport(const checkreport &report);
 
-// The rows a screen file's bytes draw on, as a terminal 80 columns wide
-// draws them from the given row: line ends, wrapping, cursor moves and
-// positions, clearing. first and last are the highest and the lowest row
-// drawn on (0: none).
-struct rowspan {
-  long first = 0;
-  long last = 0;
+// What a screen file's bytes leave on a terminal of rows rows and 80
+// columns that wraps at the last column and scrolls at the last row: which
+// cells hold text (a character other than a space), where the cursor is,
+// and how often the screen scrolled. While watching, every erase that meets
+// text is noted by its row.
+class screenmodel {
+ public:
+  explicit screenmodel(long rows);
+  void feed(const std::string &bytes);
+  bool text(long row) const;  // the row holds text
+  long row() const { return cursorrow; }
+  long scrolls = 0;
+  bool watching = false;
+  std::vector<long> erased;  // rows, as they stood, where an erase met text
+
+ private:
+  void print(unsigned char c);
+  void linefeed();
+  void control(unsigned char c);
+  void sequence(unsigned char final);
+  void erase(long row, int from, int to);
+  std::bitset<80> &cells(long row) { return grid[(top + row - 1) % rows]; }
+
+  long rows;
+  long top = 0;  // the grid's slot of row 1: a scroll moves it on
+  std::vector<std::bitset<80>> grid;
+  long cursorrow = 1;
+  int col = 1;
+  bool phantom = false;  // a character went into the last column
+  long savedrow = 1;
+  int savedcol = 1;
+  enum { ground, escape, csi, text_string } state = ground;
+  bool stringescape = false;
+  bool intermediate = false;
+  bool privateleader = false;
+  int count = 0;
+  long args[16] = {};
+  bool given[16] = {};
 };
-rowspan drawnrows(const std::string &bytes, long startrow);
+
+// A folder of this process's own under the temporary folder, made private
+// and removed with everything in it at the end; path is empty when none
+// could be made.
+class scratchfolder {
+ public:
+  scratchfolder();
+  ~scratchfolder();
+  scratchfolder(const scratchfolder &) = delete;
+  scratchfolder &operator=(const scratchfolder &) = delete;
+  std::string path;
+};
+
+// A whole file's bytes; false when it cannot be read.
+bool readbytes(const std::string &path, std::string *bytes);
 
 #endif

@@ -87,6 +87,8 @@ bool textinput::fill() {
     return false;
   }
   if (const void *sub = std::memchr(buffer, SUB, n)) {
+    rawpos = static_cast<const char *>(sub) - buffer + 1;
+    rawend = n;
     n = static_cast<const char *>(sub) - buffer;
     ended = true;
     stoppedatsub = true;
@@ -94,6 +96,24 @@ bool textinput::fill() {
   pos = 0;
   end = n;
   return n > 0;
+}
+
+bool textinput::beyond(const char **run, std::size_t *size) {
+  if (!stoppedatsub || file == nullptr || pos != end)
+    return false;
+  if (rawpos == rawend) {
+    rawpos = 0;
+    rawend = std::fread(buffer, 1, sizeof buffer, file);
+    if (std::ferror(file))
+      bad = true;
+    pos = end = 0;
+    if (rawend == 0)
+      return false;
+  }
+  *run = buffer + rawpos;
+  *size = rawend - rawpos;
+  rawpos = rawend;
+  return true;
 }
 
 int textinput::getpiece(char *piece, int capacity) {

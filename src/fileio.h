@@ -66,6 +66,10 @@ class textinput {
   bool failed() const { return bad; }
   // The file ended at a Ctrl-Z, with bytes after it that are never read.
   bool stopped() const { return stoppedatsub; }
+  // After a stop, once the text is read to its end: the bytes after the
+  // Ctrl-Z as they are, a run at a time, for a checker to look at; false at
+  // the end of the file.
+  bool beyond(const char **run, std::size_t *size);
   void close();
 
   // The next byte, or -1 at the end of the file.
@@ -157,6 +161,9 @@ class textinput {
   bool stoppedatsub = false;
   std::size_t pos = 0;
   std::size_t end = 0;
+  // after a stop: the bytes of the block past the Ctrl-Z
+  std::size_t rawpos = 0;
+  std::size_t rawend = 0;
   alignas(64) char buffer[blocksize];
 };
 

@@ -16,13 +16,14 @@
 namespace {
 
 const char usage[] =
-    "usage: vkncheck [--show N | --recount] [CONFIG]\n"
+    "usage: vkncheck [--show N | --recount] [--] [CONFIG]\n"
     "Checks the kit that CONFIG (default VKN.CFG) describes, and reports every\n"
     "finding as FILE:LINE: error|warning|note: TEXT.\n"
     "  --show N    write quote N's screen to standard output as vkn writes it\n"
     "  --recount   count the quotes into the index file anew\n"
     "  --help      show this text\n"
     "  --version   show the version\n"
+    "  --          what follows is the configuration, even if it begins with -\n"
     "Exit status: 0 no error, 1 an error, 2 bad usage.\n";
 
 int badusage(const char *why) {
@@ -63,23 +64,29 @@ int show(const std::string &path, long number, bool terminal) {
   config cfg;
   if (int status = loadconfig(path, &cfg))
     return status;
+  textinput quotes;
+  if (!quotes.open(cfg.quotepath)) {
+    std::fprintf(stderr, "%s: error: cannot be opened\n", cfg.quotepath);
+    return 1;
+  }
+  const long count = countquotes(quotes, cfg.separator);
+  if (quotes.failed()) {
+    std::fprintf(stderr, "%s: error: read error\n", cfg.quotepath);
+    return 1;
+  }
+  quotes.close();
+  if (number < 1 || number > count) {
+    std::string why = "quote " + std::to_string(number) + ": the quote file holds " +
+                      std::to_string(count);
+    return badusage(why.c_str());
+  }
   // a folder of our own, so that nobody else can put a link where the
   // screen goes
-  std::error_code ec;
-  std::string folder;
-  for (int attempt = 0; attempt < 100 && folder.empty(); attempt++) {
-    std::string name = uniquename((std::filesystem::temp_directory_path(ec) / "vkncheck").string());
-    if (std::filesystem::create_directory(name, ec)) {
-      std::filesystem::permissions(name, std::filesystem::perms::owner_all, ec);
-      folder = name;
-    }
-  }
-  std::string scratch = folder + "/QUOTE.ANS";
-  if (folder.empty() || scratch.size() >= sizeof cfg.outputpath) {
+  scratchfolder folder;
+  std::string scratch = folder.path + "/QUOTE.ANS";
+  if (folder.path.empty() || scratch.size() >= sizeof cfg.outputpath) {
     std::fprintf(stderr, "vkncheck: no scratch folder of at most %d bytes for the screen\n",
                  static_cast<int>(sizeof cfg.outputpath) - 11);
-    if (!folder.empty())
-      std::filesystem::remove(folder, ec);
     return 1;
   }
   std::snprintf(cfg.outputpath, sizeof cfg.outputpath, "%s", scratch.c_str());
@@ -88,23 +95,14 @@ int show(const std::string &path, long number, bool terminal) {
   reasonprogram = nullptr;
   int status = capturerun([&] { makequote(cfg, static_cast<std::int16_t>(number)); }, &transcript);
   if (status != 0) {
-    std::filesystem::remove_all(folder, ec);
     std::size_t report = transcript.find("\nA fatal");
     std::fputs(report == std::string::npos ? transcript.c_str() : transcript.c_str() + report + 1,
                stderr);
     writereason("vkncheck");
     return status;
   }
-  std::FILE *in = std::fopen(scratch.c_str(), "rb");
   std::string bytes;
-  char chunk[4096];
-  for (std::size_t n; in != nullptr && (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
-    bytes.append(chunk, n);
-  bool failed = in == nullptr || std::ferror(in) != 0;
-  if (in != nullptr)
-    std::fclose(in);
-  std::filesystem::remove_all(folder, ec);
-  if (failed) {
+  if (!readbytes(scratch, &bytes)) {
     std::fprintf(stderr, "vkncheck: cannot read back the screen\n");
     return 1;
   }
@@ -169,40 +167,43 @@ int main(int argc, char **argv) {
   const bool terminal = streamprepare(stdout);
   std::string path = "VKN.CFG";
   bool named = false;
-  long shown = -1;
+  long shown = 0;
+  bool showing = false;
   bool recounting = false;
+  bool options = true;
   for (int i = 1; i < argc; i++) {
     std::string arg = argv[i];
-    if (arg == "--help") {
+    if (!options || arg == "-" || arg.empty() || arg[0] != '-') {
+      if (named)
+        return badusage("only one configuration file");
+      path = arg;
+      named = true;
+    } else if (arg == "--") {
+      options = false;
+    } else if (arg == "--help") {
       std::fputs(usage, stdout);
       return 0;
-    }
-    if (arg == "--version") {
+    } else if (arg == "--version") {
       std::printf("vkncheck (Velkarin) %s\n", VKN_VERSION);
       return 0;
-    }
-    if (arg == "--show") {
+    } else if (arg == "--show") {
       if (i + 1 >= argc)
         return badusage("--show needs a quote number");
       char *end;
       errno = 0;
       shown = std::strtol(argv[++i], &end, 10);
-      if (*argv[i] == 0 || *end != 0 || errno != 0 || shown < 0 || shown > INT16_MAX)
-        return badusage("--show needs a quote number from 0 to 32767");
+      showing = true;
+      if (*argv[i] == 0 || *end != 0 || errno != 0)
+        return badusage("--show needs a quote number");
     } else if (arg == "--recount") {
       recounting = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return badusage(("unknown option " + arg).c_str());
-    } else if (named) {
-      return badusage("only one configuration file");
     } else {
-      path = arg;
-      named = true;
+      return badusage(("unknown option " + arg).c_str());
     }
   }
-  if (shown >= 0 && recounting)
+  if (showing && recounting)
     return badusage("--show and --recount do not go together");
-  if (shown >= 0)
+  if (showing)
     return show(path, shown, terminal);
   if (recounting)
     return recount(path);

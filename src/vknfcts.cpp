@@ -21,12 +21,15 @@ std::string fieldfault::message(const char *file) const {
 namespace {
 
 // A field line: the field, then the line end. A read error is a reading
-// error wherever it strikes.
-bool fieldline(int ok, textinput &f, int line, fieldfault *fault) {
+// error wherever it strikes. after, when given, gets the byte that follows
+// the value.
+bool fieldline(int ok, textinput &f, int line, fieldfault *fault, int *after = nullptr) {
   fault->line = line;
   fault->noline = false;
   if (!ok || f.failed())
     return false;
+  if (after != nullptr)
+    after[line - 1] = f.peekbyte();
   int end = fnewline(f);
   if (f.failed())
     return false;
@@ -39,26 +42,28 @@ bool fieldline(int ok, textinput &f, int line, fieldfault *fault) {
 
 }  // namespace
 
-bool readconfig(textinput &f, config *cfg, fieldfault *fault, bool *cut) {
+bool readconfig(textinput &f, config *cfg, fieldfault *fault, configlook *look) {
+  int *after = look != nullptr ? look->after : nullptr;
   std::int16_t *colors[] = {&cfg->titleback, &cfg->titlefore, &cfg->quoteback,
                             &cfg->quotefore};
   int line = 1;
   for (std::int16_t *color : colors) {
-    if (!fieldline(readinteger(f, color), f, line, fault))
+    if (!fieldline(readinteger(f, color), f, line, fault, after))
       return false;
     line++;
   }
   char *paths[] = {cfg->quotepath, cfg->indexpath, cfg->headerpath,
                    cfg->footerpath, cfg->outputpath};
   for (int i = 0; i < 5; i++) {
-    if (!fieldline(readword(f, paths[i], cut != nullptr ? &cut[i] : nullptr), f, line, fault))
+    if (!fieldline(readword(f, paths[i], look != nullptr ? &look->cut[i] : nullptr), f, line,
+                   fault, after))
       return false;
     line++;
   }
-  return fieldline(readinteger(f, &cfg->randomquotes), f, 10, fault) &&
-         fieldline(readinteger(f, &cfg->centerquotes), f, 11, fault) &&
-         fieldline(readcharacter(f, &cfg->separator), f, 12, fault) &&
-         fieldline(readinteger(f, &cfg->screen), f, 13, fault);
+  return fieldline(readinteger(f, &cfg->randomquotes), f, 10, fault, after) &&
+         fieldline(readinteger(f, &cfg->centerquotes), f, 11, fault, after) &&
+         fieldline(readcharacter(f, &cfg->separator), f, 12, fault, after) &&
+         fieldline(readinteger(f, &cfg->screen), f, 13, fault, after);
 }
 
 bool readindex(textinput &f, std::int16_t *count, std::int16_t *last, fieldfault *fault) {

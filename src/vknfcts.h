@@ -54,9 +54,13 @@ struct fieldfault {
 };
 
 // The configuration's 13 field lines into cfg; false at the first faulty
-// line. cut[i], when given, tells that path i (line 5 + i) was longer than
-// the 80 bytes kept.
-bool readconfig(textinput &f, config *cfg, fieldfault *fault, bool *cut = nullptr);
+// line. look, when given, gets what the checker tells the sysop beyond the
+// values.
+struct configlook {
+  bool cut[5];    // path i (line 5 + i) was longer than the 80 bytes kept
+  int after[13];  // the byte right after each line's value, -1 at the end
+};
+bool readconfig(textinput &f, config *cfg, fieldfault *fault, configlook *look = nullptr);
 // The index file's two field lines.
 bool readindex(textinput &f, std::int16_t *count, std::int16_t *last, fieldfault *fault);
 // Separator lines in the rest of a quote file, as an index counts them: at

@@ -13,96 +13,158 @@
 
 namespace {
 
+// What vkn does with a kit over a round of runs, quote after quote.
+enum vkndoes { stops, showsevery, leavesunshown };
+
 struct brokenkit {
   const char *what;
   std::function<void(const scopedtempdir &)> change;
   std::string where;  // FILE or FILE:LINE of the finding
   finding::level kind;
   std::string text;  // a part of its text
+  vkndoes does;
 };
+
+// A new quote file, with no index: the next run counts it.
+void quotefile(const scopedtempdir &d, const std::string &text) {
+  d.write("QUOTES.TXT", text);
+  std::remove(d.file("QUOTES.IDX").c_str());
+}
+
+std::string crlfheader(int rows, int width) {
+  std::string text;
+  for (int i = 0; i < rows; i++)
+    text += std::string(width, 'h') + "\r\n";
+  return text;
+}
 
 const brokenkit kits[] = {
     {"a config line without its value", [](const scopedtempdir &d) { setconfigline(d, 3, "zero"); },
-     "VKN.CFG:3", finding::error, "Error reading line 3 of config file"},
+     "VKN.CFG:3", finding::error, "no number on this line, and vkn stops with \"Error reading line 3 of config file\"", stops},
     {"a config file cut short",
      [](const scopedtempdir &d) { d.write("VKN.CFG", d.read("VKN.CFG").substr(0, 40)); },
-     "VKN.CFG:1", finding::error, "No line after line 1"},
+     "VKN.CFG:1", finding::error, "ends after line 1, without a line end, and vkn stops with \"No line after line 1\"", stops},
+    {"no line end after line 13",
+     [](const scopedtempdir &d) {
+       std::string cfg = d.read("VKN.CFG");
+       d.write("VKN.CFG", cfg.substr(0, cfg.size() - 2));
+     },
+     "VKN.CFG:13", finding::error, "end it with a line end", stops},
+    {"a byte-order mark",
+     [](const scopedtempdir &d) { d.write("VKN.CFG", "\xef\xbb\xbf" + d.read("VKN.CFG")); },
+     "VKN.CFG:1", finding::error, "save the file without one", stops},
     {"a path over 80 bytes",
      [](const scopedtempdir &d) { setconfigline(d, 5, std::string(90, 'q')); }, "VKN.CFG:5",
-     finding::error, "longer than 80 bytes"},
+     finding::error, "longer than 80 bytes", stops},
+    {"a path with a space", [](const scopedtempdir &d) { setconfigline(d, 5, "MY QUOTES.TXT"); },
+     "VKN.CFG:5", finding::error,
+     "quote file \"MY\" not found: a path ends at its first space, so vkn opens \"MY\" and takes "
+     "\"QUOTES.TXT\" for a description (paths are taken from the current folder, ",
+     stops},
     {"a title background out of range", [](const scopedtempdir &d) { setconfigline(d, 1, "9"); },
-     "VKN.CFG:1", finding::error, "Invalid background color code"},
+     "VKN.CFG:1", finding::error, "Invalid background color code", stops},
     {"a quote colour out of range", [](const scopedtempdir &d) { setconfigline(d, 4, "16"); },
-     "VKN.CFG:4", finding::error, "Invalid foreground color code"},
+     "VKN.CFG:4", finding::error, "Invalid foreground color code", stops},
+    {"a colour run on into a letter", [](const scopedtempdir &d) { setconfigline(d, 1, "1l"); },
+     "VKN.CFG:1", finding::warning, "runs on into \"l\" with no space between: vkn reads 1",
+     showsevery},
+    {"a screen height run on into a letter", [](const scopedtempdir &d) { setconfigline(d, 13, "25x"); },
+     "VKN.CFG:13", finding::warning, "vkn reads 25", showsevery},
     {"the screen file is the quote file",
      [](const scopedtempdir &d) { setconfigline(d, 9, "QUOTES.TXT"); }, "VKN.CFG:9", finding::error,
-     "is the quote file"},
+     "is the quote file", stops},
     {"the index is the configuration", [](const scopedtempdir &d) { setconfigline(d, 6, "VKN.CFG"); },
-     "VKN.CFG:6", finding::error, "is the configuration"},
+     "VKN.CFG:6", finding::error, "is the configuration", stops},
     {"the screen and the index are one file",
      [](const scopedtempdir &d) { setconfigline(d, 9, "QUOTES.IDX"); }, "VKN.CFG:9", finding::error,
-     "is the index file"},
+     "is the index file", stops},
     {"the screen's folder is missing",
      [](const scopedtempdir &d) { setconfigline(d, 9, "none/QUOTE.ANS"); }, "VKN.CFG:9",
-     finding::error, "does not exist"},
+     finding::error, "does not exist", stops},
+    {"the index is a folder",
+     [](const scopedtempdir &d) {
+       std::remove(d.file("QUOTES.IDX").c_str());
+       std::filesystem::create_directory(d.file("QUOTES.IDX"));
+     },
+     "VKN.CFG:6", finding::error, "the index file \"QUOTES.IDX\" is a folder", stops},
+    {"the screen file is a folder",
+     [](const scopedtempdir &d) { std::filesystem::create_directory(d.file("SCREEN")); setconfigline(d, 9, "SCREEN"); },
+     "VKN.CFG:9", finding::error, "the screen file \"SCREEN\" is a folder", stops},
     {"no header", [](const scopedtempdir &d) { std::remove(d.file("HEADER.ANS").c_str()); },
-     "HEADER.ANS", finding::error, "Error opening header file"},
+     "VKN.CFG:7", finding::error,
+     "header file \"HEADER.ANS\" not found (paths are taken from the current folder, ", stops},
     {"no quote file", [](const scopedtempdir &d) { std::remove(d.file("QUOTES.TXT").c_str()); },
-     "QUOTES.TXT", finding::error, "Error opening quote file"},
-    {"an index counting too many", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "40\n3\n"); },
-     "QUOTES.IDX:1", finding::error, "stop with \"Selected quote not found in quote file\""},
-    {"an index counting too few", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "30\n3\n"); },
-     "QUOTES.IDX:1", finding::error, "quotes 31 to 34 are never shown"},
+     "VKN.CFG:5", finding::error, "Error opening quote file", stops},
+    {"an index counting too many", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "40\n32\n"); },
+     "QUOTES.IDX:1", finding::error, "stop with \"Selected quote not found in quote file\"", stops},
+    {"an index counting too few", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "30\n28\n"); },
+     "QUOTES.IDX:1", finding::error, "quotes 31 to 34 are never shown", leavesunshown},
     {"an index without numbers", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "x\n"); },
-     "QUOTES.IDX:1", finding::error, "Error reading line 1 of index file"},
+     "QUOTES.IDX:1", finding::error, "Error reading line 1 of index file", stops},
     {"a last quote beyond the count",
      [](const scopedtempdir &d) { d.write("QUOTES.IDX", "34\n50\n"); }, "QUOTES.IDX:2",
-     finding::error, "not from 0 to the count 34"},
-    {"no separator line", [](const scopedtempdir &d) { d.write("QUOTES.TXT", "a\nb\n"); },
-     "QUOTES.TXT", finding::error, "no separator line"},
+     finding::warning, "beyond the count 34: the next run goes on at quote 1", showsevery},
+    {"a last quote below 0", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "34\n-3\n"); },
+     "QUOTES.IDX:2", finding::error, "the next 2 runs stop", stops},
+    {"no separator line", [](const scopedtempdir &d) { quotefile(d, "a\nb\n"); },
+     "VKN.CFG:12", finding::error, "begins with the separator \"%\"", stops},
     {"text after the last separator",
-     [](const scopedtempdir &d) { d.write("QUOTES.TXT", quotes(2) + "tail\nend\n"); },
-     "QUOTES.TXT:5", finding::warning, "2 lines after the last separator"},
-    {"an empty quote", [](const scopedtempdir &d) { d.write("QUOTES.TXT", "a\n%\n%\nb\n%\n"); },
-     "QUOTES.TXT:3", finding::warning, "empty quote 2"},
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + "tail\nend\n"); },
+     "QUOTES.TXT:5", finding::warning, "2 lines after the last separator line close no quote and are never shown: end them with a separator line", showsevery},
+    {"an empty quote", [](const scopedtempdir &d) { quotefile(d, "a\n%\n%\nb\n%\n"); },
+     "QUOTES.TXT:3", finding::warning, "empty quote 2: its separator line follows another", showsevery},
+    {"a separator first", [](const scopedtempdir &d) { quotefile(d, "%\na\n%\n"); },
+     "QUOTES.TXT:1", finding::warning, "empty quote 1: the file begins with a separator line", showsevery},
     {"a quote of 25 lines",
-     [](const scopedtempdir &d) { d.write("QUOTES.TXT", "a\n%\n" + lines(25) + "%\n"); },
-     "QUOTES.TXT:3", finding::warning, "lines 23 to 27 are never shown"},
+     [](const scopedtempdir &d) { quotefile(d, "a\n%\n" + lines(25) + "%\n"); },
+     "QUOTES.TXT:3", finding::warning, "lines 23 to 27 are never shown", showsevery},
     {"a line of 90 characters",
-     [](const scopedtempdir &d) { d.write("QUOTES.TXT", "a\n%\n" + std::string(90, 'w') + "\n%\n"); },
-     "QUOTES.TXT:3", finding::warning, "line of 90 characters"},
+     [](const scopedtempdir &d) { quotefile(d, "a\n%\n" + std::string(90, 'w') + "\n%\n"); },
+     "QUOTES.TXT:3", finding::warning, "line of 90 characters", showsevery},
     {"a line of 300 bytes with a separator inside",
      [](const scopedtempdir &d) {
-       d.write("QUOTES.TXT", "a\n%\n" + std::string(254, 'w') + "%" + std::string(45, 'w') + "\n%\n");
+       quotefile(d, "a\n%\n" + std::string(254, 'w') + "%" + std::string(45, 'w') + "\n%\n");
      },
-     "QUOTES.TXT:3", finding::warning, "taken for a separator line"},
-    {"a tab", [](const scopedtempdir &d) { d.write("QUOTES.TXT", "a\tb\n%\n"); }, "QUOTES.TXT:1",
-     finding::warning, "tab"},
-    {"UTF-8", [](const scopedtempdir &d) { d.write("QUOTES.TXT", "x\nna\xc3\xafve\n%\n"); },
-     "QUOTES.TXT:2", finding::warning, "iconv -f UTF-8 -t CP437"},
-    {"a Ctrl-Z in the middle",
-     [](const scopedtempdir &d) { d.write("QUOTES.TXT", quotes(2) + "\x1a" + quotes(3)); },
-     "QUOTES.TXT:5", finding::warning, "hides 3 quotes"},
+     "QUOTES.TXT:3", finding::warning, "taken for a separator line", showsevery},
+    {"a tab", [](const scopedtempdir &d) { quotefile(d, "a\tb\n%\n"); }, "QUOTES.TXT:1",
+     finding::warning, "tab", showsevery},
+    {"UTF-8", [](const scopedtempdir &d) { quotefile(d, "x\nna\xc3\xafve\n%\n"); },
+     "QUOTES.TXT:2", finding::warning, "iconv -f UTF-8 -t CP437", showsevery},
+    {"an escape", [](const scopedtempdir &d) { quotefile(d, "x\ncls\x1b[2J\n%\n"); },
+     "QUOTES.TXT:2", finding::warning, "ESC (byte 27)", showsevery},
+    {"an overstrike", [](const scopedtempdir &d) { quotefile(d, "_\x08u_\x08nder\n%\n"); },
+     "QUOTES.TXT:1", finding::warning, "BS (byte 8)", showsevery},
+    {"a bell", [](const scopedtempdir &d) { quotefile(d, "ring\x07\n%\n"); },
+     "QUOTES.TXT:1", finding::warning, "BEL (byte 7)", showsevery},
+    {"a NUL", [](const scopedtempdir &d) { quotefile(d, std::string("abc\0def\n%\n", 10)); },
+     "QUOTES.TXT:1", finding::warning, "after 3 bytes ends the line for vkn", showsevery},
+    {"a Ctrl-Z that hides quotes",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + "\x1a" + quotes(3)); },
+     "QUOTES.TXT:5", finding::error, "hides 3 quotes", leavesunshown},
+    {"a Ctrl-Z before a record",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + "\x1aSAUCE00 record"); },
+     "QUOTES.TXT:5", finding::note, "closes no quote", showsevery},
     {"a block taller than the screen",
      [](const scopedtempdir &d) {
        setconfigline(d, 13, "10");
-       d.write("QUOTES.TXT", lines(12) + "%\n");
+       quotefile(d, lines(12) + "%\n");
      },
-     "QUOTES.TXT:1", finding::warning, "does not fit the configured 10 rows"},
+     "QUOTES.TXT:1", finding::warning, "its title bar would go on row -1; it needs a screen height of at least 15", showsevery},
     {"a header that the title bar lands on",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", lines(12)); }, "QUOTES.TXT:1",
-     finding::warning, "into the header, which draws down to row 12"},
+     finding::warning, "its block, from row 11, clears the header's text on rows 11 to 12", showsevery},
     {"a footer pushed off the screen",
      [](const scopedtempdir &d) { d.write("FOOTER.ANS", lines(20)); }, "QUOTES.TXT:1",
-     finding::warning, "past the last row 25"},
+     finding::warning, "the footer, from row 14, runs past the last row 25: the screen scrolls up 9 rows", showsevery},
     {"more than 32767 quotes",
      [](const scopedtempdir &d) {
        std::string many;
-       for (int i = 0; i < 32800; i++)
-         many += "q\n%\n";
+       for (int i = 1; i <= 32800; i++)
+         many += std::to_string(i) + "\n%\n";
        d.write("QUOTES.TXT", many);
+       d.write("QUOTES.IDX", "32767\n32765\n");
      },
-     "QUOTES.TXT", finding::warning, "at most 32767"},
+     "QUOTES.TXT:65535", finding::error, "quotes 32768 to 32800 are never shown", leavesunshown},
 };
 
 void PrintTo(const brokenkit &k, std::ostream *os) { *os << k.what; }
@@ -111,36 +173,66 @@ std::string where(const finding &f) {
   return f.file + (f.line > 0 ? ":" + std::to_string(f.line) : "");
 }
 
+checkreport checkin(const scopedtempdir &dir) {
+  std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  checkreport report = checkkit("VKN.CFG");
+  std::filesystem::current_path(here);
+  return report;
+}
+
+// The quote file's separator lines as the sysop wrote them, a Ctrl-Z or
+// not.
+long writtenquotes(const scopedtempdir &dir) {
+  if (!dir.exists("QUOTES.TXT"))
+    return 0;
+  std::string text = "\n" + dir.read("QUOTES.TXT");
+  long n = 0;
+  for (size_t at = 0; (at = text.find("\n%", at)) != std::string::npos; at++)
+    n++;
+  return n;
+}
+
+// Runs vkn, quotes in turn, until the round comes back to quote 1: it
+// stops, or the round ends at the last quote written, or before it.
+vkndoes round(const scopedtempdir &dir) {
+  const long written = writtenquotes(dir);
+  long previous = 0;
+  for (int i = 0; i < 50; i++) {
+    if (runvkn(dir.path(), {}).status != 0)
+      return stops;
+    long count, shown;
+    // a run that wrote something else over the index: the next one tells
+    if (std::sscanf(dir.read("QUOTES.IDX").c_str(), "%ld%*[^\n]\n%ld", &count, &shown) != 2)
+      continue;
+    if (shown <= previous)
+      return previous >= written ? showsevery : leavesunshown;
+    previous = shown;
+  }
+  return leavesunshown;
+}
+
 class Checker : public ::testing::TestWithParam<brokenkit> {};
 
-// Each broken kit gets its finding, at its place; and the promise holds: a
-// kit with no error runs, a kit whose reading stops vkn has an error.
+// Each broken kit gets its finding, at its place; vkn does with it what
+// the table says; and the checker's one rule holds both ways: an error
+// where vkn stops or leaves a quote unshown, and only there.
 TEST_P(Checker, FindsTheFaultAndKeepsThePromise) {
   const brokenkit &k = GetParam();
   scopedtempdir dir;
   copykit(dir);
-  ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+  // near the end of a round, so that a round is short
+  dir.write("QUOTES.IDX", "34\n32\n");
   k.change(dir);
 
-  checkreport report;
-  {
-    std::filesystem::path here = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
-    report = checkkit("VKN.CFG");
-    std::filesystem::current_path(here);
-  }
+  checkreport report = checkin(dir);
   bool found = false;
   for (const finding &f : report.findings)
     found |= where(f) == k.where && f.kind == k.kind && f.text.find(k.text) != std::string::npos;
   EXPECT_TRUE(found) << formatreport(report);
 
-  processrun run = runvkn(dir.path(), {});
-  if (report.errors() == 0) {
-    EXPECT_EQ(run.status, 0) << run.output;
-  }
-  if (run.status != 0) {
-    EXPECT_GT(report.errors(), 0) << run.output;
-  }
+  EXPECT_EQ(round(dir), k.does);
+  EXPECT_EQ(report.errors() > 0, k.does != showsevery) << formatreport(report);
 }
 
 INSTANTIATE_TEST_SUITE_P(BrokenKits, Checker, ::testing::ValuesIn(kits),
@@ -151,6 +243,29 @@ INSTANTIATE_TEST_SUITE_P(BrokenKits, Checker, ::testing::ValuesIn(kits),
                                name += *p;
                            return name;
                          });
+
+// The kits sysops have most: a header of 8 rows of 60 characters with DOS
+// line ends leaves every title bar clear; a two-line footer ending in a
+// line end under a quote of 20 lines scrolls the screen.
+TEST(Vkncheck, RowsOfCommonKits) {
+  scopedtempdir dir;
+  copykit(dir);
+  dir.write("HEADER.ANS", crlfheader(8, 60));
+  dir.write("FOOTER.ANS", std::string(50, 'f') + "\r\n" + std::string(50, 'g'));
+  checkreport clear = checkin(dir);
+  for (const finding &f : clear.findings)
+    EXPECT_TRUE(f.type != "header" && f.type != "footer") << formatreport(clear);
+
+  dir.write("FOOTER.ANS", "footer one\r\nfooter two\r\n");
+  quotefile(dir, "short\n%\n" + lines(20) + "%\n");
+  checkreport tall = checkin(dir);
+  std::vector<std::string> rows;
+  for (const finding &f : tall.findings)
+    if (f.type == "footer")
+      rows.push_back(where(f) + ": " + f.text);
+  EXPECT_EQ(rows, std::vector<std::string>{"QUOTES.TXT:3: the footer, from row 24, runs past the last "
+                                           "row 25: the screen scrolls up 1 row and loses its top row"});
+}
 
 TEST(Vkncheck, ExampleKitIsClean) {
   scopedtempdir dir;
@@ -201,17 +316,36 @@ TEST(Vkncheck, ShowWritesTheScreenVknWrites) {
   EXPECT_EQ(shown.output, dir.read("QUOTE.ANS"));
 }
 
+// A quote number outside the file is bad usage that names the count; after
+// --, a configuration may begin with a dash.
+TEST(Vkncheck, ShowTakesTheQuotesOfTheFileOnly) {
+  scopedtempdir dir;
+  copykit(dir);
+  for (const char *number : {"0", "35", "-1"}) {
+    processrun run = runvkn(dir.path(), {"--show", number}, vkncheck());
+    EXPECT_EQ(run.status, 2) << number;
+    EXPECT_NE(run.output.find(std::string("vkncheck: quote ") + number + ": the quote file holds 34\n"),
+              std::string::npos)
+        << run.output;
+  }
+  dir.write("-kit.cfg", dir.read("VKN.CFG"));
+  EXPECT_EQ(runvkn(dir.path(), {"--show", "34", "--", "-kit.cfg"}, vkncheck()).status, 0);
+  EXPECT_NE(runvkn(dir.path(), {"--", "-kit.cfg"}, vkncheck()).output.find("-kit.cfg: 0 errors"),
+            std::string::npos);
+  EXPECT_EQ(runvkn(dir.path(), {"-kit.cfg"}, vkncheck()).status, 2);
+}
+
 TEST(Vkncheck, BadUsageExitsTwo) {
   scopedtempdir dir;
   for (std::vector<std::string> args :
-       {std::vector<std::string>{"--show"}, {"--show", "x"}, {"--show", "-1"}, {"--bogus"},
+       {std::vector<std::string>{"--show"}, {"--show", "x"}, {"--bogus"},
         {"a.cfg", "b.cfg"}, {"--show", "1", "--recount"}}) {
     processrun run = runvkn(dir.path(), args, vkncheck());
     EXPECT_EQ(run.status, 2) << args[0];
     EXPECT_NE(run.output.find("usage: vkncheck"), std::string::npos);
   }
   EXPECT_EQ(runvkn(dir.path(), {"--help"}, vkncheck()).status, 0);
-  EXPECT_EQ(runvkn(dir.path(), {"--version"}, vkncheck()).output, std::string("vkncheck (Velkarin) ") + VKN_VERSION + "\n");
+  EXPECT_EQ(runvkn(dir.path(), {"--version"}, vkncheck()).output, "vkncheck (Velkarin) 2.0.0\n");
 }
 
 // Each kind of finding stops after 10, with a note of how many more.
@@ -291,29 +425,6 @@ TEST(Vkncheck, QuotesAreThePiecesVknReads) {
       if (f.type == "wide" || f.type == "tab" || f.type == "utf8")
         found.insert({f.line, f.type});
     ASSERT_EQ(found, expected) << "round " << round;
-  }
-}
-
-// The rows a header takes, as a terminal draws them.
-TEST(Rows, LineEndsWrapsPositionsAndClearing) {
-  struct {
-    std::string bytes;
-    long first, last;
-  } cases[] = {
-      {"", 0, 0},
-      {"a\r\nb\r\nc", 1, 3},
-      {"a\r\nb\r\n", 1, 2},
-      {std::string(80, 'x'), 1, 1},
-      {std::string(81, 'x'), 1, 2},
-      {"\x1b[5;10Hx", 5, 5},
-      {"top\x1b[2J\x1b[3;1Hx", 3, 3},
-      {"\x1b[1;34m\xc9\xcd\xbb\r\n\xba \xba\r\n\xc8\xcd\xbc\r\n", 1, 3},
-      {"\x1b[10B\x1b[2Ax", 9, 9},
-  };
-  for (const auto &c : cases) {
-    rowspan span = drawnrows(c.bytes, 1);
-    EXPECT_EQ(span.first, c.first) << c.bytes;
-    EXPECT_EQ(span.last, c.last) << c.bytes;
   }
 }
 

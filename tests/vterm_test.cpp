@@ -175,25 +175,4 @@ TEST(Terminal, ConsoleFatalReportBelowTheProgress) {
     EXPECT_EQ(vt.row(r), blank) << "row " << r;
 }
 
-// The checker's count of the rows a header draws on is the terminal's.
-TEST(VTerm, CheckerCountsTheRowsATerminalDraws) {
-  const std::string headers[] = {
-      "a\r\nb\r\nc",
-      std::string(81, 'x') + "\r\n" + std::string(160, 'y'),
-      "\x1b[5;10Hx\x1b[2;1Hy",
-      "top\r\nmore\x1b[2J\x1b[3;1Hx",
-      readfile(std::string(VKN_SOURCE_DIR) + "/example/HEADER.ANS"),
-      "\x1b[10B\x1b[2Ax\tz\x08w",
-  };
-  for (const std::string &header : headers) {
-    vtscreen vt(60, 80);
-    vt.feedcp437(header.substr(0, header.find('\x1a')));
-    long last = 0;
-    for (int r = 1; r <= 60; r++)
-      if (vt.row(r) != std::string(80, ' '))
-        last = r;
-    EXPECT_EQ(drawnrows(header.substr(0, header.find('\x1a')), 1).last, last) << header;
-  }
-}
-
 }  // namespace
