@@ -1,6 +1,8 @@
 #include "console.h"
 
 #include <cstdarg>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "console-platform.h"
@@ -17,6 +19,8 @@ struct consolestate {
   std::string *sink = nullptr;
   bool chosen = false;
   consolekind how = consolekind::plain;
+  // false under NO_COLOR: the screen is still cleared, in no colour
+  bool colors = true;
   int fore = 7;
   int back = 0;
   // the colours last sent to the terminal; -1 before the first
@@ -43,7 +47,8 @@ void emit(const std::string &bytes) {
 }
 
 void showcolors(std::string &out) {
-  if (con.how == consolekind::plain || (con.fore == con.shownfore && con.back == con.shownback))
+  if (con.how == consolekind::plain || !con.colors ||
+      (con.fore == con.shownfore && con.back == con.shownback))
     return;
   con.shownfore = con.fore;
   con.shownback = con.back;
@@ -63,7 +68,8 @@ void control(const char *sequence, bool screen) {
   std::string out;
   showcolors(out);
   if (con.how == consolekind::attributes) {
-    attributeclear(screen, con.fore, con.back);
+    // in the console's usual light gray on black when colours are off
+    attributeclear(screen, con.colors ? con.fore : 7, con.colors ? con.back : 0);
     return;
   }
   if (con.how == consolekind::plain)
@@ -90,6 +96,14 @@ void consoleopen(std::FILE *out) {
   con.out = out;
   con.chosen = true;
   con.how = consoleprepare(out);
+  // the conventions of the environment: a terminal that says it is dumb
+  // takes no escape sequence at all, and NO_COLOR (set, not empty) asks
+  // for no colours
+  const char *term = std::getenv("TERM");
+  if (con.how == consolekind::ansi && term != nullptr && std::strcmp(term, "dumb") == 0)
+    con.how = consolekind::plain;
+  const char *nocolor = std::getenv("NO_COLOR");
+  con.colors = nocolor == nullptr || nocolor[0] == 0;
 }
 
 bool streamprepare(std::FILE *out) { return consoleprepare(out) != consolekind::plain; }

@@ -8,7 +8,10 @@
 // terminal the colours become ANSI sequences; on a Windows console that
 // takes no sequences they become cell attributes; anywhere else (a log, a
 // pipe) the same text is written plain, with LF line ends. Code page 437
-// bytes are shown as their Unicode characters (UTF-8 on a stream).
+// bytes are shown as their Unicode characters (UTF-8 on a stream). With
+// NO_COLOR set and not empty no colours are shown, though the screen is
+// still cleared; on a terminal with TERM=dumb the text is written as to a
+// pipe.
 
 // Text colour 0-15 and background 0-7 for what is written next.
 void textcolor(int color);

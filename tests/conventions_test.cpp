@@ -222,3 +222,65 @@ TEST(Reason, VkncheckRecountAndShowGiveThemToo) {
 }
 
 }  // namespace
+
+#if !defined(_WIN32)
+namespace {
+
+runoptions terminalwith(const std::vector<std::string> &environment) {
+  runoptions options;
+  options.terminal = true;
+  options.environment = environment;
+  return options;
+}
+
+// The example kit's first run, fresh each time, so that every run shows
+// the same text.
+processrun firstrun(const runoptions &options) {
+  scopedtempdir dir;
+  copykit(dir);
+  return runvkn(dir.path(), {}, options);
+}
+
+// The text with every colour sequence (ESC [ ... m) taken out.
+std::string withoutcolors(const std::string &text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); i++) {
+    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+      std::size_t end = text.find_first_not_of("0123456789;", i + 2);
+      if (end != std::string::npos && text[end] == 'm') {
+        i = end;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+TEST(ColourConventions, NoColorLeavesOutEveryColourButStillClears) {
+  processrun coloured = firstrun(terminalwith({}));
+  processrun plain = firstrun(terminalwith({"NO_COLOR=1"}));
+  ASSERT_EQ(coloured.status, 0) << coloured.output;
+  ASSERT_EQ(plain.status, 0) << plain.output;
+  ASSERT_NE(withoutcolors(coloured.output), coloured.output);
+  EXPECT_EQ(plain.output, withoutcolors(coloured.output));
+  EXPECT_EQ(plain.output.find("\x1b[H\x1b[2J"), 0u);
+  // an empty NO_COLOR is not set
+  EXPECT_EQ(firstrun(terminalwith({"NO_COLOR="})).output, coloured.output);
+}
+
+TEST(ColourConventions, DumbTerminalGetsWhatAPipeGets) {
+  processrun piped = firstrun(runoptions());
+  for (const char *nocolor : {"NO_COLOR=", "NO_COLOR=1"}) {
+    processrun dumb = firstrun(terminalwith({"TERM=dumb", nocolor}));
+    EXPECT_EQ(dumb.status, 0);
+    EXPECT_EQ(dumb.output, piped.output) << nocolor;
+    EXPECT_EQ(dumb.output.find('\x1b'), std::string::npos);
+  }
+  // only a dumb one: another TERM still has its colours
+  processrun xterm = firstrun(terminalwith({"TERM=vt100"}));
+  EXPECT_NE(xterm.output.find("\x1b[0;1;37;44m"), std::string::npos);
+}
+
+}  // namespace
+#endif
