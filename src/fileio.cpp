@@ -406,7 +406,7 @@ bool filelock::lock(const char *path) {
     }
     waitfor(step);
     waited += step;
-    step = std::min(step * 2, 50u);
+    step = std::min(step * 2, 20u);
   }
 }
 

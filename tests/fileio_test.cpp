@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <functional>
@@ -372,6 +378,76 @@ TEST(TextOutput, ReplacesOnlyWhenClosed) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 #endif
 }
+
+// A temporary name of a run that died is removed when its file is next
+// replaced; a sysop's files, and other files' temporaries, are kept.
+TEST(TextOutput, LeftoversOfRunsThatDiedAreRemoved) {
+  scopedtempdir dir;
+  dir.write("o", "old");
+  const std::vector<std::string> leftovers = {"o.vkn-abc123", "o.vkn-000000", "o.vkn-zzzzzz"};
+  const std::vector<std::string> kept = {
+      "o.backup",     "o.abc123",      "o.vkn-backup1", "o.vkn-ABC123",  "o.vkn-abc12",
+      "o.vkn-abc1234", "xo.vkn-abc123", "p.vkn-abc123", "o.vkn-abc123.bak", "o.vkn-abc_12"};
+  for (const std::string &name : leftovers)
+    dir.write(name, "part of a screen");
+  for (const std::string &name : kept)
+    dir.write(name, "the sysop's");
+  textoutput out;
+  ASSERT_TRUE(out.open(dir.file("o").c_str()));
+  out.write("new\n", 4);
+  ASSERT_TRUE(out.close());
+  std::vector<std::string> expected = kept;
+  expected.push_back("o");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(dir.list(), expected);
+  for (const std::string &name : kept)
+    EXPECT_EQ(dir.read(name), "the sysop's");
+}
+
+// Two writers of one file at once: neither takes the other's temporary
+// file for a leftover, and the one closed last is the file.
+TEST(TextOutput, ATemporaryBeingWrittenIsNoLeftover) {
+  scopedtempdir dir;
+  dir.write("o", "old");
+  textoutput first;
+  ASSERT_TRUE(first.open(dir.file("o").c_str()));
+  first.write("first\n", 6);
+  {
+    textoutput second;
+    ASSERT_TRUE(second.open(dir.file("o").c_str()));
+    second.write("second\n", 7);
+    EXPECT_EQ(dir.list().size(), 3u);
+    ASSERT_TRUE(second.close());
+  }
+  EXPECT_EQ(dir.read("o"), "second\r\n");
+  ASSERT_TRUE(first.close());
+  EXPECT_EQ(dir.read("o"), "first\r\n");
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"o"});
+}
+
+#if !defined(_WIN32)
+// A temporary file that another process holds is one a live run writes:
+// kept until the hold ends, then removed.
+TEST(TextOutput, AHeldTemporaryIsKeptUntilLetGo) {
+  scopedtempdir dir;
+  dir.write("o", "old");
+  dir.write("o.vkn-k3j9x2", "complete");
+  int held = open(dir.file("o.vkn-k3j9x2").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  auto replace = [&] {
+    textoutput out;
+    ASSERT_TRUE(out.open(dir.file("o").c_str()));
+    out.write("new\n", 4);
+    ASSERT_TRUE(out.close());
+  };
+  replace();
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"o", "o.vkn-k3j9x2"}));
+  close(held);
+  replace();
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"o"});
+}
+#endif
 
 #if !defined(_WIN32)
 TEST(TextOutput, FullDeviceIsReported) {

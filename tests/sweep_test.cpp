@@ -10,7 +10,10 @@
 
 // Every system call a run of the example kit makes on the kit's files is
 // made to fail in turn, one occurrence at a time, with strace's fault
-// injection. Whatever fails, the run ends in order and loses nothing.
+// injection. Whatever fails, the run ends in order and loses nothing. Then
+// the run is killed at each of them in turn, as a crash or a power cut
+// ends it: the files are the old or the new ones, and the next run
+// succeeds and leaves no file of the killed one behind.
 
 namespace {
 
@@ -44,9 +47,10 @@ int result(const std::string &line) {
 // its files so, and the folder itself is "."), and the descriptors opened
 // on them. The loader's and the console's calls are left alone.
 std::vector<kitcall> kitcalls(const std::string &trace) {
-  const std::set<std::string> pathcalls = {"openat", "newfstatat", "rename", "unlink"};
-  const std::set<std::string> fdcalls = {"read", "write", "close", "fsync", "newfstatat",
-                                         "fchmod"};
+  const std::set<std::string> pathcalls = {"openat", "newfstatat", "rename", "unlink",
+                                           "unlinkat", "readlink"};
+  const std::set<std::string> fdcalls = {"read",  "write", "close", "fsync",     "newfstatat",
+                                         "fstat", "fchmod", "flock", "getdents64", "dup"};
   std::vector<kitcall> calls;
   std::map<std::string, int> seen;
   std::set<int> kitfds;
@@ -67,7 +71,7 @@ std::vector<kitcall> kitcalls(const std::string &trace) {
     if (!onkit)
       continue;
     calls.push_back({name, occurrence, line});
-    if (name == "openat" && result(line) >= 0)
+    if ((name == "openat" || name == "dup") && result(line) >= 0)
       kitfds.insert(result(line));
     if (name == "close")
       kitfds.erase(firstnumber(line));
@@ -102,6 +106,10 @@ struct sweepresult {
   int survived = 0;
   int completed = 0;
   int reported = 0;
+  // the kill mode
+  int killed = 0;
+  std::map<std::string, int> states;  // "index old, screen new" and so on
+  int clean = 0;  // folders that held just the kit's files after the next run
 };
 
 // The sweep from one state of the kit's folder.
@@ -156,10 +164,41 @@ sweepresult sweep(const files &state) {
     }
     counts.survived += ok;
   }
+
+  for (const kitcall &call : calls) {
+    scopedtempdir dir;
+    restore(dir, state);
+    std::string inject = call.name + ":signal=SIGKILL:when=" + std::to_string(call.occurrence);
+    processrun run = runvkn(dir.path(), {}, strace(trace, inject));
+    const std::string what = inject + " on " + call.line + "\n" + run.output;
+    EXPECT_EQ(run.status, 128 + 9) << what;
+    counts.killed += run.status == 128 + 9;
+    std::string index = dir.exists("QUOTES.IDX") ? dir.read("QUOTES.IDX") : "(none)";
+    std::string screen = dir.exists("QUOTE.ANS") ? dir.read("QUOTE.ANS") : "(none)";
+    const char *indexstate = index == old("QUOTES.IDX")        ? "old"
+                             : index == after.at("QUOTES.IDX") ? "new"
+                             : index == fresh                  ? "counted"
+                                                               : nullptr;
+    const char *screenstate = screen == old("QUOTE.ANS")        ? "old"
+                              : screen == after.at("QUOTE.ANS") ? "new"
+                                                                : nullptr;
+    EXPECT_TRUE(indexstate != nullptr && screenstate != nullptr)
+        << what << "index:\n" << index << "screen of " << screen.size() << " bytes";
+    if (indexstate != nullptr && screenstate != nullptr)
+      counts.states[std::string("index ") + indexstate + ", screen " + screenstate]++;
+
+    processrun next = runvkn(dir.path(), {});
+    EXPECT_EQ(next.status, 0) << what << "the next run:\n" << next.output;
+    std::vector<std::string> names;
+    for (const auto &file : after)
+      names.push_back(file.first);
+    EXPECT_EQ(dir.list(), names) << what << "after the next run";
+    counts.clean += next.status == 0 && dir.list() == names;
+  }
   return counts;
 }
 
-TEST(FaultSweep, EveryFailingCallOnTheKitEndsInOrder) {
+TEST(FaultSweep, EveryFailingOrKilledCallOnTheKitEndsInOrder) {
   scopedtempdir dir;
   copykit(dir);
   ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
@@ -176,6 +215,17 @@ TEST(FaultSweep, EveryFailingCallOnTheKitEndsInOrder) {
               << " faults injected, " << part.second.survived << " survived ("
               << part.second.completed << " runs completed, " << part.second.reported
               << " stopped with a report)\n";
+  for (const auto &part : {std::make_pair("index present", withindex),
+                           std::make_pair("index missing", counting)}) {
+    std::cout << "kill sweep, " << part.first << ": " << part.second.killed << " runs killed (";
+    const char *comma = "";
+    for (const auto &state : part.second.states) {
+      std::cout << comma << state.second << " with " << state.first;
+      comma = ", ";
+    }
+    std::cout << "); " << part.second.clean
+              << " folders held just the kit's files after the next run\n";
+  }
 }
 
 }  // namespace
