@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console.h"
 #include "stdfcts.h"
 #include "vknfcts.h"
 
@@ -30,6 +31,8 @@ bool answered(int argc, char **argv, int *status) {
     text = "vkn (Velkarin) " VKN_VERSION "\n";
   else
     return false;
+  // the same bytes on every platform
+  streamprepare(stdout);
   *status = std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
   return true;
 }
