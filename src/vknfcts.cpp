@@ -86,8 +86,8 @@ std::int16_t titlerow(std::int16_t screen, int lines) {
   return static_cast<std::int16_t>(rows / 2 + 1);
 }
 
-// The "2.0" of the banner, the title bar and the closing message is the
-// screen's own fixed text, not the package's version.
+// The banner's "2.0", like the title bar's and the closing message's, is
+// the screen's own fixed text, not the package's version.
 void titlescreen() {
   textbackground(0);
   textcolor(7);
@@ -106,6 +106,7 @@ void titlescreen() {
   textcolor(7);
 }
 
+// "2.0": the screen's fixed text, as in the banner.
 void endscreen() {
   textcolor(14);
   cputs("Thank you for using VELKARIN 2.0 !\r\n");
@@ -241,6 +242,7 @@ void writeblock(textoutput &output, const config &cfg, char (*buffer)[slotsize],
   std::int16_t l = titlerow(cfg.screen, lines);
   output.print("\n\x1b[%d;0H", l);
   writecolors(output, cfg.titlefore, cfg.titleback);
+  // "2.0": the screen's fixed text, not the package's version
   output.print("\x1b[K Velkarin 2.0");
   output.print("\x1b[%d;66HHOLBRANE  1992\n", l);
   writecolors(output, cfg.quotefore, cfg.quoteback);
