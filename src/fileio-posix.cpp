@@ -44,6 +44,8 @@ lockstate flockstate(int fd) {
 
 place placement(const char *path, char *target, unsigned *mode) {
   std::size_t size = std::strlen(path);
+  // errno tells why for the report's reason
+  errno = ENAMETOOLONG;
   if (size >= linkpathsize)
     return place::unknown;
   std::memcpy(target, path, size + 1);
@@ -63,12 +65,16 @@ place placement(const char *path, char *target, unsigned *mode) {
       *mode = st.st_mode & 07777;
       return S_ISREG(st.st_mode) ? place::byrename : place::inplace;
     }
+    errno = ELOOP;
     if (hops == mosthops)
       return place::unknown;
     // a relative link is taken from the link's own folder
     char link[linkpathsize];
     ssize_t n = readlink(target, link, sizeof link);
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof link)
+    if (n < 0)
+      return place::unknown;
+    errno = ENAMETOOLONG;
+    if (static_cast<std::size_t>(n) >= sizeof link)
       return place::unknown;
     link[n] = 0;
     char folder[linkpathsize];

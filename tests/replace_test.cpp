@@ -193,6 +193,28 @@ TEST(Links, ALinkThatCannotBeFollowedIsReported) {
   }
 }
 
+// Links that lead round in a loop, or to a path longer than a run takes,
+// are reported as a screen that cannot be made.
+TEST(Links, ALoopOrAnOverlongTargetIsReported) {
+  struct {
+    const char *what;
+    std::string link;
+  } cases[] = {{"a loop", "store/../QUOTE.ANS"}, {"a target of 2000 bytes", std::string(2000, 'x')}};
+  for (const auto &c : cases) {
+    scopedtempdir dir;
+    copykit(dir);
+    fs::create_directory(dir.file("store"));
+    fs::create_symlink(c.link, dir.file("QUOTE.ANS"));
+    processrun run = runvkn(dir.path(), {});
+    EXPECT_EQ(run.status, 1) << c.what << "\n" << run.output;
+    EXPECT_NE(run.output.find(fatalreport("makequote", "Error opening output file")),
+              std::string::npos)
+        << c.what << "\n" << run.output;
+    EXPECT_EQ(fs::read_symlink(dir.file("QUOTE.ANS")).string(), c.link) << c.what;
+    EXPECT_TRUE(fs::is_empty(dir.file("store"))) << c.what;
+  }
+}
+
 // A link to a device is written in place, and the device's failure is the
 // run's.
 TEST(Links, ALinkToADeviceIsWrittenInPlace) {
