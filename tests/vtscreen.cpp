@@ -4,11 +4,36 @@
 
 #include "pctext.h"
 
+namespace {
+
+int pushline(int, const VTermScreenCell *, void *user) {
+  ++*static_cast<int *>(user);
+  return 1;
+}
+
+const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, pushline, nullptr};
+
+}  // namespace
+
 vtscreen::vtscreen(int rows, int cols) : rows(rows), cols(cols) {
   vt = vterm_new(rows, cols);
   vterm_set_utf8(vt, 1);
   screen = vterm_obtain_screen(vt);
+  vterm_screen_set_callbacks(screen, &callbacks, &scrolled);
   vterm_screen_reset(screen, 1);
+}
+
+int vtscreen::cursorrow() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
+  return pos.row + 1;
+}
+
+int vtscreen::cursorcol() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
+  return pos.col + 1;
 }
 
 vtscreen::~vtscreen() { vterm_free(vt); }

@@ -24,6 +24,11 @@ class vtscreen {
   std::string row(int r) const { return text(r, 1, cols); }
   // A cell's character as a code point; a space for an empty cell.
   unsigned code(int row, int col) const;
+  // Where the cursor stands.
+  int cursorrow() const;
+  int cursorcol() const;
+  // Rows that went off the top as the screen scrolled, so far.
+  int scrolls() const { return scrolled; }
 
   // A cell's colours as ANSI colour indexes (0-7); -1 for the default.
   struct colors {
@@ -42,6 +47,7 @@ class vtscreen {
  private:
   VTerm *vt;
   VTermScreen *screen;
+  int scrolled = 0;
 };
 
 // The colours a PC text colour and background code show as.
