@@ -1,6 +1,6 @@
 # Debian's hardening for the Linux builds: the flags dpkg-buildflags gives a
 # package with every hardening feature on (DEB_BUILD_MAINT_OPTIONS
-# hardening=+all), for the target's architecture. Where dpkg-buildflags is
+# hardening=+all), for the target's architecture (debarch, Debian's name). Where dpkg-buildflags is
 # not installed, the same values as Debian 12 gives. The optimisation and
 # debugging flags stay the build type's. Sets hardening_compile (for
 # optimised builds only: fortify needs the optimiser) and hardening_link.
@@ -49,13 +49,9 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-set(debarch_aarch64 arm64)
-set(debarch_arm armhf)
-set(debarch_x86_64 amd64)
-set(hardening_arch ${debarch_${CMAKE_SYSTEM_PROCESSOR}})
-hardening_flags(CPPFLAGS "${hardening_arch}" dpkg cppflags)
-hardening_flags(CXXFLAGS "${hardening_arch}" dpkg cxxflags)
-hardening_flags(LDFLAGS "${hardening_arch}" dpkg hardening_link)
+hardening_flags(CPPFLAGS "${debarch}" dpkg cppflags)
+hardening_flags(CXXFLAGS "${debarch}" dpkg cxxflags)
+hardening_flags(LDFLAGS "${debarch}" dpkg hardening_link)
 # the file names in the debugging information and in messages as the
 # source tree has them, whatever folder it was built in
 set(hardening_compile $<$<NOT:$<CONFIG:Debug>>:${cppflags}> ${cxxflags}

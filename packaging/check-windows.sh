@@ -27,3 +27,43 @@ ctest --test-dir build-win -j"$(( jobs < 4 ? jobs : 4 ))" --timeout 300 --output
 
 read -ra emulator < build-win/emulator.txt
 bash packaging/compare-runs.sh "${emulator[@]}" "$PWD/build-win/vkn.exe"
+
+# The ZIP: one folder named for the version with the programs at its top,
+# no Unix tree, nothing gzipped, every text with DOS line ends; unzipped
+# into a scratch folder, its vkn.exe runs the example kit where it lies and
+# its vkncheck.exe finds the kit clean.
+rm -f build-win/velkarin-*.zip
+(cd build-win && cpack -G ZIP > /dev/null)
+zip=$(ls build-win/velkarin-*.zip)
+unzipped=$(mktemp -d)
+trap 'cleanup; rm -rf "$unzipped"' EXIT
+(cd "$unzipped" && cmake -E tar xf "$OLDPWD/$zip")
+name=$(basename "$zip" .zip)
+[ "$(ls "$unzipped")" = "$name" ]
+top=$unzipped/$name
+echo "ZIP: $zip"
+(cd "$top" && find . -type f | sed 's|^\./||' | sort)
+for file in vkn.exe vkncheck.exe README.txt LICENSE.txt setup.txt vkn.txt vkncheck.txt \
+  example/VKN.CFG example/QUOTES.TXT example/HEADER.ANS example/FOOTER.ANS; do
+  [ -f "$top/$file" ] || { echo "the ZIP has no $file" >&2; exit 1; }
+done
+if (cd "$top" && find . -name '*.gz' -o -name usr -o -name share -o -name bin | grep .); then
+  echo "the ZIP holds a Unix tree or gzipped files" >&2
+  exit 1
+fi
+while IFS= read -r -d '' file; do
+  if [ "$(tr -cd '\n' < "$file" | wc -c)" -ne "$(LC_ALL=C grep -a -c $'\r$' "$file")" ]; then
+    echo "$file: a line end that is not CR LF" >&2
+    exit 1
+  fi
+done < <(find "$top" -type f ! -name '*.exe' -print0)
+(cd "$top/example" && wine ../vkn.exe > console.txt)
+cmp "$top/example/QUOTE.ANS" tests/golden/example-first.ans
+report=$(cd "$top/example" && wine ../vkncheck.exe)
+if grep -E ': (error|warning):' <<< "$report"; then
+  echo "vkncheck.exe finds the ZIP's kit unclean" >&2
+  exit 1
+fi
+rm "$top"/example/{QUOTE.ANS,QUOTES.IDX,console.txt}
+bash packaging/compare-runs.sh --kit "$top/example" "${emulator[@]}" "$top/vkn.exe"
+echo "ZIP: the Windows layout; its kit runs where it was unzipped and checks clean"

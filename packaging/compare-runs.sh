@@ -2,7 +2,8 @@
 # Checks that another build of vkn writes the very bytes the native build
 # writes: on copies of the example kit, the screen, the index and the
 # console over four runs; for a missing configuration, the report and the
-# exit status 1. The vkncheck beside each vkn gives the same report on the
+# exit status 1, and on standard error the line that names the file (the
+# system's words differ). The vkncheck beside each vkn gives the same report on the
 # kit and shows the same screen. The native vkn and vkncheck are built
 # first, in build.
 # Usage: compare-runs.sh [--kit FOLDER] COMMAND...
@@ -28,13 +29,13 @@ mkdir "$work/native" "$work/other"
 cp example/{VKN.CFG,QUOTES.TXT,HEADER.ANS,FOOTER.ANS} "$work/native/"
 cp "$kit"/{VKN.CFG,QUOTES.TXT,HEADER.ANS,FOOTER.ANS} "$work/other/"
 
-# one run in a side's folder, the console through a pipe, which must end
-# with the given status
+# one run in a side's folder, the console through a pipe into console.txt,
+# standard error into errors.txt; it must end with the given status
 run() {
   local side=$1 want=$2
   shift 2
   local status
-  status=$(cd "$work/$side" && "$@" | cat > console.txt; echo "${PIPESTATUS[0]}")
+  status=$(cd "$work/$side" && "$@" 2> errors.txt | cat > console.txt; echo "${PIPESTATUS[0]}")
   if [ "$status" -ne "$want" ]; then
     echo "$*: exit status $status, not $want" >&2
     cat "$work/$side/console.txt" >&2
@@ -52,6 +53,10 @@ done
 run native 1 "$native" missing.cfg
 run other 1 "${other[@]}" missing.cfg
 cmp "$work/native/console.txt" "$work/other/console.txt"
+for side in native other; do
+  grep -q '^vkn: missing.cfg: .' "$work/$side/errors.txt"
+  [ "$(wc -l < "$work/$side/errors.txt")" -eq 1 ]
+done
 
 nativecheck=$(dirname "$native")/vkncheck
 last=${other[-1]}

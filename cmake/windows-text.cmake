@@ -1,0 +1,17 @@
+# cmake -DIN=FILE -DOUT=FILE [-DGROFF=groff] -P cmake/windows-text.cmake
+#
+# Writes the text of IN to OUT with DOS line ends, for the Windows ZIP.
+# With GROFF, IN is a man page and the text is groff's plain rendering of
+# it, without bold or underline. The text holds no NUL byte.
+if(GROFF)
+  execute_process(COMMAND ${GROFF} -man -Tutf8 -P-cbou ${IN}
+                  OUTPUT_VARIABLE text RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "groff could not format ${IN}")
+  endif()
+else()
+  file(READ ${IN} text)
+endif()
+string(REPLACE "\r\n" "\n" text "${text}")
+string(REPLACE "\n" "\r\n" text "${text}")
+file(WRITE ${OUT} "${text}")
