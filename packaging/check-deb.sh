@@ -2,9 +2,9 @@
 # Builds the Debian package and checks it without installing it on this
 # machine: lintian reports no error, no warning and no hardening tag; the
 # hardening flags of the build are Debian's; unpacked into a scratch root,
-# its programs and manuals are where they belong, and its vkn and vkncheck
-# write on the package's copy of the example kit what the native build
-# writes.
+# its programs, manuals and set-up guide are where they belong, and its vkn
+# and vkncheck write on the package's copy of the example kit what the
+# native build writes. An install after a build of vkn alone works too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . packaging/package.sh
@@ -29,4 +29,12 @@ for program in vkn vkncheck; do
   [ -x "$root/usr/bin/$program" ]
   MANPATH=$root/usr/share/man man -w "$program" | grep -qx "$root/usr/share/man/man1/$program.1.gz"
 done
+[ -f "$root/usr/share/doc/velkarin/setup.md" ]
+# the README's first command builds vkn alone: an install right after it
+# installs what it built
+cmake -S . -B build-install -DVKN_TESTS=OFF > /dev/null
+cmake --build build-install -j"$(nproc)" --target vkn > /dev/null
+cmake --install build-install --prefix "$work/prefix" > /dev/null
+[ -x "$work/prefix/bin/vkn" ]
+
 bash packaging/compare-runs.sh --kit "$root/usr/share/doc/velkarin/examples" "$root/usr/bin/vkn"
