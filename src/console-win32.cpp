@@ -1,5 +1,5 @@
+#include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include <fcntl.h>
 #include <io.h>
@@ -27,11 +27,11 @@ void restore() {
 
 }  // namespace
 
-consolekind consoleprepare(std::FILE *out) {
+consolekind consoleprepare() {
   restore();
   // the same bytes as everywhere: no LF to CR LF on the way out
-  _setmode(_fileno(out), _O_BINARY);
-  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
+  _setmode(_fileno(stdout), _O_BINARY);
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
   DWORD mode;
   if (!GetConsoleMode(h, &mode))
     return consolekind::plain;
@@ -49,6 +49,8 @@ consolekind consoleprepare(std::FILE *out) {
   handle = h;
   return consolekind::attributes;
 }
+
+void consolewrite(const char *bytes, std::size_t size) { std::fwrite(bytes, 1, size, stdout); }
 
 void attributecolors(int fore, int back) {
   SetConsoleTextAttribute(handle, static_cast<WORD>(fore | back << 4));
@@ -73,9 +75,14 @@ void attributeclear(bool screen, int fore, int back) {
 }
 
 void attributewrite(const char *text) {
-  std::wstring wide;
-  for (const char *p = text; *p != 0; p++)
-    wide += static_cast<wchar_t>(cp437tounicode(static_cast<unsigned char>(*p)));
+  wchar_t wide[128];
+  DWORD n = 0;
   DWORD done;
-  WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
+  for (const char *p = text; *p != 0; p++) {
+    wide[n++] = static_cast<wchar_t>(cp437tounicode(static_cast<unsigned char>(*p)));
+    if (n == sizeof wide / sizeof wide[0] || p[1] == 0) {
+      WriteConsoleW(handle, wide, n, &done, nullptr);
+      n = 0;
+    }
+  }
 }

@@ -1,12 +1,12 @@
 #include "console.h"
 
 #include <cstdarg>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "console-platform.h"
 #include "pctext.h"
+#include "system.h"
+#include "textformat.h"
 
 namespace {
 
@@ -15,8 +15,9 @@ const char CR = '\r';
 const char LF = '\n';
 
 struct consolestate {
-  std::FILE *out = nullptr;
-  std::string *sink = nullptr;
+  consolesink sink = nullptr;
+  void *context = nullptr;
+  bool captured = false;
   bool chosen = false;
   consolekind how = consolekind::plain;
   // false under NO_COLOR: the screen is still cleared, in no colour
@@ -36,19 +37,40 @@ int captures = 0;
 
 void choose() {
   if (!con.chosen)
-    consoleopen(stdout);
+    consoleopen();
 }
 
-void emit(const std::string &bytes) {
-  if (con.sink != nullptr)
-    con.sink->append(bytes);
-  else if (con.out != nullptr)
-    std::fwrite(bytes.data(), 1, bytes.size(), con.out);
-}
+// The bytes of one console call, gathered and sent in pieces.
+class outbytes {
+ public:
+  ~outbytes() { send(); }
+  void add(const char *bytes, std::size_t size) {
+    for (std::size_t i = 0; i < size; i++) {
+      if (used == sizeof buffer)
+        send();
+      buffer[used++] = bytes[i];
+    }
+  }
+  void add(char c) { add(&c, 1); }
+  void send() {
+    if (used == 0)
+      return;
+    if (con.sink != nullptr)
+      con.sink(con.context, buffer, used);
+    else if (!con.captured)
+      consolewrite(buffer, used);
+    used = 0;
+  }
 
-void showcolors(std::string &out) {
-  if (con.how == consolekind::plain || !con.colors ||
-      (con.fore == con.shownfore && con.back == con.shownback))
+ private:
+  char buffer[256];
+  std::size_t used = 0;
+};
+
+bool colorless() { return con.how == consolekind::plain || con.how == consolekind::dostext; }
+
+void showcolors(outbytes &out) {
+  if (colorless() || !con.colors || (con.fore == con.shownfore && con.back == con.shownback))
     return;
   con.shownfore = con.fore;
   con.shownback = con.back;
@@ -58,64 +80,63 @@ void showcolors(std::string &out) {
   }
   char sgr[24];
   const ansiforeground f = ansifore(con.fore);
-  std::snprintf(sgr, sizeof sgr, "%c[0;%s%d;%dm", ESC, f.bold ? "1;" : "",
-                f.fore, ansiback(con.back));
-  out += sgr;
+  int n = formattext(sgr, sizeof sgr, "%c[0;%s%d;%dm", ESC, f.bold ? "1;" : "", f.fore,
+                     ansiback(con.back));
+  if (n > 0)
+    out.add(sgr, static_cast<std::size_t>(n));
 }
 
 void control(const char *sequence, bool screen) {
   choose();
-  std::string out;
+  outbytes out;
   showcolors(out);
   if (con.how == consolekind::attributes) {
     // in the console's usual light gray on black when colours are off
     attributeclear(screen, con.colors ? con.fore : 7, con.colors ? con.back : 0);
     return;
   }
-  if (con.how == consolekind::plain)
+  if (colorless())
     return;
-  out += sequence;
-  emit(out);
+  out.add(sequence, std::strlen(sequence));
 }
 
 // A terminal takes each colour change at once, so that the colours the run
 // ends with are the terminal's afterwards.
 void recolor() {
   choose();
-  std::string out;
+  outbytes out;
   showcolors(out);
-  if (!out.empty())
-    emit(out);
 }
 
 }  // namespace
 
-void consoleopen(std::FILE *out) {
+void consoleopen() {
   captures = 0;
   con = consolestate();
-  con.out = out;
   con.chosen = true;
-  con.how = consoleprepare(out);
+  con.how = consoleprepare();
   // the conventions of the environment: a terminal that says it is dumb
   // takes no escape sequence at all, and NO_COLOR (set, not empty) asks
   // for no colours
-  const char *term = std::getenv("TERM");
+  const char *term = environment("TERM");
   if (con.how == consolekind::ansi && term != nullptr && std::strcmp(term, "dumb") == 0)
     con.how = consolekind::plain;
-  const char *nocolor = std::getenv("NO_COLOR");
+  const char *nocolor = environment("NO_COLOR");
   con.colors = nocolor == nullptr || nocolor[0] == 0;
 }
 
-bool streamprepare(std::FILE *out) { return consoleprepare(out) != consolekind::plain; }
+bool streamprepare() { return consoleprepare() != consolekind::plain; }
 
-void consolecapture(std::string *sink, bool terminal) {
+void consolecapture(consolesink sink, void *context, consolekind how) {
   // deeper than that, a capture takes the place of the innermost one
   if (captures < capturedepth)
     released[captures++] = con;
   con = consolestate();
   con.sink = sink;
+  con.context = context;
+  con.captured = true;
   con.chosen = true;
-  con.how = terminal ? consolekind::ansi : consolekind::plain;
+  con.how = how;
 }
 
 void consolerelease() {
@@ -145,32 +166,34 @@ void clreol() {
 
 void cputs(const char *text) {
   choose();
-  std::string out;
+  outbytes out;
   showcolors(out);
   if (con.how == consolekind::attributes) {
     attributewrite(text);
     return;
   }
   for (const char *p = text; *p != 0; p++) {
+    if (con.how == consolekind::dostext) {
+      // DOS text: every line end CR LF, the bytes as they are
+      if (p[0] == LF && (p == text || p[-1] != CR))
+        out.add(CR);
+      out.add(*p);
+      continue;
+    }
     // a log wants plain LF line ends
     if (con.how == consolekind::plain && p[0] == CR && p[1] == LF)
       continue;
-    cp437toutf8(static_cast<unsigned char>(*p), out);
+    char utf8[3];
+    out.add(utf8, cp437toutf8(static_cast<unsigned char>(*p), utf8));
   }
-  emit(out);
 }
 
 void cprintf(const char *format, ...) {
+  // the longest report line with room to spare; a longer text is cut
+  char text[256];
   std::va_list args;
   va_start(args, format);
-  std::va_list again;
-  va_copy(again, args);
-  int n = std::vsnprintf(nullptr, 0, format, args);
+  vformattext(text, sizeof text, format, args);
   va_end(args);
-  if (n >= 0) {
-    std::vector<char> text(static_cast<size_t>(n) + 1);
-    std::vsnprintf(text.data(), text.size(), format, again);
-    cputs(text.data());
-  }
-  va_end(again);
+  cputs(text);
 }

@@ -1,17 +1,19 @@
 #ifndef VKN_CONSOLE_H
 #define VKN_CONSOLE_H
 
-#include <cstdio>
-#include <string>
+#include <cstddef>
+
+#include "console-platform.h"
 
 // The PC console the tool was written for, on standard output. On a
 // terminal the colours become ANSI sequences; on a Windows console that
-// takes no sequences they become cell attributes; anywhere else (a log, a
-// pipe) the same text is written plain, with LF line ends. Code page 437
-// bytes are shown as their Unicode characters (UTF-8 on a stream). With
-// NO_COLOR set and not empty no colours are shown, though the screen is
-// still cleared; on a terminal with TERM=dumb the text is written as to a
-// pipe.
+// takes no sequences, and on a PC's screen under DOS, they become cell
+// attributes; anywhere else (a log, a pipe) the same text is written plain,
+// with LF line ends. Code page 437 bytes are shown as their Unicode
+// characters (UTF-8 on a stream). DOS writes a log as DOS text: the code
+// page 437 bytes themselves, with CR LF line ends. With NO_COLOR set and
+// not empty no colours are shown, though the screen is still cleared; on a
+// terminal with TERM=dumb the text is written as to a pipe.
 
 // Text colour 0-15 and background 0-7 for what is written next.
 void textcolor(int color);
@@ -29,17 +31,19 @@ void cprintf(const char *format, ...)
 #endif
     ;
 
-// Where the console goes: a stream (a terminal when it is a tty), or a
-// string, as a terminal or plain (a null string drops the text). Until one
-// is chosen it is standard output. consolerelease ends a capture: the
-// console goes back where it went before it. Captures nest four deep.
-void consoleopen(std::FILE *out);
-void consolecapture(std::string *sink, bool terminal);
+// Where the console goes: standard output, or a sink that takes the bytes a
+// console of kind how (not attributes) would get, with its context (a null
+// sink drops them). Until one is chosen it is standard output.
+// consolerelease ends a capture: the console goes back where it went before
+// it. Captures nest four deep.
+typedef void (*consolesink)(void *context, const char *bytes, std::size_t size);
+void consoleopen();
+void consolecapture(consolesink sink, void *context, consolekind how);
 void consolerelease();
 
-// Readies a stream that a program writes its own bytes to, as consoleopen
-// readies the console's: no LF to CR LF on any platform, a Windows console
+// Readies standard output for a program that writes its own bytes to it, as
+// consoleopen readies it: no LF to CR LF on any platform, a Windows console
 // switched to sequences and UTF-8 until exit. True when it shows colours.
-bool streamprepare(std::FILE *out);
+bool streamprepare();
 
 #endif

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "filesys.h"
+#include "textformat.h"
 
 
 namespace {
@@ -262,6 +263,34 @@ bool istemporary(const char *name, const char *base, bool anycase) {
   return name[suffixsize] == 0;
 }
 
+namespace {
+
+// the outputs open now, for a fatal report to discard: a run has at most
+// two open at once
+textoutput *openoutputs[4];
+
+void enrol(textoutput *output) {
+  for (textoutput *&slot : openoutputs)
+    if (slot == nullptr) {
+      slot = output;
+      return;
+    }
+}
+
+void unenrol(textoutput *output) {
+  for (textoutput *&slot : openoutputs)
+    if (slot == output)
+      slot = nullptr;
+}
+
+}  // namespace
+
+void discardoutputs() {
+  for (textoutput *output : openoutputs)
+    if (output != nullptr)
+      output->discard();
+}
+
 bool textoutput::open(const char *path, bool durable) {
   discard();
   clearfault();
@@ -292,6 +321,7 @@ bool textoutput::open(const char *path, bool durable) {
     return false;
   }
   std::setvbuf(file, nullptr, _IONBF, 0);
+  enrol(this);
   return true;
 }
 
@@ -328,9 +358,9 @@ void textoutput::print(const char *format, ...) {
   char text[256];
   std::va_list args;
   va_start(args, format);
-  int n = std::vsnprintf(text, sizeof text, format, args);
+  int n = vformattext(text, sizeof text, format, args);
   va_end(args);
-  if (n < 0 || static_cast<std::size_t>(n) >= sizeof text)
+  if (n < 0)
     failed = true;
   else
     write(text, n);
@@ -339,6 +369,7 @@ void textoutput::print(const char *format, ...) {
 bool textoutput::close() {
   if (file == nullptr)
     return false;
+  unenrol(this);
   flush();
   const bool renaming = temporary[0] != 0;
   // a device is written in place and never flushed
@@ -373,6 +404,7 @@ void textoutput::fault() {
 }
 
 void textoutput::discard() {
+  unenrol(this);
   if (file != nullptr)
     std::fclose(file);
   file = nullptr;

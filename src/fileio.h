@@ -195,10 +195,11 @@ class textoutput {
       ;
   // Completes the file; false when any write, the close or the rename failed.
   bool close();
+  // Drops the file unfinished: its temporary file goes, the old one stays.
+  void discard();
 
  private:
   void flush();
-  void discard();
   // a call to the system failed: its error code, the first only
   void fault();
 
@@ -235,6 +236,10 @@ class filelock {
  private:
   std::intptr_t handle = -1;
 };
+
+// Discards every text output still open, as a fatal report ends the run:
+// their temporary files go and the old files stay as they were.
+void discardoutputs();
 
 // base with a suffix of six letters and digits, different at every call:
 // a name for a new file or folder beside base.

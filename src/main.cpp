@@ -1,9 +1,8 @@
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "console.h"
-#include "stdfcts.h"
+#include "system.h"
 #include "vknfcts.h"
 
 namespace {
@@ -32,8 +31,8 @@ bool answered(int argc, char **argv, int *status) {
   else
     return false;
   // the same bytes on every platform
-  streamprepare(stdout);
-  *status = std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+  streamprepare();
+  *status = writestandard(text) ? 0 : 1;
   return true;
 }
 
@@ -43,15 +42,12 @@ int main(int argc, char **argv) {
   int status;
   if (answered(argc, argv, &status))
     return status;
-  try {
-    config cfg;
-    titlescreen();
-    initdata(&cfg, argc, argv);
-    std::int16_t number = getpos(cfg);
-    makequote(cfg, number);
-    endscreen();
-  } catch (const fatalexit &fatal) {
-    return fatal.status;
-  }
+  // a fatal report ends the process itself
+  config cfg;
+  titlescreen();
+  initdata(&cfg, argc, argv);
+  std::int16_t number = getpos(cfg);
+  makequote(cfg, number);
+  endscreen();
   return 0;
 }

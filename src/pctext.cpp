@@ -35,22 +35,24 @@ ansiforeground ansifore(int code) { return foretable[code]; }
 
 std::int16_t ansiback(int code) { return backtable[code]; }
 
-void appendutf8(unsigned code, std::string &out) {
+int utf8(unsigned code, char *out) {
   if (code < 0x80) {
-    out += static_cast<char>(code);
-    return;
+    out[0] = static_cast<char>(code);
+    return 1;
   }
   if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out[0] = static_cast<char>(0xC0 | (code >> 6));
+    out[1] = static_cast<char>(0x80 | (code & 0x3F));
+    return 2;
   }
-  out += static_cast<char>(0x80 | (code & 0x3F));
+  out[0] = static_cast<char>(0xE0 | (code >> 12));
+  out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (code & 0x3F));
+  return 3;
 }
 
 unsigned cp437tounicode(unsigned char byte) {
   return byte < 0x80 ? byte : highhalf[byte - 0x80];
 }
 
-void cp437toutf8(unsigned char byte, std::string &out) { appendutf8(cp437tounicode(byte), out); }
+int cp437toutf8(unsigned char byte, char *out) { return utf8(cp437tounicode(byte), out); }

@@ -2,7 +2,6 @@
 #define VKN_PCTEXT_H
 
 #include <cstdint>
-#include <string>
 
 // The PC colour text mode's two tables, for the screen file and the console
 // alike: its colour codes as ANSI values, and code page 437 as Unicode.
@@ -19,9 +18,9 @@ std::int16_t ansiback(int code);
 
 // The Unicode code point of a code page 437 byte.
 unsigned cp437tounicode(unsigned char byte);
-// One code page 437 byte, or one Unicode code point below 0x10000, appended
-// as UTF-8.
-void cp437toutf8(unsigned char byte, std::string &out);
-void appendutf8(unsigned code, std::string &out);
+// One code page 437 byte, or one Unicode code point below 0x10000, as UTF-8
+// into out (room for 3 bytes); returns how many bytes.
+int cp437toutf8(unsigned char byte, char *out);
+int utf8(unsigned code, char *out);
 
 #endif

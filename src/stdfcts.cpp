@@ -1,11 +1,10 @@
 #include "stdfcts.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "console.h"
 #include "fileio.h"
 #include "pctext.h"
+#include "system.h"
+#include "textformat.h"
 
 const char *const err[10] = {
     "",
@@ -28,8 +27,16 @@ void writereason(const char *program) {
     return;
   char reason[256];
   faultreason(fault.code, reason, sizeof reason);
-  std::fprintf(stderr, "%s: %s: %s\n", program, fault.path, reason);
+  char line[sizeof fault.path + sizeof reason + 16];
+  if (formattext(line, sizeof line, "%s: %s: %s\n", program, fault.path, reason) > 0)
+    writeerror(line);
 }
+
+namespace {
+
+void (*endhook)(int status) = nullptr;
+
+}  // namespace
 
 void fatalreport(const char *fctname, std::int16_t errorcode,
                  const char *errortext) {
@@ -46,12 +53,21 @@ void fatalreport(const char *fctname, std::int16_t errorcode,
     cputs("Error reported by function: Undefined\r\n");
   if (reasonprogram != nullptr)
     writereason(reasonprogram);
-  throw fatalexit{1};
+  discardoutputs();
+  if (endhook != nullptr)
+    endhook(1);
+  endprocess(1);
 }
 
-void *getheap(std::uint32_t nbytes) { return std::malloc(nbytes); }
+void (*fatalhook(void (*hook)(int status)))(int status) {
+  void (*replaced)(int) = endhook;
+  endhook = hook;
+  return replaced;
+}
 
-void freeheap(void *heapptr) { std::free(heapptr); }
+void *getheap(std::uint32_t nbytes) { return systemheap(nbytes); }
+
+void freeheap(void *heapptr) { systemfree(heapptr); }
 
 void ansicolor(std::int16_t fore, std::int16_t back, std::int16_t *ansbold,
                std::int16_t *ansfore, std::int16_t *ansback) {

@@ -6,19 +6,14 @@
 
 #include <cstdint>
 
-// Thrown by a failed check once the fatal report is on the console; main
-// turns it into the exit status, so every open file is closed by its owner.
-struct fatalexit {
-  int status;
-};
-
 // The report texts of error codes 1 to 9; code 0 is the caller's own.
 extern const char *const err[10];
 
-// Writes the fatal report in light gray and ends the run with status 1.
-// When a call to the system failed the file operation that the check
-// stopped at, the system's reason also goes to standard error, as
-// "vkn: FILE: REASON" (see writereason).
+// Writes the fatal report in light gray, discards the outputs still open
+// (the old files stay) and ends the process with status 1. When a call to
+// the system failed the file operation that the check stopped at, the
+// system's reason also goes to standard error, as "vkn: FILE: REASON" (see
+// writereason).
 [[noreturn]] void fatalreport(const char *fctname, std::int16_t errorcode,
                               const char *errortext);
 
@@ -28,6 +23,12 @@ extern const char *reasonprogram;
 // "program: FILE: REASON" on standard error for the file operation that
 // failed last, when a call to the system failed it; nothing otherwise.
 void writereason(const char *program);
+
+// The tests and vkncheck run the stages inside their own process: a hook of
+// theirs takes the end of the run in the place of the process's end (it
+// throws there); nullptr gives the process's end back. Returns the hook it
+// replaces.
+void (*fatalhook(void (*hook)(int status)))(int status);
 
 // The program's own check, not the standard macro: the name is kept, and the
 // parentheses stop a macro of that name from expanding. Inline, since it

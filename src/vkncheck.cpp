@@ -50,7 +50,7 @@ int loadconfig(const std::string &path, config *cfg) {
     return filefailure(path.c_str(), "cannot be opened");
   if (!readconfig(f, cfg, &fault)) {
     std::fprintf(stderr, "%s:%d: error: %s\n", path.c_str(), fault.line,
-                 fault.message("config").c_str());
+                 fault.message("config"));
     writereason("vkncheck");
     return 1;
   }
@@ -108,8 +108,10 @@ int show(const std::string &path, long number, bool terminal) {
   }
   std::string out;
   if (terminal) {
-    for (char c : bytes)
-      cp437toutf8(static_cast<unsigned char>(c), out);
+    for (char c : bytes) {
+      char utf8[3];
+      out.append(utf8, cp437toutf8(static_cast<unsigned char>(c), utf8));
+    }
   } else {
     out = bytes;
   }
@@ -164,7 +166,7 @@ int recount(const std::string &path) {
 
 int main(int argc, char **argv) {
   // the same bytes on every platform: no LF to CR LF on the way out
-  const bool terminal = streamprepare(stdout);
+  const bool terminal = streamprepare();
   std::string path = "VKN.CFG";
   bool named = false;
   long shown = 0;

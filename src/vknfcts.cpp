@@ -2,19 +2,19 @@
 
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "console.h"
 #include "fileio.h"
 #include "stdfcts.h"
+#include "system.h"
+#include "textformat.h"
 
-std::string fieldfault::message(const char *file) const {
-  char text[64];
+const char *fieldfault::message(const char *file) {
   if (noline)
-    std::snprintf(text, sizeof text, "No line after line %d", line);
+    formattext(text, sizeof text, "No line after line %d", line);
   else
-    std::snprintf(text, sizeof text, "Error reading line %d of %s file", line, file);
+    formattext(text, sizeof text, "Error reading line %d of %s file", line, file);
   return text;
 }
 
@@ -124,7 +124,7 @@ void initdata(config *cfg, int argc, char **argv) {
 
   fieldfault fault;
   bool read = readconfig(f, cfg, &fault);
-  (assert)(read, initdataname, 0, read ? nullptr : fault.message("config").c_str());
+  (assert)(read, initdataname, 0, read ? nullptr : fault.message("config"));
   f.close();
 }
 
@@ -144,9 +144,9 @@ void makeindex(const config &cfg) {
   (assert)(index.close(), getposname, 0, "Unable to create index file");
 }
 
-std::int16_t getpos(const config &cfg) { return getpos(cfg, std::time(nullptr)); }
+std::int16_t getpos(const config &cfg) { return getpos(cfg, calendarseconds()); }
 
-std::int16_t getpos(const config &cfg, std::time_t now) {
+std::int16_t getpos(const config &cfg, std::uint32_t now) {
   // Runs that share the index take their turns from its read to its
   // update, under a lock on the quote file, which no run replaces.
   filelock lock;
@@ -165,7 +165,7 @@ std::int16_t getpos(const config &cfg, std::time_t now) {
   std::int16_t last;
   fieldfault fault;
   bool read = readindex(f, &count, &last, &fault);
-  (assert)(read, getposname, 0, read ? nullptr : fault.message("index").c_str());
+  (assert)(read, getposname, 0, read ? nullptr : fault.message("index"));
   f.close();
 
   std::int16_t number;

@@ -6,8 +6,6 @@
 // the index and the quote block, and the random generator.
 
 #include <cstdint>
-#include <ctime>
-#include <string>
 
 #include "fileio.h"
 
@@ -46,11 +44,12 @@ struct config {
 
 // Where reading a file of field lines stopped: the line (0 when every line
 // was read), and whether its value could not be read or its line end is
-// missing. message() is the fatal report's text for it.
+// missing. message() is the fatal report's text for it, kept in text.
 struct fieldfault {
   int line = 0;
   bool noline = false;
-  std::string message(const char *file) const;
+  char text[64];
+  const char *message(const char *file);
 };
 
 // The configuration's 13 field lines into cfg; false at the first faulty
@@ -99,8 +98,8 @@ void makeindex(const config &cfg);
 // none), chooses this run's quote, writes the index back and returns the
 // quote's number.
 std::int16_t getpos(const config &cfg);
-// The same with the clock's reading handed in.
-std::int16_t getpos(const config &cfg, std::time_t now);
+// The same with the clock's reading (calendar seconds) handed in.
+std::int16_t getpos(const config &cfg, std::uint32_t now);
 // Finds quote number and writes the screen file: header, title bar, the
 // quote centred for the screen height, footer.
 void makequote(const config &cfg, std::int16_t number);

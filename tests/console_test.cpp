@@ -22,6 +22,21 @@ TEST(Console, PlainTranscriptHasNoSequencesAndLfLineEnds) {
   EXPECT_EQ(run.transcript, square + " Done\n\n");
 }
 
+// DOS's log of the console: the code page 437 bytes themselves, each line
+// end CR LF, whether the text had its CR or not.
+TEST(Console, DosTranscriptIsCodePage437WithCrLf) {
+  consolerun run = capture(
+      [] {
+        textcolor(14);
+        clrscr();
+        clreol();
+        cputs("\n\xfe Done\r\n\n");
+        cprintf("%s\r\n", "x");
+      },
+      consolekind::dostext);
+  EXPECT_EQ(run.transcript, "\r\n\xfe Done\r\n\r\nx\r\n");
+}
+
 TEST(Console, TerminalGetsColoursAndClearing) {
   consolerun run = capture(
       [] {
@@ -41,14 +56,17 @@ TEST(Console, TerminalGetsColoursAndClearing) {
 
 TEST(Console, CaptureGivesTheConsoleBackWhereItWent) {
   std::string outer;
-  consolecapture(&outer, true);
+  const consolesink append = [](void *to, const char *bytes, std::size_t size) {
+    static_cast<std::string *>(to)->append(bytes, size);
+  };
+  consolecapture(append, &outer, consolekind::ansi);
   textcolor(14);
   cputs("a");
   std::string inner;
   EXPECT_EQ(capturerun([] { cputs("b"); }, &inner), 0);
   EXPECT_EQ(capturerun([] { (assert)(0, "f", 0, "t"); }, &inner), 1);
   // a null string drops the text
-  consolecapture(nullptr, true);
+  consolecapture(nullptr, nullptr, consolekind::ansi);
   cputs("dropped");
   consolerelease();
   // still in yellow, which the terminal already shows
@@ -69,9 +87,8 @@ TEST(Console, CodePage437BecomesUtf8) {
       {0xff, "\xc2\xa0"},
   };
   for (const auto &c : cases) {
-    std::string out;
-    cp437toutf8(c.byte, out);
-    EXPECT_EQ(out, c.utf8) << "byte " << int(c.byte);
+    char out[3];
+    EXPECT_EQ(std::string(out, cp437toutf8(c.byte, out)), c.utf8) << "byte " << int(c.byte);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "fileio.h"
 #include "stdfcts.h"
 #include "testutil.h"
 
@@ -42,6 +43,25 @@ TEST(FatalReport, ReportsByCode) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.transcript, opening + c.expected) << "code " << c.code;
   }
+}
+
+// The report ends the process without unwinding: the outputs still open are
+// dropped by the report itself, so no temporary file is left and the old
+// file stays.
+TEST(FatalReport, DiscardsTheOpenOutputs) {
+  scopedtempdir dir;
+  dir.write("QUOTE.ANS", "old");
+  textoutput first;
+  textoutput second;
+  ASSERT_TRUE(first.open(dir.file("QUOTE.ANS").c_str()));
+  ASSERT_TRUE(second.open(dir.file("QUOTES.IDX").c_str(), true));
+  first.write("new", 3);
+  consolerun run = capture([] { (assert)(0, "f", 0, "t"); });
+  EXPECT_EQ(run.status, 1);
+  // both still alive here, yet gone from the folder
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"QUOTE.ANS"});
+  EXPECT_EQ(dir.read("QUOTE.ANS"), "old");
+  EXPECT_FALSE(first.close());
 }
 
 TEST(FatalReport, ShownInLightGrayOnATerminal) {

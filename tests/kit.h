@@ -1,6 +1,7 @@
 #ifndef VKN_KIT_H
 #define VKN_KIT_H
 
+#include <ctime>
 #include <string>
 
 #include "testutil.h"

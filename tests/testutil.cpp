@@ -62,8 +62,12 @@ std::string readfile(const std::string &path) {
 }
 
 consolerun capture(const std::function<void()> &code, bool terminal) {
+  return capture(code, terminal ? consolekind::ansi : consolekind::plain);
+}
+
+consolerun capture(const std::function<void()> &code, consolekind how) {
   consolerun run{0, ""};
-  run.status = capturerun(code, &run.transcript, terminal);
+  run.status = capturerun(code, &run.transcript, how);
   return run;
 }
 

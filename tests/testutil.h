@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
+
 // A fresh folder, removed with everything in it when the test ends.
 class scopedtempdir {
  public:
@@ -29,12 +31,14 @@ void writefile(const std::string &path, const std::string &bytes);
 std::string readfile(const std::string &path);
 
 // Runs code that writes to the console: the transcript (plain unless
-// terminal is set) and the exit status a fatal report would give.
+// terminal is set, or as a console of kind how shows it) and the exit
+// status a fatal report would give.
 struct consolerun {
   int status;
   std::string transcript;
 };
 consolerun capture(const std::function<void()> &code, bool terminal = false);
+consolerun capture(const std::function<void()> &code, consolekind how);
 
 // Runs the built vkn in a folder, standard output to a pipe or to a
 // pseudo-terminal, and collects what it printed.

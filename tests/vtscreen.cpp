@@ -43,10 +43,12 @@ void vtscreen::feedutf8(const std::string &bytes) {
 }
 
 void vtscreen::feedcp437(const std::string &bytes) {
-  std::string utf8;
-  for (char c : bytes)
-    cp437toutf8(static_cast<unsigned char>(c), utf8);
-  feedutf8(utf8);
+  std::string out;
+  for (char c : bytes) {
+    char units[3];
+    out.append(units, cp437toutf8(static_cast<unsigned char>(c), units));
+  }
+  feedutf8(out);
 }
 
 namespace {
@@ -70,8 +72,10 @@ unsigned vtscreen::code(int row, int col) const {
 
 std::string vtscreen::text(int row, int col, int n) const {
   std::string out;
-  for (int c = col; c < col + n; c++)
-    appendutf8(code(row, c), out);
+  for (int c = col; c < col + n; c++) {
+    char units[3];
+    out.append(units, utf8(code(row, c), units));
+  }
   return out;
 }
 

@@ -1,0 +1,30 @@
+#ifndef VKN_SYSTEM_H
+#define VKN_SYSTEM_H
+
+#include <cstdint>
+
+// The clock, the heap, the environment, the program's own texts and the
+// end of the process, one source file per platform: system-hosted.cpp
+// (POSIX and Windows) and system-dos.cpp.
+
+// The calendar time in seconds, its low 32 bits.
+std::uint32_t calendarseconds();
+
+// A heap block, or nullptr; the DOS build has no heap and always says none.
+void *systemheap(std::uint32_t nbytes);
+void systemfree(void *block);
+
+// An environment variable's value, nullptr when it is not set (always on
+// DOS, where the tool's conventions take none).
+const char *environment(const char *name);
+
+// Writes text of the program's own (LF line ends) to standard output, or to
+// standard error, with the platform's line ends; writestandard tells whether
+// all of it went out.
+bool writestandard(const char *text);
+void writeerror(const char *text);
+
+// Ends the process with status, by the platform's normal exit.
+[[noreturn]] void endprocess(int status);
+
+#endif
