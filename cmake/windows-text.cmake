@@ -2,9 +2,9 @@
 #
 # Writes the text of IN to OUT with DOS line ends, for the Windows ZIP.
 # With GROFF, IN is a man page and the text is groff's plain rendering of
-# it, without bold or underline. The text holds no NUL byte.
+# it, without bold, underline or hyphenation. The text holds no NUL byte.
 if(GROFF)
-  execute_process(COMMAND ${GROFF} -man -Tutf8 -P-cbou ${IN}
+  execute_process(COMMAND ${GROFF} -man -Tutf8 -P-cbou -rHY=0 ${IN}
                   OUTPUT_VARIABLE text RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "groff could not format ${IN}")
