@@ -2,6 +2,8 @@
 # that the programs' newest versioned symbol needs, as dpkg-shlibdeps finds
 # it for a native build.
 if(CPACK_GENERATOR STREQUAL "DEB")
+  # CPACK_VKN_BINARIES: the built programs, written by the build
+  include(${CPACK_VKN_PROGRAMS})
   set(newest 0)
   foreach(binary IN LISTS CPACK_VKN_BINARIES)
     execute_process(COMMAND readelf --dyn-syms -W "${binary}"
