@@ -26,6 +26,14 @@ void folderof(const char *path, char *folder) {
   folder[n] = 0;
 }
 
+// The file's name when target lies right in folder (its first head bytes),
+// else nullptr.
+const char *namein(const char *target, const char *folder, std::size_t head) {
+  if (std::strncmp(target, folder, head) != 0 || std::strchr(target + head, '/') != nullptr)
+    return nullptr;
+  return target + head;
+}
+
 // A lock taken with flock on an open file; where the file system keeps
 // none (some network shares), the call fails with something else than
 // EWOULDBLOCK.
@@ -101,28 +109,41 @@ void preparewrites() {
 // can be locked is a leftover. The writer locks its file right after
 // making it and checks that it still has a name, so a file taken between
 // the two is never written.
-void removeleftovers(const char *target) {
-  char folder[linkpathsize];
-  folderof(target, folder);
-  const char *base = target + std::strlen(folder);
-  DIR *dir = opendir(folder[0] != 0 ? folder : ".");
-  if (dir == nullptr)
-    return;
-  const int dirfd = ::dirfd(dir);
-  while (const struct dirent *entry = readdir(dir)) {
-    if (!istemporary(entry->d_name, base, false))
+void removedeadtemporaries(const char *const *targets, int count) {
+  for (int i = 0; i < count; i++) {
+    char folder[linkpathsize];
+    folderof(targets[i], folder);
+    const std::size_t head = std::strlen(folder);
+    // the later targets of this folder are looked for in the same read
+    bool seen = false;
+    for (int j = 0; j < i; j++)
+      seen |= namein(targets[j], folder, head) != nullptr;
+    if (seen)
       continue;
-    int fd = openat(dirfd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    DIR *dir = opendir(head > 0 ? folder : ".");
+    if (dir == nullptr)
       continue;
-    struct stat held, named;
-    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flockstate(fd) == lockstate::held &&
-        fstatat(dirfd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-      unlinkat(dirfd, entry->d_name, 0);
-    ::close(fd);
+    const int dirfd = ::dirfd(dir);
+    while (const struct dirent *entry = readdir(dir)) {
+      bool ours = false;
+      for (int j = i; j < count; j++) {
+        const char *base = namein(targets[j], folder, head);
+        ours |= base != nullptr && istemporary(entry->d_name, base, false);
+      }
+      if (!ours)
+        continue;
+      int fd = openat(dirfd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0)
+        continue;
+      struct stat held, named;
+      if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flockstate(fd) == lockstate::held &&
+          fstatat(dirfd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+          named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        unlinkat(dirfd, entry->d_name, 0);
+      ::close(fd);
+    }
+    closedir(dir);
   }
-  closedir(dir);
 }
 
 std::FILE *createtemporary(const char *target, unsigned mode, char *name) {

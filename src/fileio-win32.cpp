@@ -92,28 +92,31 @@ void preparewrites() {}
 
 // An open file cannot be deleted (the C library shares it for reading and
 // writing only): what can be deleted is a leftover of a run that died.
-void removeleftovers(const char *target) {
-  const char *base = target;
-  for (const char *p = target; *p != 0; p++)
-    if (*p == '/' || *p == '\\' || *p == ':')
-      base = p + 1;
-  const std::size_t head = base - target;
-  char pattern[temporarysize + 8];
-  std::memcpy(pattern, target, head);
-  std::strcpy(pattern + head, base);
-  std::strcat(pattern, ".vkn-*");
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA(pattern, &found);
-  if (search == INVALID_HANDLE_VALUE)
-    return;
-  do {
-    if (!istemporary(found.cFileName, base, true) ||
-        head + std::strlen(found.cFileName) >= sizeof pattern)
+void removedeadtemporaries(const char *const *targets, int count) {
+  for (int i = 0; i < count; i++) {
+    const char *target = targets[i];
+    const char *base = target;
+    for (const char *p = target; *p != 0; p++)
+      if (*p == '/' || *p == '\\' || *p == ':')
+        base = p + 1;
+    const std::size_t head = base - target;
+    char pattern[temporarysize + 8];
+    std::memcpy(pattern, target, head);
+    std::strcpy(pattern + head, base);
+    std::strcat(pattern, ".vkn-*");
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE)
       continue;
-    std::strcpy(pattern + head, found.cFileName);
-    DeleteFileA(pattern);
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
+    do {
+      if (!istemporary(found.cFileName, base, true) ||
+          head + std::strlen(found.cFileName) >= sizeof pattern)
+        continue;
+      std::strcpy(pattern + head, found.cFileName);
+      DeleteFileA(pattern);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
 }
 
 std::FILE *createtemporary(const char *target, unsigned, char *name) {

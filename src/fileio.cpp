@@ -303,7 +303,6 @@ bool textoutput::open(const char *path, bool durable) {
   unsigned mode;
   switch (placement(path, target, &mode)) {
     case place::byrename:
-      removeleftovers(target);
       file = createtemporary(target, mode, temporary);
       if (file == nullptr)
         temporary[0] = 0;
@@ -411,6 +410,18 @@ void textoutput::discard() {
   if (temporary[0] != 0)
     std::remove(temporary);
   temporary[0] = 0;
+}
+
+void removeleftovers(const char *const *paths, int count) {
+  char targets[mostleftovers][linkpathsize];
+  const char *found[mostleftovers];
+  int n = 0;
+  for (int i = 0; i < count && n < mostleftovers; i++) {
+    unsigned mode;
+    if (placement(paths[i], targets[n], &mode) == place::byrename)
+      found[n] = targets[n], n++;
+  }
+  removedeadtemporaries(found, n);
 }
 
 bool filelock::lock(const char *path) {

@@ -241,6 +241,12 @@ class filelock {
 // their temporary files go and the old files stay as they were.
 void discardoutputs();
 
+// Removes the leftovers of runs that died (killed, or cut off by a power
+// cut) of their temporary files for the files at paths, links followed;
+// never a file that another run still writes, nor any other name.
+const int mostleftovers = 2;
+void removeleftovers(const char *const *paths, int count);
+
 // base with a suffix of six letters and digits, different at every call:
 // a name for a new file or folder beside base.
 std::string uniquename(const std::string &base);

@@ -28,9 +28,10 @@ void preparewrites();
 void temporaryname(const char *target, char *name);
 bool istemporary(const char *name, const char *base, bool anycase);
 
-// Removes what runs that died left of their temporary files for target,
-// never a file that a running one still writes.
-void removeleftovers(const char *target);
+// Removes what runs that died left of their temporary files for the
+// targets, never a file that a running one still writes; targets in one
+// folder are looked for in one read of it.
+void removedeadtemporaries(const char *const *targets, int count);
 
 // A new, empty file beside target under a temporary name of its own (into
 // name), open for binary writing, held by this run so that no other run

@@ -134,6 +134,8 @@ int recount(const std::string &path) {
     std::fprintf(stderr, "%s: error: in use by another run of vkn; try again\n", cfg.indexpath);
     return 1;
   }
+  const char *const outputs[] = {cfg.indexpath};
+  removeleftovers(outputs, 1);
   textinput quotes;
   if (!quotes.open(cfg.quotepath))
     return filefailure(cfg.quotepath, "cannot be opened");

@@ -151,6 +151,8 @@ std::int16_t getpos(const config &cfg, std::uint32_t now) {
   // update, under a lock on the quote file, which no run replaces.
   filelock lock;
   (assert)(lock.lock(cfg.quotepath), getposname, 0, "Index file still in use by another run");
+  const char *const outputs[] = {cfg.indexpath, cfg.outputpath};
+  removeleftovers(outputs, 2);
   textinput f;
   // counted anew only when there is none: an index that is there but
   // cannot be read is kept for the sysop to look at

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <random>
 
@@ -379,34 +380,41 @@ TEST(TextOutput, ReplacesOnlyWhenClosed) {
 #endif
 }
 
-// A temporary name of a run that died is removed when its file is next
-// replaced; a sysop's files, and other files' temporaries, are kept.
-TEST(TextOutput, LeftoversOfRunsThatDiedAreRemoved) {
+// removeleftovers on the given paths.
+void removeleftovers(const std::vector<std::string> &paths) {
+  std::vector<const char *> names;
+  for (const std::string &path : paths)
+    names.push_back(path.c_str());
+  ::removeleftovers(names.data(), static_cast<int>(names.size()));
+}
+
+// The temporary names of a run that died are removed, for each file named,
+// in its own folder; a sysop's files, and other files' temporaries, are
+// kept.
+TEST(Leftovers, ThoseOfRunsThatDiedAreRemoved) {
   scopedtempdir dir;
-  dir.write("o", "old");
-  const std::vector<std::string> leftovers = {"o.vkn-abc123", "o.vkn-000000", "o.vkn-zzzzzz"};
+  std::filesystem::create_directory(dir.file("sub"));
+  const std::vector<std::string> leftovers = {"o.vkn-abc123", "o.vkn-000000", "p.vkn-zzzzzz",
+                                              "sub/q.vkn-k3j9x2"};
   const std::vector<std::string> kept = {
-      "o.backup",     "o.abc123",      "o.vkn-backup1", "o.vkn-ABC123",  "o.vkn-abc12",
-      "o.vkn-abc1234", "xo.vkn-abc123", "p.vkn-abc123", "o.vkn-abc123.bak", "o.vkn-abc_12"};
+      "o.backup",      "o.abc123",      "o.vkn-backup1", "o.vkn-ABCDEF",     "o.vkn-abc12",
+      "o.vkn-abc1234", "xo.vkn-abc123", "r.vkn-abc123",  "o.vkn-abc123.bak", "o.vkn-abc_12",
+      "sub/o.vkn-abc123"};
   for (const std::string &name : leftovers)
     dir.write(name, "part of a screen");
   for (const std::string &name : kept)
     dir.write(name, "the sysop's");
-  textoutput out;
-  ASSERT_TRUE(out.open(dir.file("o").c_str()));
-  out.write("new\n", 4);
-  ASSERT_TRUE(out.close());
-  std::vector<std::string> expected = kept;
-  expected.push_back("o");
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(dir.list(), expected);
+  removeleftovers({dir.file("o"), dir.file("p")});
+  removeleftovers({dir.file("sub/q")});
+  for (const std::string &name : leftovers)
+    EXPECT_FALSE(dir.exists(name)) << name;
   for (const std::string &name : kept)
-    EXPECT_EQ(dir.read(name), "the sysop's");
+    EXPECT_EQ(dir.read(name), "the sysop's") << name;
 }
 
-// Two writers of one file at once: neither takes the other's temporary
-// file for a leftover, and the one closed last is the file.
-TEST(TextOutput, ATemporaryBeingWrittenIsNoLeftover) {
+// Two writers of one file at once: the temporary file of the one still
+// writing is no leftover, and the one closed last is the file.
+TEST(Leftovers, ATemporaryBeingWrittenIsNone) {
   scopedtempdir dir;
   dir.write("o", "old");
   textoutput first;
@@ -414,6 +422,7 @@ TEST(TextOutput, ATemporaryBeingWrittenIsNoLeftover) {
   first.write("first\n", 6);
   {
     textoutput second;
+    removeleftovers({dir.file("o")});
     ASSERT_TRUE(second.open(dir.file("o").c_str()));
     second.write("second\n", 7);
     EXPECT_EQ(dir.list().size(), 3u);
@@ -428,24 +437,17 @@ TEST(TextOutput, ATemporaryBeingWrittenIsNoLeftover) {
 #if !defined(_WIN32)
 // A temporary file that another process holds is one a live run writes:
 // kept until the hold ends, then removed.
-TEST(TextOutput, AHeldTemporaryIsKeptUntilLetGo) {
+TEST(Leftovers, AHeldTemporaryIsKeptUntilLetGo) {
   scopedtempdir dir;
-  dir.write("o", "old");
   dir.write("o.vkn-k3j9x2", "complete");
   int held = open(dir.file("o.vkn-k3j9x2").c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
-  auto replace = [&] {
-    textoutput out;
-    ASSERT_TRUE(out.open(dir.file("o").c_str()));
-    out.write("new\n", 4);
-    ASSERT_TRUE(out.close());
-  };
-  replace();
-  EXPECT_EQ(dir.list(), (std::vector<std::string>{"o", "o.vkn-k3j9x2"}));
+  removeleftovers({dir.file("o")});
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"o.vkn-k3j9x2"});
   close(held);
-  replace();
-  EXPECT_EQ(dir.list(), std::vector<std::string>{"o"});
+  removeleftovers({dir.file("o")});
+  EXPECT_TRUE(dir.list().empty());
 }
 #endif
 

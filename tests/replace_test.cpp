@@ -85,12 +85,15 @@ std::vector<chaincase> chains(const std::string &file) {
   };
 }
 
-// The file a link leads to gets the new contents; the link stays a link.
+// The file a link leads to gets the new contents, and the leftovers beside
+// it are removed; the link stays a link.
 TEST(Links, AGoodRunReplacesTheFileTheLinkLeadsTo) {
   for (const char *file : {"QUOTE.ANS", "QUOTES.IDX"}) {
     for (const chaincase &c : chains(file)) {
       linkedkit kit(file, c.links);
       const std::string expected = plainresult(kit, file);
+      // one left by a run that died, in the folder of the file it replaced
+      kit.dir.write("store/real.vkn-k3j9x2", "part of it");
       processrun run = runvkn(kit.dir.path(), {});
       EXPECT_EQ(run.status, 0) << file << ", " << c.what << "\n" << run.output;
       EXPECT_EQ(kit.dir.read("store/real"), expected) << file << ", " << c.what;
