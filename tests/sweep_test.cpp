@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -131,11 +134,16 @@ sweepresult sweep(const files &state) {
     auto it = state.find(name);
     return it == state.end() ? std::string("(none)") : it->second;
   };
+  const std::regex reason("vkn: (VKN\\.CFG|QUOTES\\.TXT|QUOTES\\.IDX|HEADER\\.ANS|FOOTER\\.ANS|"
+                           "QUOTE\\.ANS): " +
+                           std::string(std::strerror(EIO)) + "\n");
   for (const kitcall &call : calls) {
     scopedtempdir dir;
     restore(dir, state);
     std::string inject = call.name + ":error=EIO:when=" + std::to_string(call.occurrence);
-    processrun run = runvkn(dir.path(), {}, strace(trace, inject));
+    runoptions options = strace(trace, inject);
+    options.errorsapart = true;
+    processrun run = runvkn(dir.path(), {}, options);
     const std::string what = inject + " on " + call.line + "\n" + run.output;
     counts.injected++;
     EXPECT_NE(readfile(trace).find("(INJECTED)"), std::string::npos) << what;
@@ -148,6 +156,7 @@ sweepresult sweep(const files &state) {
       counts.completed++;
       ok = now == after;
       EXPECT_TRUE(ok) << what << "completed, but not with the clean run's files";
+      EXPECT_EQ(run.errors, "") << what;
     } else {
       std::string index = has("QUOTES.IDX");
       std::string screen = has("QUOTE.ANS");
@@ -161,6 +170,8 @@ sweepresult sweep(const files &state) {
                       << index << "screen of " << screen.size() << " bytes, "
                       << (leftover ? "a file left behind" : "nothing left behind");
       counts.reported++;
+      // the kernel's reason, for a file as the configuration names it
+      EXPECT_TRUE(std::regex_match(run.errors, reason)) << what << "standard error: " << run.errors;
     }
     counts.survived += ok;
   }
