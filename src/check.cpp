@@ -484,7 +484,9 @@ class checker {
   blockfit plainfits[quotelines + 1];
   bool plainknown[quotelines + 1] = {};
   std::map<std::string, blockfit> ownfits;
+  long blocks = 0;
   quotescan scan = {};
+  std::string quotefile;
   long realcount = -1;
 };
 
@@ -724,7 +726,8 @@ bool checker::readscreen(const char *path, int line, const char *which, std::str
 }
 
 void checker::readquotes() {
-  const std::string file = cfg.quotepath;
+  quotefile = cfg.quotepath;
+  const std::string &file = quotefile;
   textinput f;
   if (!f.open(cfg.quotepath)) {
     add(report.config, 5, finding::error, "open",
@@ -816,7 +819,7 @@ void checker::readquotes() {
 
 // One piece as vkn reads it; plain: it holds no byte to warn of.
 void checker::piece(const char *p, int n, bool plain) {
-  const std::string file = cfg.quotepath;
+  const std::string &file = quotefile;
   const long at = scan.line;
   const bool continued = scan.midline;
   const bool lf = p[n - 1] == LF;
@@ -825,11 +828,13 @@ void checker::piece(const char *p, int n, bool plain) {
   scan.midline = !lf;
   if (!continued && !lf && n == piecesize)
     add(file, at, finding::warning, "long",
-        "line of more than 254 bytes: vkn reads each further 254 bytes of it as a line of its own");
+        "line of more than " + std::to_string(piecesize) + " bytes: vkn reads each further " +
+            std::to_string(piecesize) + " bytes of it as a line of its own");
   if (static_cast<unsigned char>(p[0]) == scan.sep) {
     if (continued)
       add(file, at, finding::warning, "long",
-          "a part of this line beyond its 254th byte begins with the separator and is taken for "
+          "a part of this line beyond its " + std::to_string(piecesize) +
+              "th byte begins with the separator and is taken for "
           "a separator line");
     endquote(at);
     return;
@@ -848,7 +853,8 @@ void checker::piece(const char *p, int n, bool plain) {
   }
   if (length > shownwidth)
     add(file, at, finding::warning, "wide",
-        "line of " + std::to_string(length) + " characters: callers see its first 78");
+        "line of " + std::to_string(length) + " characters: callers see its first " +
+            std::to_string(shownwidth));
   if (plain)
     return;
   if (scan.lines <= quotelines && movescursor(p, n))
@@ -883,7 +889,7 @@ void checker::piece(const char *p, int n, bool plain) {
 
 // The separator line at line at closes the quote being read.
 void checker::endquote(long at) {
-  const std::string file = cfg.quotepath;
+  const std::string &file = quotefile;
   const long count = ++scan.count;
   const long first = scan.start != 0 ? scan.start : at;
   if (scan.lines == 0)
@@ -1030,7 +1036,8 @@ const blockfit *checker::measure(int lines) {
   // the colours move nothing; those out of range are reported already
   config colours = cfg;
   colours.titlefore = colours.titleback = colours.quotefore = colours.quoteback = 0;
-  const std::string path = scratch.path + "/block";
+  // a name of its own each: a rename over an older file may flush it to the disk
+  const std::string path = scratch.path + "/block" + std::to_string(++blocks);
   std::string block;
   {
     auto out = std::make_unique<textoutput>();

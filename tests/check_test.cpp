@@ -361,7 +361,8 @@ TEST(Vkncheck, TenOfAKindThenANote) {
   for (size_t at = 0; (at = run.output.find("warning: tab", at)) != std::string::npos; at++)
     tabs++;
   EXPECT_EQ(tabs, 10u) << run.output;
-  EXPECT_NE(run.output.find("QUOTES.TXT:21: note: 15 more like the one above left out"),
+  EXPECT_NE(run.output.find("QUOTES.TXT:21: note: 15 more like the one above left out; expand "
+                            "QUOTES.TXT > QUOTES.TXT.new puts spaces in the place of tabs\n"),
             std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("VKN.CFG: 0 errors, 25 warnings; 25 quotes"), std::string::npos);
@@ -373,12 +374,12 @@ TEST(Vkncheck, TenOfAKindThenANote) {
 TEST(Vkncheck, QuotesAreThePiecesVknReads) {
   std::mt19937 random(7);
   const std::string units[] = {"%", "\n", "\n", "a", "b", " ", "\r", "\t", "\xc3\xaf", std::string(1, '\0'),
-                               "\x1a"};
+                               "\x1b", "\x1a"};
   for (int round = 0; round < 300; round++) {
     std::string bytes;
     size_t size = random() % (round < 250 ? 2000 : 300000);
     while (bytes.size() < size) {
-      const std::string &unit = units[random() % (round % 4 == 0 ? 11 : round % 4 == 1 ? 6 : 10)];
+      const std::string &unit = units[random() % (round % 4 == 0 ? 12 : round % 4 == 1 ? 6 : 11)];
       size_t times = random() % 5 == 0 ? 1 + random() % 300 : 1;
       for (size_t i = 0; i < times; i++)
         bytes += unit;
@@ -413,6 +414,12 @@ TEST(Vkncheck, QuotesAreThePiecesVknReads) {
         expected.insert({at, "tab"});
       if (std::string(piece, n).find("\xc3\xaf") != std::string::npos)
         expected.insert({at, "utf8"});
+      // what vkn writes of the line: up to a NUL, at most 78 characters
+      const size_t nul = strnlen(piece, n);
+      if (nul < static_cast<size_t>(n) && nul <= 78)
+        expected.insert({at, "nul"});
+      if (text.substr(0, 78).find('\x1b') != std::string::npos)
+        expected.insert({at, "control"});
     }
     std::filesystem::path here = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
@@ -422,7 +429,8 @@ TEST(Vkncheck, QuotesAreThePiecesVknReads) {
     EXPECT_EQ(report.quotes, static_cast<long>(held.size()));
     std::set<std::pair<long, std::string>> found;
     for (const finding &f : report.findings)
-      if (f.type == "wide" || f.type == "tab" || f.type == "utf8")
+      if (f.type == "wide" || f.type == "tab" || f.type == "utf8" || f.type == "nul" ||
+          f.type == "control")
         found.insert({f.line, f.type});
     ASSERT_EQ(found, expected) << "round " << round;
   }
