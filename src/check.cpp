@@ -293,6 +293,10 @@ bool readbytes(const std::string &path, std::string *bytes) {
 
 namespace {
 
+void append(void *bytes, const char *data, std::size_t size) {
+  static_cast<std::string *>(bytes)->append(data, size);
+}
+
 std::string quoted(const std::string &text) { return "\"" + text + "\""; }
 
 std::string plural(long n, const char *one, const char *many) {
@@ -478,13 +482,19 @@ class checker {
   std::vector<std::string> configlines;
   std::string header, footer;
   bool haveheader = false, havefooter = false;
-  scratchfolder scratch;
   std::unique_ptr<screenmodel> afterheader;  // the screen once the header is drawn
   bool measurable = false;
   blockfit plainfits[quotelines + 1];
   bool plainknown[quotelines + 1] = {};
   std::map<std::string, blockfit> ownfits;
-  long blocks = 0;
+  // the text output that vkn writes its screens with, into memory
+  std::unique_ptr<textoutput> out;
+  textoutput &output() {
+    // its buffer left as it is: only what is written is touched
+    if (out == nullptr)
+      out.reset(new textoutput);
+    return *out;
+  }
   quotescan scan = {};
   std::string quotefile;
   long realcount = -1;
@@ -699,24 +709,15 @@ bool checker::readscreen(const char *path, int line, const char *which, std::str
     return false;
   }
   // the bytes vkn writes of it, by the very copy vkn makes
-  const std::string copy = scratch.path + "/" + which;
-  auto out = std::make_unique<textoutput>();
-  bool written = !scratch.path.empty() && out->open(copy.c_str());
-  if (written) {
-    copytext(f, *out);
-  } else {
-    const char *run;
-    std::size_t size;
-    while (f.getrun(&run, &size)) {
-    }
-  }
+  output().open(append, bytes);
+  copytext(f, output());
   if (f.failed()) {
     add(report.config, line, finding::error, "read",
         std::string(which) + " file " + quoted(path) + ": read error: every run stops with " +
             quoted(std::string("Error reading ") + which + " file"));
     return false;
   }
-  if (!written || !out->close() || !readbytes(copy, bytes))
+  if (!output().close())
     return false;
   if (bytes->rfind("\xef\xbb\xbf", 0) == 0)
     add(path, 1, finding::warning, "bom",
@@ -1036,17 +1037,11 @@ const blockfit *checker::measure(int lines) {
   // the colours move nothing; those out of range are reported already
   config colours = cfg;
   colours.titlefore = colours.titleback = colours.quotefore = colours.quoteback = 0;
-  // a name of its own each: a rename over an older file may flush it to the disk
-  const std::string path = scratch.path + "/block" + std::to_string(++blocks);
   std::string block;
-  {
-    auto out = std::make_unique<textoutput>();
-    if (!out->open(path.c_str()))
-      return nullptr;
-    writeblock(*out, colours, buffer, lines);
-    if (!out->close() || !readbytes(path, &block))
-      return nullptr;
-  }
+  output().open(append, &block);
+  writeblock(output(), colours, buffer, lines);
+  if (!output().close())
+    return nullptr;
   blockfit fit;
   screenmodel screen = *afterheader;
   screen.scrolls = 0;
@@ -1115,19 +1110,14 @@ checkreport checker::run() {
     add(report.config, 13, finding::warning, "screen",
         "a screen height of " + std::to_string(cfg.screen) + " rows: no block fits it");
   } else if (haveheader && havefooter) {
-    if (scratch.path.empty()) {
-      add(report.config, 0, finding::note, "rows",
-          "no scratch folder for the screens, so how each quote fits the screen was not checked");
-    } else {
-      afterheader = std::make_unique<screenmodel>(cfg.screen);
-      afterheader->feed(header);
-      measurable = true;
-      if (afterheader->scrolls > 0)
-        add(report.config, 7, finding::warning, "header",
-            "the header runs past the last row " + std::to_string(cfg.screen) +
-                ": the screen scrolls up " + plural(afterheader->scrolls, "row", "rows") +
-                " before the quote is drawn");
-    }
+    afterheader = std::make_unique<screenmodel>(cfg.screen);
+    afterheader->feed(header);
+    measurable = true;
+    if (afterheader->scrolls > 0)
+      add(report.config, 7, finding::warning, "header",
+          "the header runs past the last row " + std::to_string(cfg.screen) +
+              ": the screen scrolls up " + plural(afterheader->scrolls, "row", "rows") +
+              " before the quote is drawn");
   }
   readquotes();
   checkindex();

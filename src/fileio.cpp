@@ -324,7 +324,21 @@ bool textoutput::open(const char *path, bool durable) {
   return true;
 }
 
+bool textoutput::open(textsink sink, void *context) {
+  discard();
+  failed = false;
+  used = 0;
+  this->sink = sink;
+  this->context = context;
+  return true;
+}
+
 void textoutput::flush() {
+  if (sink != nullptr) {
+    sink(context, buffer, used);
+    used = 0;
+    return;
+  }
   if (used > 0 && std::fwrite(buffer, 1, used, file) != used)
     fault();
   used = 0;
@@ -366,6 +380,11 @@ void textoutput::print(const char *format, ...) {
 }
 
 bool textoutput::close() {
+  if (sink != nullptr) {
+    flush();
+    sink = nullptr;
+    return !failed;
+  }
   if (file == nullptr)
     return false;
   unenrol(this);
@@ -403,6 +422,7 @@ void textoutput::fault() {
 }
 
 void textoutput::discard() {
+  sink = nullptr;
   unenrol(this);
   if (file != nullptr)
     std::fclose(file);

@@ -185,6 +185,11 @@ class textoutput {
 
   // False when the file, or its temporary file, cannot be created.
   bool open(const char *path, bool durable = false);
+  // The same text rules into memory, for a checker that measures what a
+  // run writes: every full buffer, and the rest at close(), goes to
+  // sink(context, data, size) instead of a file.
+  typedef void (*textsink)(void *context, const char *data, std::size_t size);
+  bool open(textsink sink, void *context);
   // Text with its LFs as CR LF.
   void write(const char *data, std::size_t size);
   // The same with a printf format, for short texts.
@@ -204,6 +209,8 @@ class textoutput {
   void fault();
 
   std::FILE *file = nullptr;
+  textsink sink = nullptr;
+  void *context = nullptr;
   // the path as the caller gave it, for the record of a failure
   char name[faultpathsize] = "";
   char target[linkpathsize] = "";
