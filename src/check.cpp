@@ -589,7 +589,8 @@ void checker::checkvalues(const configlook &look) {
   for (int i = 0; i < 5; i++)
     if (look.cut[i])
       add(path, 5 + i, finding::error, "path",
-          "path longer than 80 bytes: vkn uses its first 80, " + quoted(paths[i]) +
+          "path longer than " + std::to_string(wordwidth) + " bytes: vkn uses its first " +
+              std::to_string(wordwidth) + ", " + quoted(paths[i]) +
               ", another file than the one named");
 }
 

@@ -59,12 +59,14 @@ verdict terminal(const std::string &screen, size_t header, size_t footer, int ro
   return v;
 }
 
-std::string randomtext(std::mt19937 &random, int most) {
-  static const char letters[] = "abcdefghij   KLMNOP.,\xb0\xdb\xc4";
+std::string randomtext(std::mt19937 &random, int most, bool controls = false) {
+  static const char letters[] = "abcdefghij   KLMNOP.,\xb0\xdb\xc4\xff\t\b";
+  // tabs and backspaces only where asked
+  const size_t kinds = sizeof letters - (controls ? 1 : 3);
   std::string text(random() % (most + 1), ' ');
   const bool blank = random() % 6 == 0;
   for (char &c : text)
-    c = blank ? ' ' : letters[random() % (sizeof letters - 1)];
+    c = blank ? ' ' : letters[random() % kinds];
   return text;
 }
 
@@ -82,7 +84,7 @@ std::string randomscreen(std::mt19937 &random, int mostlines) {
       text += "\x1b[1;3" + std::to_string(random() % 8) + ";4" + std::to_string(random() % 8) + "m";
     if (random() % 12 == 0)
       text += "\x1b[" + std::to_string(1 + random() % 30) + ";" + std::to_string(1 + random() % 80) + "H";
-    text += randomtext(random, 100);
+    text += randomtext(random, 100, true);
     if (i + 1 < lines || random() % 2)
       text += dos ? "\r\n" : "\n";
   }
@@ -106,7 +108,9 @@ TEST(VTerm, CheckerRowWarningsMatchTheTerminal) {
     const int rows = 5 + random() % 36;
     setconfigline(dir, 13, std::to_string(rows));
     setconfigline(dir, 11, random() % 2 ? "1" : "0");
-    const std::string header = randomscreen(random, 30);
+    // now and then the example kit's header, drawn as ANSI art is
+    const std::string header = k % 10 == 0 ? readfile(std::string(VKN_SOURCE_DIR) + "/example/HEADER.ANS")
+                                           : randomscreen(random, 30);
     const std::string footer = randomscreen(random, 6);
     dir.write("HEADER.ANS", header);
     dir.write("FOOTER.ANS", footer);
