@@ -1,7 +1,8 @@
 # Sourced by the package checks. package BUILD-DIR makes the Debian package
 # of a configured and built tree with cpack, shows its control fields and
 # files, and checks it with lintian, informational tags shown: no error, no
-# warning and no hardening tag. The package's path is left in $deb.
+# warning and no hardening tag, and every program calls fortified
+# functions. The package's path is left in $deb.
 package() {
   local out=$1 report
   rm -f "$out"/velkarin_*.deb
@@ -20,5 +21,18 @@ package() {
     echo "lintian: a hardening tag" >&2
     return 1
   fi
-  echo "lintian: no errors, warnings or hardening tags"
+  # what the override of hardening-no-fortify-functions rests on: each
+  # program calls fortified functions
+  local program root
+  root=$(mktemp -d)
+  dpkg-deb -x "$deb" "$root"
+  for program in "$root"/usr/bin/*; do
+    if ! readelf --dyn-syms -W "$program" | grep -q ' __[a-z]*_chk@'; then
+      echo "${program#"$root"}: no fortified call" >&2
+      rm -rf "$root"
+      return 1
+    fi
+  done
+  rm -rf "$root"
+  echo "lintian: no errors, warnings or hardening tags; every program calls fortified functions"
 }

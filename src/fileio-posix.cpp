@@ -208,7 +208,7 @@ bool isfolder(std::FILE *file) {
 long systemerror() { return errno; }
 
 void systemreason(long code, char *text, std::size_t size) {
-  std::snprintf(text, size, "%s", std::strerror(static_cast<int>(code)));
+  copyname(text, size, std::strerror(static_cast<int>(code)));
 }
 
 bool canwrite(const char *folder) { return access(folder, W_OK) == 0; }

@@ -8,6 +8,7 @@
 
 #include "fileio.h"
 #include "filesys.h"
+#include "textformat.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ void systemreason(long code, char *text, std::size_t size) {
                    text[n - 1] == '.'))
     n--;
   if (n == 0)
-    std::snprintf(text, size, "error %lu", static_cast<unsigned long>(code));
+    formattext(text, size, "error %ld", code);
   else
     text[n] = 0;
 }

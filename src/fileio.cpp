@@ -27,10 +27,18 @@ filefault fault;
 
 const filefault &lastfault() { return fault; }
 
+void copyname(char *to, std::size_t size, const char *from) {
+  std::size_t n = std::strlen(from);
+  if (n >= size)
+    n = size - 1;
+  std::memcpy(to, from, n);
+  to[n] = 0;
+}
+
 void notefault(const char *path) { notefault(path, systemerror()); }
 
 void notefault(const char *path, long code) {
-  std::snprintf(fault.path, sizeof fault.path, "%s", path);
+  copyname(fault.path, sizeof fault.path, path);
   fault.code = code;
 }
 
@@ -46,7 +54,7 @@ bool textinput::open(const char *path) {
   clearfault();
   bad = false;
   stoppedatsub = false;
-  std::snprintf(name, sizeof name, "%s", path);
+  copyname(name, sizeof name, path);
   file = std::fopen(path, "rb");
   absent = file == nullptr && errno == ENOENT;
   if (file == nullptr) {
@@ -294,7 +302,7 @@ void discardoutputs() {
 bool textoutput::open(const char *path, bool durable) {
   discard();
   clearfault();
-  std::snprintf(name, sizeof name, "%s", path);
+  copyname(name, sizeof name, path);
   failed = false;
   error = 0;
   used = 0;

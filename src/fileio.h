@@ -43,6 +43,8 @@ const filefault &lastfault();
 void notefault(const char *path);
 void notefault(const char *path, long code);
 void clearfault();
+// from into a buffer of size bytes, cut to fit.
+void copyname(char *to, std::size_t size, const char *from);
 // The system's reason for an error code, one line without its end.
 void faultreason(long code, char *text, std::size_t size);
 
