@@ -65,15 +65,11 @@ int show(const std::string &path, long number, bool terminal) {
   if (int status = loadconfig(path, &cfg))
     return status;
   textinput quotes;
-  if (!quotes.open(cfg.quotepath)) {
-    std::fprintf(stderr, "%s: error: cannot be opened\n", cfg.quotepath);
-    return 1;
-  }
+  if (!quotes.open(cfg.quotepath))
+    return filefailure(cfg.quotepath, "cannot be opened");
   const long count = countquotes(quotes, cfg.separator);
-  if (quotes.failed()) {
-    std::fprintf(stderr, "%s: error: read error\n", cfg.quotepath);
-    return 1;
-  }
+  if (quotes.failed())
+    return filefailure(cfg.quotepath, "read error");
   quotes.close();
   if (number < 1 || number > count) {
     std::string why = "quote " + std::to_string(number) + ": the quote file holds " +

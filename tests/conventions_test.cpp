@@ -216,6 +216,11 @@ TEST(Reason, VkncheckRecountAndShowGiveThemToo) {
   EXPECT_LT(shown.errors.find("Error opening footer file"),
             shown.errors.find("vkncheck: FOOTER.ANS: "));
 
+  // the quote file, which --show reads first
+  processrun noquotes = runvkn(dir.path(), {"--show", "1"}, checkapart());
+  EXPECT_EQ(noquotes.status, 1);
+  EXPECT_EQ(noquotes.errors.compare(0, 20, "vkncheck: NONE.TXT: "), 0) << noquotes.errors;
+
   processrun missing = runvkn(show.path(), {"--recount", "gone.cfg"}, checkapart());
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.errors.compare(0, 20, "vkncheck: gone.cfg: "), 0) << missing.errors;
