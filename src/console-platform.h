@@ -3,14 +3,10 @@
 
 #include <cstddef>
 
+#include "consolekind.h"
+
 // The console's ways of the platform, one source file each:
 // console-posix.cpp, console-win32.cpp and console-dos.cpp.
-
-// How a console shows colours and text: plain UTF-8 with LF line ends (a log
-// or a pipe), by ANSI sequences (a terminal), by the cell attributes of a
-// Windows console or a PC screen, or plain DOS text (code page 437 with CR
-// LF line ends).
-enum class consolekind { plain, ansi, attributes, dostext };
 
 // Readies standard output for the run's bytes and tells how it shows
 // colours. A console switched to sequences and UTF-8 is switched back at

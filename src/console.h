@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "console-platform.h"
+#include "consolekind.h"
 
 // The PC console the tool was written for, on standard output. On a
 // terminal the colours become ANSI sequences; on a Windows console that

@@ -73,8 +73,9 @@ foreach(name IN LISTS ownfiles)
       continue()  # reported above
     endif()
     moduleof(${header} headermodule)
-    if(DEFINED owner_${header} AND NOT owner_${header} STREQUAL module)
-      string(APPEND problems "  src/${name} includes ${header}, which only ${owner_${header}} may reach\n")
+    # through a header, every file that includes it would reach the seam
+    if(DEFINED owner_${header} AND (NOT owner_${header} STREQUAL module OR NOT name MATCHES "\\.cpp$"))
+      string(APPEND problems "  src/${name} includes ${header}, which only the source files of ${owner_${header}} may reach\n")
     endif()
     if(NOT layer_${header} GREATER layer_${name})
       if(NOT (name MATCHES "\\.cpp$" AND headermodule STREQUAL module))
