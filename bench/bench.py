@@ -1,7 +1,7 @@
 """Measures vkn against its performance targets; prints a table.
 
-Needs a C compiler, hyperfine, valgrind, GNU time and fortune-mod (with
-strfile). Builds vkn in build-bench and bench/floor.c beside it, and works in
+Needs a C compiler, hyperfine, valgrind, GNU time, strace and fortune-mod
+(with strfile). Builds vkn in build-bench and bench/floor.c beside it, and works in
 a scratch folder under build-bench, on the disk the build is on. Not part of
 the test suite.
 """
@@ -52,6 +52,56 @@ def instructions(work, args):
     out = os.path.join(work, "callgrind.out")
     result = run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}"] + args, cwd=work)
     return int(re.search(r"Collected : (\d+)", result.stderr).group(1))
+
+
+CALL = re.compile(r"(\w+)\((.*)\)\s+= (-?\d+)")
+
+
+def calls(work, args):
+    """System calls of one run by what they are for: the lock on the quote
+    file, the look for leftovers of runs that died (the two files' links
+    looked at, their folder read), the hold on each temporary file, and all
+    of them."""
+    trace = os.path.join(work, "strace.out")
+    run(["strace", "-qq", "-o", trace] + args, cwd=work)
+    counts = {"all": 0, "lock": 0, "leftovers": 0, "holds": 0}
+    opened = {}  # descriptor -> what it was opened for
+    checking = False  # from the lock taken to the folder read
+    with open(trace) as f:
+        for line in f:
+            m = CALL.match(line)
+            if not m:
+                continue
+            name, callargs, result = m.group(1), m.group(2), int(m.group(3))
+            counts["all"] += 1
+            first = callargs.split(",")[0]
+            fd = int(first) if first.isdigit() else None
+            what = None
+            if name == "openat":
+                if "O_DIRECTORY" in callargs and "O_NONBLOCK" in callargs:
+                    what = "leftovers"
+                elif "O_NOCTTY" in callargs and "O_NONBLOCK" in callargs:
+                    what = "lock"
+                if result >= 0:
+                    opened[result] = what or ("temporary" if "O_EXCL" in callargs else None)
+            elif checking and name == "newfstatat" and "AT_SYMLINK_NOFOLLOW" in callargs:
+                what = "leftovers"
+            elif fd is not None and fd in opened:
+                what = opened[fd]
+                if what == "lock" and name == "flock":
+                    checking = True
+                if what == "leftovers" and name == "close":
+                    checking = False
+                if what == "temporary":
+                    # its open, writes and close are the replace's own
+                    what = "holds" if name in ("flock", "newfstatat", "fstat", "dup") else None
+                if name == "dup" and result >= 0:
+                    opened[result] = "holds"
+                if name == "close":
+                    del opened[fd]
+            if what:
+                counts[what] += 1
+    return counts
 
 
 def peakkb(work, args, before=None):
@@ -147,6 +197,7 @@ def main():
         mediumkb = peakkb(work, [vkn, "medium.cfg"], lambda: shutil.copy(
             os.path.join(work, "last-medium.idx"), os.path.join(work, "medium.idx")))
 
+        callcounts = calls(work, [vkn, "small.cfg"])
         fortunecount = instructions(work, [fortune, smallpath])
         smallcount = instructions(work, [vkn, "small.cfg"])
 
@@ -172,11 +223,18 @@ def main():
              "<= 64 KB", largekb - mediumkb <= 64),
             ("instructions, 300 quotes, vs fortune", f"{smallcount} vs {fortunecount}",
              f"{smallcount / fortunecount:.3f}", "<= 0.1", smallcount / fortunecount <= 0.1),
+            # index and screen in one folder, as in most kits
+            ("system calls of the index lock, per run", f"{callcounts['lock']} calls",
+             f"{callcounts['lock']}", "<= 3", callcounts["lock"] <= 3),
+            ("system calls of the leftover check, per run", f"{callcounts['leftovers']} calls",
+             f"{callcounts['leftovers']}", "<= 7", callcounts["leftovers"] <= 7),
         ]
         info = [
             ("time, cat of the 32767 quotes", f"{t['cat, 32767']:.2f} ms"),
             ("flush of the index, per run", f"{t['floor, 300'] - t['floor, 300, no flush']:.2f} ms "
              "(floor with and without fsync)"),
+            ("system calls of a run", f"{callcounts['all']}, of them {callcounts['holds']} holding "
+             "the two temporary files against the leftover check of other runs"),
             ("flush of its folder, per run",
              f"{t['floor, 300, folder flushed'] - t['floor, 300']:.2f} ms (floor -d against floor; "
              "vkn does it, the floor does not)"),

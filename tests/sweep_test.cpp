@@ -137,14 +137,21 @@ sweepresult sweep(const files &state) {
   const std::regex reason("vkn: (VKN\\.CFG|QUOTES\\.TXT|QUOTES\\.IDX|HEADER\\.ANS|FOOTER\\.ANS|"
                            "QUOTE\\.ANS): " +
                            std::string(std::strerror(EIO)) + "\n");
-  for (const kitcall &call : calls) {
-    scopedtempdir dir;
+  // a run from state in dir with action injected at call
+  auto injected = [&](const scopedtempdir &dir, const kitcall &call, const std::string &action,
+                      std::string *what) {
     restore(dir, state);
-    std::string inject = call.name + ":error=EIO:when=" + std::to_string(call.occurrence);
+    std::string inject = call.name + ":" + action + ":when=" + std::to_string(call.occurrence);
     runoptions options = strace(trace, inject);
     options.errorsapart = true;
     processrun run = runvkn(dir.path(), {}, options);
-    const std::string what = inject + " on " + call.line + "\n" + run.output;
+    *what = inject + " on " + call.line + "\n" + run.output;
+    return run;
+  };
+  for (const kitcall &call : calls) {
+    scopedtempdir dir;
+    std::string what;
+    processrun run = injected(dir, call, "error=EIO", &what);
     counts.injected++;
     EXPECT_NE(readfile(trace).find("(INJECTED)"), std::string::npos) << what;
     files now = snapshot(dir);
@@ -178,10 +185,8 @@ sweepresult sweep(const files &state) {
 
   for (const kitcall &call : calls) {
     scopedtempdir dir;
-    restore(dir, state);
-    std::string inject = call.name + ":signal=SIGKILL:when=" + std::to_string(call.occurrence);
-    processrun run = runvkn(dir.path(), {}, strace(trace, inject));
-    const std::string what = inject + " on " + call.line + "\n" + run.output;
+    std::string what;
+    processrun run = injected(dir, call, "signal=SIGKILL", &what);
     EXPECT_EQ(run.status, 128 + 9) << what;
     counts.killed += run.status == 128 + 9;
     std::string index = dir.exists("QUOTES.IDX") ? dir.read("QUOTES.IDX") : "(none)";
