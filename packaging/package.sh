@@ -1,8 +1,8 @@
 # Sourced by the package checks. package BUILD-DIR makes the Debian package
 # of a configured and built tree with cpack, shows its control fields and
 # files, and checks it with lintian, informational tags shown: no error, no
-# warning and no hardening tag, and every program calls fortified
-# functions. The package's path is left in $deb.
+# warning and no hardening tag, and every program whose fortify tag is
+# overridden calls fortified functions. The package's path is left in $deb.
 package() {
   local out=$1 report
   rm -f "$out"/velkarin_*.deb
@@ -22,11 +22,13 @@ package() {
     return 1
   fi
   # what the override of hardening-no-fortify-functions rests on: each
-  # program calls fortified functions
+  # program it names calls fortified functions (lintian tags no other)
   local program root
   root=$(mktemp -d)
   dpkg-deb -x "$deb" "$root"
-  for program in "$root"/usr/bin/*; do
+  for program in $(sed -n 's|^velkarin: hardening-no-fortify-functions \[\(.*\)\]$|\1|p' \
+                     "$(dirname "${BASH_SOURCE[0]}")/lintian-overrides"); do
+    program=$root/$program
     if ! readelf --dyn-syms -W "$program" | grep -q ' __[a-z]*_chk@'; then
       echo "${program#"$root"}: no fortified call" >&2
       rm -rf "$root"
@@ -34,5 +36,5 @@ package() {
     fi
   done
   rm -rf "$root"
-  echo "lintian: no errors, warnings or hardening tags; every program calls fortified functions"
+  echo "lintian: no errors, warnings or hardening tags; the programs of the fortify override call fortified functions"
 }

@@ -266,7 +266,10 @@ scratchfolder::scratchfolder() {
   if (ec)
     return;
   for (int attempt = 0; attempt < 100 && path.empty(); attempt++) {
-    std::string name = uniquename((base / "vkncheck").string());
+    std::string prefix = (base / "vkncheck").string();
+    std::string name(prefix.size() + 8, '\0');
+    uniquename(prefix.c_str(), &name[0]);
+    name.resize(prefix.size() + 7);
     if (fs::create_directory(name, ec)) {
       fs::permissions(name, fs::perms::owner_all, ec);
       path = name;

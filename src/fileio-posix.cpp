@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -49,6 +50,57 @@ lockstate flockstate(int fd) {
 }
 
 }  // namespace
+
+filehandle openinput(const char *path, bool *missing) {
+  int fd;
+  while ((fd = ::open(path, O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+  }
+  *missing = fd < 0 && errno == ENOENT;
+  if (fd < 0)
+    return nofile;
+  // a folder opens for reading on POSIX, but it is no text file
+  struct stat st;
+  int error = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (error != 0) {
+    ::close(fd);
+    errno = error;
+    return nofile;
+  }
+  return fd;
+}
+
+long readinput(filehandle file, char *buffer, std::size_t size) {
+  for (;;) {
+    ssize_t n = ::read(static_cast<int>(file), buffer, size);
+    if (n >= 0 || errno != EINTR)
+      return n < 0 ? -1 : static_cast<long>(n);
+  }
+}
+
+filehandle openinplace(const char *path) {
+  int fd;
+  while ((fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) < 0 &&
+         errno == EINTR) {
+  }
+  return fd < 0 ? nofile : fd;
+}
+
+bool writeoutput(filehandle file, const char *data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(static_cast<int>(file), data, size);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool closefile(filehandle file) { return ::close(static_cast<int>(file)) == 0; }
+
+bool removefile(const char *path) { return ::unlink(path) == 0; }
 
 place placement(const char *path, char *target, unsigned *mode) {
   std::size_t size = std::strlen(path);
@@ -146,14 +198,14 @@ void removedeadtemporaries(const char *const *targets, int count) {
   }
 }
 
-std::FILE *createtemporary(const char *target, unsigned mode, char *name) {
+filehandle createtemporary(const char *target, unsigned mode, char *name) {
   for (int attempt = 0; attempt < 100; attempt++) {
     temporaryname(target, name);
     int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST)
         continue;
-      return nullptr;
+      return nofile;
     }
     // taken for a leftover by another run before the lock: a new name
     struct stat st;
@@ -164,24 +216,24 @@ std::FILE *createtemporary(const char *target, unsigned mode, char *name) {
       continue;
     }
     // the umask must not narrow the old file's permissions
-    std::FILE *file = nullptr;
-    if (fchmod(fd, static_cast<mode_t>(mode)) != 0 || (file = fdopen(fd, "wb")) == nullptr) {
+    if (fchmod(fd, static_cast<mode_t>(mode)) != 0) {
       ::close(fd);
       ::unlink(name);
+      return nofile;
     }
-    return file;
+    return fd;
   }
-  return nullptr;
+  return nofile;
 }
 
-std::intptr_t keeptemporary(std::FILE *file) { return dup(fileno(file)); }
+std::intptr_t keeptemporary(filehandle file) { return dup(static_cast<int>(file)); }
 
 void releasetemporary(std::intptr_t kept) {
   if (kept >= 0)
     ::close(static_cast<int>(kept));
 }
 
-bool syncfile(std::FILE *file) { return fsync(fileno(file)) == 0; }
+bool syncfile(filehandle file) { return fsync(static_cast<int>(file)) == 0; }
 
 bool replacefile(const char *from, const char *to) { return std::rename(from, to) == 0; }
 
@@ -193,16 +245,6 @@ bool syncfolder(const char *path) {
     return false;
   bool synced = fsync(fd) == 0;
   return ::close(fd) == 0 && synced;
-}
-
-bool isfolder(std::FILE *file) {
-  struct stat st;
-  if (fstat(fileno(file), &st) != 0)
-    return true;
-  if (!S_ISDIR(st.st_mode))
-    return false;
-  errno = EISDIR;
-  return true;
 }
 
 long systemerror() { return errno; }

@@ -1,5 +1,7 @@
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include <fcntl.h>
 #include <io.h>
@@ -63,6 +65,50 @@ place followlink(const char *path, char *target) {
 
 }  // namespace
 
+// The C library's descriptors, shared for reading and writing as its
+// streams are, binary: no LF to CR LF.
+filehandle openinput(const char *path, bool *missing) {
+  int fd = _open(path, _O_RDONLY | _O_BINARY);
+  *missing = fd < 0 && errno == ENOENT;
+  if (fd < 0)
+    return nofile;
+  struct _stat64 st;
+  const bool known = _fstat64(fd, &st) == 0;
+  if (!known || (st.st_mode & _S_IFDIR) != 0) {
+    // what opening a folder as a file says
+    DWORD error = known ? ERROR_ACCESS_DENIED : GetLastError();
+    _close(fd);
+    SetLastError(error);
+    return nofile;
+  }
+  return fd;
+}
+
+long readinput(filehandle file, char *buffer, std::size_t size) {
+  int n = _read(static_cast<int>(file), buffer, static_cast<unsigned>(size));
+  return n < 0 ? -1 : n;
+}
+
+filehandle openinplace(const char *path) {
+  int fd = _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+  return fd < 0 ? nofile : fd;
+}
+
+bool writeoutput(filehandle file, const char *data, std::size_t size) {
+  while (size > 0) {
+    int n = _write(static_cast<int>(file), data, static_cast<unsigned>(size));
+    if (n <= 0)
+      return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool closefile(filehandle file) { return _close(static_cast<int>(file)) == 0; }
+
+bool removefile(const char *path) { return std::remove(path) == 0; }
+
 place placement(const char *path, char *target, unsigned *mode) {
   *mode = 0;
   std::size_t size = std::strlen(path);
@@ -120,32 +166,27 @@ void removedeadtemporaries(const char *const *targets, int count) {
   }
 }
 
-std::FILE *createtemporary(const char *target, unsigned, char *name) {
+filehandle createtemporary(const char *target, unsigned, char *name) {
   for (int attempt = 0; attempt < 100; attempt++) {
     temporaryname(target, name);
     int fd = _open(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd < 0) {
       if (errno == EEXIST)
         continue;
-      return nullptr;
+      return nofile;
     }
-    std::FILE *file = _fdopen(fd, "wb");
-    if (file == nullptr) {
-      _close(fd);
-      std::remove(name);
-    }
-    return file;
+    return fd;
   }
-  return nullptr;
+  return nofile;
 }
 
 // Nothing keeps a closed file from deletion without keeping it from the
 // rename too.
-std::intptr_t keeptemporary(std::FILE *) { return -1; }
+std::intptr_t keeptemporary(filehandle) { return -1; }
 void releasetemporary(std::intptr_t) {}
 
-bool syncfile(std::FILE *file) {
-  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+bool syncfile(filehandle file) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(static_cast<int>(file)));
   return FlushFileBuffers(handle) != 0;
 }
 
@@ -164,17 +205,6 @@ bool replacefile(const char *from, const char *to) {
 
 // NTFS keeps a rename with the file's own flush.
 bool syncfolder(const char *) { return true; }
-
-bool isfolder(std::FILE *file) {
-  struct _stat64 st;
-  if (_fstat64(_fileno(file), &st) != 0)
-    return true;
-  if ((st.st_mode & _S_IFDIR) == 0)
-    return false;
-  // what opening a folder as a file says
-  SetLastError(ERROR_ACCESS_DENIED);
-  return true;
-}
 
 long systemerror() { return static_cast<long>(GetLastError()); }
 

@@ -1,9 +1,6 @@
 #include "fileio.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdarg>
-#include <chrono>
 #include <cstring>
 
 #include "filesys.h"
@@ -11,6 +8,8 @@
 
 
 namespace {
+
+std::size_t least(std::size_t a, std::size_t b) { return a < b ? a : b; }
 
 bool whitespace(int c) { return (c >= 9 && c <= 13) || c == ' '; }
 
@@ -55,28 +54,20 @@ bool textinput::open(const char *path) {
   bad = false;
   stoppedatsub = false;
   copyname(name, sizeof name, path);
-  file = std::fopen(path, "rb");
-  absent = file == nullptr && errno == ENOENT;
-  if (file == nullptr) {
+  file = openinput(path, &absent);
+  if (file == nofile) {
     notefault(path);
     return false;
   }
-  if (isfolder(file)) {
-    notefault(path);
-    std::fclose(file);
-    file = nullptr;
-    return false;
-  }
-  std::setvbuf(file, nullptr, _IONBF, 0);
   ended = false;
   pos = end = 0;
   return true;
 }
 
 void textinput::close() {
-  if (file != nullptr)
-    std::fclose(file);
-  file = nullptr;
+  if (file != nofile)
+    closefile(file);
+  file = nofile;
   ended = true;
   pos = end = 0;
 }
@@ -84,13 +75,14 @@ void textinput::close() {
 bool textinput::fill() {
   if (ended)
     return false;
-  std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
-  if (std::ferror(file)) {
+  long got = readinput(file, buffer, sizeof buffer);
+  if (got < 0) {
     notefault(name);
     bad = true;
     ended = true;
     return false;
   }
+  std::size_t n = static_cast<std::size_t>(got);
   if (n == 0) {
     ended = true;
     return false;
@@ -108,13 +100,14 @@ bool textinput::fill() {
 }
 
 bool textinput::beyond(const char **run, std::size_t *size) {
-  if (!stoppedatsub || file == nullptr || pos != end)
+  if (!stoppedatsub || file == nofile || pos != end)
     return false;
   if (rawpos == rawend) {
     rawpos = 0;
-    rawend = std::fread(buffer, 1, sizeof buffer, file);
-    if (std::ferror(file))
+    long got = readinput(file, buffer, sizeof buffer);
+    if (got < 0)
       bad = true;
+    rawend = got > 0 ? static_cast<std::size_t>(got) : 0;
     pos = end = 0;
     if (rawend == 0)
       return false;
@@ -130,7 +123,7 @@ int textinput::getpiece(char *piece, int capacity) {
   const std::size_t most = capacity > 0 ? capacity - 1 : 0;
   while (n < most && (pos < end || fill())) {
     const char *p = buffer + pos;
-    std::size_t span = std::min(end - pos, most - n);
+    std::size_t span = least(end - pos, most - n);
     const void *lf = std::memchr(p, LF, span);
     if (lf != nullptr)
       span = static_cast<const char *>(lf) - p + 1;
@@ -222,57 +215,6 @@ bool textinput::getrun(const char **run, std::size_t *size) {
 
 namespace {
 
-const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-const char mark[] = ".vkn-";
-const std::size_t marksize = sizeof mark - 1;
-const int suffixsize = 6;
-
-// Six letters and digits, different at every call: a clock reading and a
-// count. Other processes making names at the same moment are told apart by
-// the exclusive create that follows.
-void suffix(char *out) {
-  static unsigned long long counter = 0;
-  unsigned long long ticks = static_cast<unsigned long long>(
-      std::chrono::steady_clock::now().time_since_epoch().count());
-  unsigned long long x = (ticks ^ (++counter * 0x9e3779b97f4a7c15ull)) * 0xbf58476d1ce4e5b9ull;
-  x ^= x >> 31;
-  for (int i = 0; i < suffixsize; i++, x /= 36)
-    out[i] = digits[x % 36];
-  out[suffixsize] = 0;
-}
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-}  // namespace
-
-std::string uniquename(const std::string &base) {
-  char tail[suffixsize + 1];
-  suffix(tail);
-  return base + "." + tail;
-}
-
-void temporaryname(const char *target, char *name) {
-  std::size_t n = std::strlen(target);
-  std::memcpy(name, target, n);
-  std::memcpy(name + n, mark, marksize);
-  suffix(name + n + marksize);
-}
-
-bool istemporary(const char *name, const char *base, bool anycase) {
-  for (; *base != 0; name++, base++)
-    if (*name != *base && (!anycase || lower(*name) != lower(*base)))
-      return false;
-  if (std::strncmp(name, mark, marksize) != 0)
-    return false;
-  name += marksize;
-  for (int i = 0; i < suffixsize; i++)
-    if (name[i] == 0 || std::strchr(digits, name[i]) == nullptr)
-      return false;
-  return name[suffixsize] == 0;
-}
-
-namespace {
-
 // the outputs open now, for a fatal report to discard: a run has at most
 // two open at once
 textoutput *openoutputs[4];
@@ -312,22 +254,21 @@ bool textoutput::open(const char *path, bool durable) {
   switch (placement(path, target, &mode)) {
     case place::byrename:
       file = createtemporary(target, mode, temporary);
-      if (file == nullptr)
+      if (file == nofile)
         temporary[0] = 0;
       break;
     case place::inplace:
-      file = std::fopen(path, "wb");
+      file = openinplace(path);
       break;
     case place::dangling:
     case place::unknown:
       notefault(path);
       return false;
   }
-  if (file == nullptr) {
+  if (file == nofile) {
     notefault(path);
     return false;
   }
-  std::setvbuf(file, nullptr, _IONBF, 0);
   enrol(this);
   return true;
 }
@@ -347,7 +288,7 @@ void textoutput::flush() {
     used = 0;
     return;
   }
-  if (used > 0 && std::fwrite(buffer, 1, used, file) != used)
+  if (used > 0 && !writeoutput(file, buffer, used))
     fault();
   used = 0;
 }
@@ -360,7 +301,7 @@ void textoutput::write(const char *data, std::size_t size) {
     while (data < segment) {
       if (used == sizeof buffer)
         flush();
-      std::size_t n = std::min<std::size_t>(segment - data, sizeof buffer - used);
+      std::size_t n = least(static_cast<std::size_t>(segment - data), sizeof buffer - used);
       std::memcpy(buffer + used, data, n);
       used += n;
       data += n;
@@ -393,7 +334,7 @@ bool textoutput::close() {
     sink = nullptr;
     return !failed;
   }
-  if (file == nullptr)
+  if (file == nofile)
     return false;
   unenrol(this);
   flush();
@@ -404,14 +345,14 @@ bool textoutput::close() {
   // between the close and the rename the file is still held: complete,
   // it is no leftover
   std::intptr_t kept = renaming ? keeptemporary(file) : -1;
-  if (std::fclose(file) != 0)
+  if (!closefile(file))
     fault();
-  file = nullptr;
+  file = nofile;
   if (renaming) {
     if (!failed && !replacefile(temporary, target))
       fault();
     if (failed)
-      std::remove(temporary);
+      removefile(temporary);
     else if (durable && !syncfolder(target))
       fault();
     releasetemporary(kept);
@@ -432,11 +373,11 @@ void textoutput::fault() {
 void textoutput::discard() {
   sink = nullptr;
   unenrol(this);
-  if (file != nullptr)
-    std::fclose(file);
-  file = nullptr;
+  if (file != nofile)
+    closefile(file);
+  file = nofile;
   if (temporary[0] != 0)
-    std::remove(temporary);
+    removefile(temporary);
   temporary[0] = 0;
 }
 
@@ -477,7 +418,7 @@ bool filelock::lock(const char *path) {
     }
     waitfor(step);
     waited += step;
-    step = std::min(step * 2, 20u);
+    step = step < 10 ? step * 2 : 20;
   }
 }
 

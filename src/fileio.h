@@ -7,25 +7,30 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <string>
 
 // Control bytes of DOS text files.
 const int LF = 10;
 const int CR = 13;
 const int SUB = 26;  // Ctrl-Z: the end of a text file
 
+#if defined(VKN_DOS)
+// The bytes read or written at a time. On DOS every buffer shares the
+// program's one 64 KB segment, and paths lead through no links.
+const std::size_t blocksize = 8 * 1024;
+const std::size_t linkpathsize = 128;
+#else
 const std::size_t blocksize = 128 * 1024;
+// The longest path a symbolic link may lead to, its NUL included; a longer
+// one is a path that cannot be written.
+const std::size_t linkpathsize = 1024;
+#endif
 
 // The bytes of a line piece: a longer line is read as several pieces. A
 // buffer for one holds a NUL after them.
 const int piecesize = 254;
 // The bytes of a word field, and so of a path.
 const int wordwidth = 80;
-// The longest path a symbolic link may lead to, its NUL included; a longer
-// one is a path that cannot be written.
-const std::size_t linkpathsize = 1024;
 // A temporary file's name: its target's, a mark and six letters or digits.
 const std::size_t temporarysize = linkpathsize + 16;
 
@@ -61,7 +66,7 @@ class textinput {
 
   // False when the file cannot be opened, a folder included.
   bool open(const char *path);
-  bool isopen() const { return file != nullptr; }
+  bool isopen() const { return file != -1; }
   // The last open failed because no file has that name.
   bool missing() const { return absent; }
   // A read failed: what came before it was delivered, then the end.
@@ -155,7 +160,7 @@ class textinput {
   bool fill();
   int slowpiece();
 
-  std::FILE *file = nullptr;
+  std::intptr_t file = -1;  // the platform's handle (filesys.h), -1 for none
   char name[faultpathsize] = {};
   bool ended = false;
   bool absent = false;
@@ -210,7 +215,7 @@ class textoutput {
   // a call to the system failed: its error code, the first only
   void fault();
 
-  std::FILE *file = nullptr;
+  std::intptr_t file = -1;  // as textinput's
   textsink sink = nullptr;
   void *context = nullptr;
   // the path as the caller gave it, for the record of a failure
@@ -256,9 +261,10 @@ void discardoutputs();
 const int mostleftovers = 2;
 void removeleftovers(const char *const *paths, int count);
 
-// base with a suffix of six letters and digits, different at every call:
-// a name for a new file or folder beside base.
-std::string uniquename(const std::string &base);
+// base with a suffix of six letters and digits, different at every call,
+// into name (room for base and 8 bytes): a name for a new file or folder
+// beside base. Not on DOS.
+void uniquename(const char *base, char *name);
 
 // Copies a whole text input to a text output; in.failed() tells whether
 // it ended by a read error.

@@ -3,10 +3,29 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 // What the text files need of the file system, one source file per
-// platform: fileio-posix.cpp and fileio-win32.cpp.
+// platform: fileio-posix.cpp, fileio-win32.cpp and fileio-dos.cpp.
+
+// An open file of the platform: a file descriptor, a DOS handle; nofile is
+// none.
+typedef std::intptr_t filehandle;
+const filehandle nofile = -1;
+
+// Opens path for reading; nofile when it cannot be, or names a folder,
+// with *missing telling that nothing has that name.
+filehandle openinput(const char *path, bool *missing);
+// Reads up to size bytes into buffer: how many, 0 at the end of the file,
+// -1 when the read fails.
+long readinput(filehandle file, char *buffer, std::size_t size);
+// Opens path for writing in place, created or emptied (a device).
+filehandle openinplace(const char *path);
+// Writes all of data; false when any of it could not be written.
+bool writeoutput(filehandle file, const char *data, std::size_t size);
+// Closes file; false when the close reports a failure.
+bool closefile(filehandle file);
+// Deletes the file at path.
+bool removefile(const char *path);
 
 // How a new file takes path's place. A symbolic link is followed, through
 // chains and relative links, to the file it leads to; target receives that
@@ -22,9 +41,10 @@ place placement(const char *path, char *target, unsigned *mode);
 // process.
 void preparewrites();
 
-// The temporary names, alike on every platform: target, the mark ".vkn-"
-// and six letters and digits, different at every call; and whether name,
-// in target's folder, is one of them for the file called base.
+// The temporary names, different at every call: on POSIX and Windows
+// target, the mark ".vkn-" and six letters and digits (fileio-names.cpp);
+// on DOS an 8.3 name beside target. istemporary tells whether name, in
+// target's folder, is one of them for the file called base.
 void temporaryname(const char *target, char *name);
 bool istemporary(const char *name, const char *base, bool anycase);
 
@@ -35,26 +55,22 @@ void removedeadtemporaries(const char *const *targets, int count);
 
 // A new, empty file beside target under a temporary name of its own (into
 // name), open for binary writing, held by this run so that no other run
-// takes it for a leftover; nullptr when none can be made.
-std::FILE *createtemporary(const char *target, unsigned mode, char *name);
+// takes it for a leftover; nofile when none can be made.
+filehandle createtemporary(const char *target, unsigned mode, char *name);
 
 // Keeps the hold on file's temporary name past its close, until
 // releasetemporary.
-std::intptr_t keeptemporary(std::FILE *file);
+std::intptr_t keeptemporary(filehandle file);
 void releasetemporary(std::intptr_t kept);
 
 // Forces what was written to file onto the disk.
-bool syncfile(std::FILE *file);
+bool syncfile(filehandle file);
 
 // Puts the file from in the place of to, replacing it in one step.
 bool replacefile(const char *from, const char *to);
 
 // Makes the rename that put path in place durable: syncs its folder.
 bool syncfolder(const char *path);
-
-// The file opened for reading is a folder (POSIX opens one), or what it is
-// cannot be told: either way no text file.
-bool isfolder(std::FILE *file);
 
 // The lock of filelock, one try at a time. Opens the file that carries
 // it; false when there is none.

@@ -13,7 +13,9 @@ scopedtempdir::scopedtempdir() {
   // TMPDIR on POSIX, TMP or TEMP on Windows
   std::string base = (std::filesystem::temp_directory_path() / "vkntest").string();
   for (int attempt = 0; attempt < 100; attempt++) {
-    std::string name = uniquename(base);
+    std::string name(base.size() + 8, '\0');
+    uniquename(base.c_str(), &name[0]);
+    name.resize(base.size() + 7);
     if (std::filesystem::create_directory(name)) {
       dir = name;
       return;
