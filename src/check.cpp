@@ -243,7 +243,7 @@ void screenmodel::feed(const std::string &bytes) {
             given[count - 1] = true;
           }
         } else if (c == ';' || c == ':') {
-          count = count == 0 ? 2 : count + 1;
+          count = count == 0 ? 2 : std::min(count + 1, 17);
         } else if (c >= 0x3c && c <= 0x3f) {
           privateleader = true;
         } else if (c >= 0x20 && c <= 0x2f) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "check.h"
 #include "kit.h"
 #include "testutil.h"
 #include "vtscreen.h"
