@@ -29,7 +29,8 @@ package() {
   for program in $(sed -n 's|^velkarin: hardening-no-fortify-functions \[\(.*\)\]$|\1|p' \
                      "$(dirname "${BASH_SOURCE[0]}")/lintian-overrides"); do
     program=$root/$program
-    if ! readelf --dyn-syms -W "$program" | grep -q ' __[a-z]*_chk@'; then
+    # grep reads all of it: under pipefail a grep -q that stops early fails
+    if [ "$(readelf --dyn-syms -W "$program" | grep -c ' __[a-z]*_chk@')" -eq 0 ]; then
       echo "${program#"$root"}: no fortified call" >&2
       rm -rf "$root"
       return 1
