@@ -17,7 +17,7 @@ const int SUB = 26;  // Ctrl-Z: the end of a text file
 #if defined(VKN_DOS)
 // The bytes read or written at a time. On DOS every buffer shares the
 // program's one 64 KB segment, and paths lead through no links.
-const std::size_t blocksize = 8 * 1024;
+const std::size_t blocksize = 4 * 1024;
 const std::size_t linkpathsize = 128;
 #else
 const std::size_t blocksize = 128 * 1024;

@@ -2,8 +2,8 @@
 # Installs what the tests need and runs every test: the normal build and its
 # suite, a short run of each fuzz harness, the suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the Debian packages, the
-# Windows build under Wine and the ARM builds under QEMU, each checked
-# against the native build byte for byte.
+# Windows build under Wine, the ARM builds under QEMU and VKN.COM under
+# DOSBox, each checked against the native build byte for byte.
 #
 # Missing Debian packages are installed with apt-get when this runs as root;
 # otherwise it names them and stops. Nothing else is installed on the host.
@@ -21,6 +21,7 @@ need=(
   dpkg-dev lintian file                         # the Debian packages
   g++-mingw-w64-x86-64 wine wine64              # the Windows build
   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user  # the ARM builds
+  lld dosbox                                    # VKN.COM, and DOSBox to run it
 )
 missing=()
 for package in "${need[@]}"; do
@@ -53,3 +54,4 @@ bash packaging/check-deb.sh
 bash packaging/check-windows.sh
 bash packaging/check-arm.sh arm64
 bash packaging/check-arm.sh armhf
+bash packaging/check-dos.sh

@@ -1,0 +1,226 @@
+#!/usr/bin/env bash
+# Builds VKN.COM and the native vkn, runs VKN.COM in DOSBox (headless) on
+# scratch kits in a mounted folder, and checks that it writes what the
+# native vkn writes there: the screen, the index, the exit status and the
+# console, redirected to a file (DOS text: CR LF line ends and code page
+# 437 bytes, where the native console gives LF and UTF-8). All the cases
+# run in one start of DOSBox.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+started=$(date +%s%N)
+
+cmake -S . -B build-dos --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake -DVKN_WERROR=ON > /dev/null
+cmake --build build-dos
+cmake -S . -B build > /dev/null
+cmake --build build -j"$jobs" --target vkn > /dev/null
+native=$PWD/build/vkn
+
+work=$(mktemp -d)
+[ -n "${VKN_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
+mkdir "$work/dos" "$work/native"
+cp build-dos/VKN.COM "$work/dos/"
+batch=$work/dos/RUN.BAT
+printf '@echo off\r\n' > "$batch"
+printf '1\r\n' > "$work/dos/ONE.TXT"
+
+# kit NAME: a copy of the example kit for each side, in folder NAME
+kit() {
+  for side in dos native; do
+    mkdir "$work/$side/$1"
+    cp example/{VKN.CFG,QUOTES.TXT,HEADER.ANS,FOOTER.ANS} "$work/$side/$1/"
+  done
+}
+# edit NAME FILE COMMAND...: the same change to a file of both sides
+edit() {
+  local name=$1 file=$2
+  shift 2
+  for side in dos native; do
+    (cd "$work/$side/$name" && "$@" "$file" > "$file.new" && mv "$file.new" "$file")
+  done
+}
+# setline NAME N VALUE: line N of the configuration set to VALUE
+setline() {
+  edit "$1" VKN.CFG sed "$2s/^[^ ]*/$3/"
+}
+# run NAME ROUND [ARG]: a run in folder NAME, queued for DOSBox and made
+# natively now; its console and exit status are kept as ROUND's
+run() {
+  local name=$1 round=$2 arg=${3:-}
+  # a redirection holds for the whole if, whatever its condition: the
+  # status 1 is a copy
+  printf 'cd \\%s\r\necho 0 > RC%s.TXT\r\n..\\VKN.COM %s > LOG%s.TXT\r\nif errorlevel 1 copy \\ONE.TXT RC%s.TXT\r\n' \
+    "$name" "$round" "$arg" "$round" "$round" >> "$batch"
+  for file in QUOTE.ANS QUOTES.IDX; do
+    printf 'if exist %s copy %s %s%s > NUL\r\n' "$file" "$file" "${file%%.*}" "$round.${file#*.}" >> "$batch"
+  done
+  local status
+  status=$(cd "$work/native/$name" && $native $arg 2> /dev/null | cat > "LOG$round.TXT"; echo "${PIPESTATUS[0]}")
+  echo "$status" > "$work/native/$name/RC$round.TXT"
+  for file in QUOTE.ANS QUOTES.IDX; do
+    [ ! -f "$work/native/$name/$file" ] ||
+      cp "$work/native/$name/$file" "$work/native/$name/${file%%.*}$round.${file#*.}"
+  done
+}
+
+# the same on the PC's screen, by the BIOS: the files and the status
+screen() {
+  local name=$1
+  printf 'cd \\%s\r\necho 0 > RC1.TXT\r\n..\\VKN.COM\r\nif errorlevel 1 copy \\ONE.TXT RC1.TXT\r\n' \
+    "$name" >> "$batch"
+  printf 'copy QUOTE.ANS QUOTE1.ANS > NUL\r\ncopy QUOTES.IDX QUOTES1.IDX > NUL\r\n' >> "$batch"
+  (cd "$work/native/$name" && $native > /dev/null && echo 0 > RC1.TXT &&
+    cp QUOTE.ANS QUOTE1.ANS && cp QUOTES.IDX QUOTES1.IDX)
+}
+
+# the example kit: the index made by the first run, then the quotes in turn
+kit KIT
+for round in 1 2 3 4; do run KIT $round; done
+# after the last quote, the first again
+kit WRAP
+for side in dos native; do printf '34\r\n34\r\n' > "$work/$side/WRAP/QUOTES.IDX"; done
+run WRAP 1
+# every file with DOS line ends, and every file with Unix ones
+kit CRLF
+kit LF
+for file in VKN.CFG QUOTES.TXT HEADER.ANS FOOTER.ANS; do
+  edit CRLF "$file" sed 's/\r*$/\r/'
+  edit LF "$file" sed 's/\r$//'
+done
+run CRLF 1
+run LF 1
+# the reports: a missing configuration, a colour code out of range, a
+# missing footer
+kit NOCFG
+run NOCFG 1 MISSING.CFG
+kit COLOUR
+setline COLOUR 1 9
+run COLOUR 1
+kit NOFOOT
+rm "$work"/{dos,native}/NOFOOT/FOOTER.ANS
+run NOFOOT 1
+# a collection of 10 MB: counted, then its last quote shown
+kit BIG
+quotes=27000
+awk -v quotes=$quotes 'BEGIN {
+  for (n = 1; n <= quotes; n++) {
+    printf "Quote %d, the one of a collection of ten megabytes.\r\n", n
+    for (k = 1; k <= 5; k++)
+      printf "A line of its text that runs on to fill the quote, %d of five.\r\n", k
+    printf "%%\r\n"
+  }
+}' > "$work/big.txt"
+[ "$(stat -c %s "$work/big.txt")" -ge 10000000 ] || { echo "the big collection is under 10 MB" >&2; exit 1; }
+kit LAST
+for side in dos native; do
+  cp "$work/big.txt" "$work/$side/BIG/QUOTES.TXT"
+  cp "$work/big.txt" "$work/$side/LAST/QUOTES.TXT"
+  printf '%d\r\n%d\r\n' $quotes $((quotes - 1)) > "$work/$side/LAST/QUOTES.IDX"
+done
+run BIG 1
+run LAST 1
+kit SCREEN
+screen SCREEN
+# at random: a quote in range, stored as the last shown
+kit RANDOM
+edit RANDOM VKN.CFG sed '10s/^0/1/'
+run RANDOM 1
+printf 'cd \\\r\nexit\r\n' >> "$batch"
+
+cat > "$work/dosbox.conf" << EOF
+[sdl]
+output=surface
+[cpu]
+cycles=max
+[autoexec]
+mount c "$work/dos"
+c:
+RUN.BAT
+EOF
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 300 \
+  dosbox -conf "$work/dosbox.conf" -noconsole -exit > "$work/dosbox.log" 2>&1 || {
+  cat "$work/dosbox.log" >&2
+  echo "DOSBox did not finish" >&2
+  exit 1
+}
+
+# the DOS side's console as the native one gives it: LF line ends, UTF-8
+plain() { sed 's/\r$//' "$1" | iconv -f CP437 -t UTF-8; }
+fails=0
+same() {
+  local name=$1 file=$2 how=${3:-cmp}
+  local dos=$work/dos/$name/$file there=$work/native/$name/$file
+  if [ ! -e "$dos" ] && [ ! -e "$there" ]; then
+    return
+  fi
+  if [ "$how" = console ]; then
+    if ! plain "$dos" | cmp -s - "$there"; then
+      echo "$name/$file: the console differs from the native one" >&2
+      diff <(plain "$dos") "$there" >&2 || true
+      fails=$((fails + 1))
+    fi
+  elif [ "$how" = status ]; then
+    if [ "$(tr -d '\r ' < "$dos")" != "$(cat "$there")" ]; then
+      echo "$name/$file: exit status $(tr -d '\r ' < "$dos"), natively $(cat "$there")" >&2
+      fails=$((fails + 1))
+    fi
+  elif ! cmp "$dos" "$there"; then
+    fails=$((fails + 1))
+  fi
+}
+compare() {
+  local name=$1 round=$2
+  same "$name" "QUOTE$round.ANS"
+  same "$name" "QUOTES$round.IDX"
+  same "$name" "RC$round.TXT" status
+  same "$name" "LOG$round.TXT" console
+}
+for round in 1 2 3 4; do compare KIT $round; done
+for name in WRAP CRLF LF NOCFG COLOUR NOFOOT; do compare $name 1; done
+compare BIG 1
+compare LAST 1
+compare SCREEN 1
+grep -q "^$quotes   Number" "$work/dos/BIG/QUOTES1.IDX" ||
+  { echo "BIG: not $quotes quotes counted" >&2; fails=$((fails + 1)); }
+grep -q "Quote $quotes, the one" "$work/dos/LAST/QUOTE1.ANS" ||
+  { echo "LAST: not the last quote" >&2; fails=$((fails + 1)); }
+
+# at random: the index holds the count and a quote in range, and the screen
+# is that quote's, as the native vkn shows it in turn
+last=$(sed -n '2s/^ *\([0-9]*\) .*/\1/p' "$work/dos/RANDOM/QUOTES1.IDX")
+if [ -z "$last" ] || [ "$last" -lt 1 ] || [ "$last" -gt 34 ] ||
+  ! grep -q "^   34   Number" "$work/dos/RANDOM/QUOTES1.IDX"; then
+  echo "RANDOM: the index holds no quote from 1 to 34" >&2
+  fails=$((fails + 1))
+else
+  mkdir "$work/native/TURN"
+  cp example/{VKN.CFG,QUOTES.TXT,HEADER.ANS,FOOTER.ANS} "$work/native/TURN/"
+  printf '34\n%d\n' $((last - 1)) > "$work/native/TURN/QUOTES.IDX"
+  (cd "$work/native/TURN" && $native > /dev/null)
+  cmp "$work/dos/RANDOM/QUOTE1.ANS" "$work/native/TURN/QUOTE.ANS" || fails=$((fails + 1))
+  cmp "$work/dos/RANDOM/QUOTES1.IDX" "$work/native/TURN/QUOTES.IDX" || fails=$((fails + 1))
+  grep -q $'^\xfe Randomly choosing quote in quote file\r$' "$work/dos/RANDOM/LOG1.TXT" ||
+    { echo "RANDOM: no random choice on the console" >&2; fails=$((fails + 1)); }
+fi
+
+# DOS text: every line end of the console CR LF
+for log in "$work"/dos/*/LOG*.TXT; do
+  if [ "$(tr -cd '\n' < "$log" | wc -c)" -ne "$(LC_ALL=C grep -a -c $'\r$' "$log")" ]; then
+    echo "$log: a line end that is not CR LF" >&2
+    fails=$((fails + 1))
+  fi
+done
+
+# no temporary file left anywhere
+if find "$work/dos" -name '*.~*' | grep .; then
+  echo "temporary files left behind" >&2
+  fails=$((fails + 1))
+fi
+
+if [ "$fails" -ne 0 ]; then
+  echo "VKN.COM: $fails differences from the native vkn" >&2
+  exit 1
+fi
+elapsed=$(( ($(date +%s%N) - started) / 1000000 ))
+echo "VKN.COM in DOSBox: the same screens, index, exit status and console as the native vkn;" \
+  "the suite took $((elapsed / 1000)).$(printf '%03d' $((elapsed % 1000))) seconds"

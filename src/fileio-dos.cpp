@@ -1,0 +1,276 @@
+#include <cstring>
+
+#include "doscalls.h"
+#include "fileio.h"
+#include "filesys.h"
+
+namespace {
+
+// The temporary name of a file: its own name (at most 8 bytes, DOS's
+// limit) with the extension ~ and two letters or digits, such as
+// QUOTE.~K3 for QUOTE.ANS, so that it stays in the folder's 8.3 names and
+// tells whose it was.
+const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+const char mark[] = ".~";
+const std::size_t marksize = sizeof mark - 1;
+const int suffixsize = 2;
+const std::size_t stemsize = 8;
+
+// the lock's byte, far beyond the end of any quote file, so that it keeps
+// nobody from reading the file
+const std::uint32_t lockoffset = 0x40000000;
+
+bool separator(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+// Where the name in path begins: after its folder.
+const char *nameof(const char *path) {
+  const char *name = path;
+  for (const char *p = path; *p != 0; p++)
+    if (separator(*p))
+      name = p + 1;
+  return name;
+}
+
+// The stem of a name: up to its dot, at most 8 bytes.
+std::size_t stemof(const char *name) {
+  std::size_t n = 0;
+  while (n < stemsize && name[n] != 0 && name[n] != '.')
+    n++;
+  return n;
+}
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// DOS's reason for each of its error codes that a file call can give.
+struct reason {
+  unsigned code;
+  const char *text;
+};
+const reason reasons[] = {
+    {1, "Invalid function"},       {2, "File not found"},
+    {3, "Path not found"},         {4, "Too many open files"},
+    {5, "Access denied"},          {6, "Invalid handle"},
+    {8, "Insufficient memory"},    {15, "Invalid drive"},
+    {19, "Disk write-protected"},  {21, "Drive not ready"},
+    {23, "Data error (CRC)"},      {25, "Seek error"},
+    {27, "Sector not found"},      {29, "Write fault"},
+    {30, "Read fault"},            {31, "General failure"},
+    {32, "Sharing violation"},     {33, "Lock violation"},
+    {dos::diskfull, "Disk full"},  {80, "File exists"},
+};
+
+// Notes a failure of DOS's own making, as a failed call notes its code.
+void failwith(unsigned code) { dos::seterror(code); }
+
+}  // namespace
+
+filehandle openinput(const char *path, bool *missing) {
+  unsigned handle;
+  unsigned error = dos::open(path, dos::forreading, &handle);
+  // a folder does not open: access denied
+  *missing = error == dos::filenotfound || error == dos::pathnotfound;
+  return error == 0 ? static_cast<filehandle>(handle) : nofile;
+}
+
+long readinput(filehandle file, char *buffer, std::size_t size) {
+  unsigned done;
+  if (dos::read(static_cast<unsigned>(file), buffer, static_cast<unsigned>(size), &done) != 0)
+    return -1;
+  return static_cast<long>(done);
+}
+
+filehandle openinplace(const char *path) {
+  unsigned handle;
+  return dos::create(path, &handle) == 0 ? static_cast<filehandle>(handle) : nofile;
+}
+
+bool writeoutput(filehandle file, const char *data, std::size_t size) {
+  while (size > 0) {
+    unsigned done;
+    if (dos::write(static_cast<unsigned>(file), data, static_cast<unsigned>(size), &done) != 0)
+      return false;
+    // DOS writes less, and says nothing, when the disk is full
+    if (done == 0) {
+      failwith(dos::diskfull);
+      return false;
+    }
+    data += done;
+    size -= done;
+  }
+  return true;
+}
+
+bool closefile(filehandle file) { return dos::close(static_cast<unsigned>(file)) == 0; }
+
+bool removefile(const char *path) { return dos::remove(path) == 0; }
+
+// DOS has no links: a file, or nothing yet, is replaced; a device (NUL,
+// CON, PRN...) is written in place, and so is a folder, whose create
+// then fails.
+place placement(const char *path, char *target, unsigned *mode) {
+  *mode = 0;
+  std::size_t size = std::strlen(path);
+  if (size >= linkpathsize)
+    return place::unknown;
+  std::memcpy(target, path, size + 1);
+  unsigned handle;
+  unsigned error = dos::open(path, dos::forreading, &handle);
+  if (error == 0) {
+    unsigned info;
+    error = dos::deviceinfo(handle, &info);
+    dos::close(handle);
+    if (error != 0)
+      return place::unknown;
+    return (info & dos::devicebit) != 0 ? place::inplace : place::byrename;
+  }
+  if (error == dos::filenotfound || error == dos::pathnotfound)
+    return place::byrename;
+  unsigned attributes;
+  if (dos::attributes(path, &attributes) != 0)
+    return place::unknown;
+  return (attributes & dos::directorybit) != 0 ? place::inplace : place::byrename;
+}
+
+void preparewrites() {}
+
+void temporaryname(const char *target, char *name) {
+  // the clock's hundredths and a count: names differ within a run, and
+  // the exclusive create that follows tells runs apart
+  static unsigned counter = 0;
+  dos::datetime t = dos::now();
+  unsigned x = (t.second * 100 + t.hundredths) * 7 + ++counter * 37;
+  const char *own = nameof(target);
+  std::size_t head = own - target;
+  std::size_t stem = stemof(own);
+  std::memcpy(name, target, head + stem);
+  char *p = name + head + stem;
+  std::memcpy(p, mark, marksize);
+  p += marksize;
+  for (int i = 0; i < suffixsize; i++, x /= 36)
+    *p++ = digits[x % 36];
+  *p = 0;
+}
+
+// DOS gives the names of a folder in capitals: compared alike whatever
+// anycase says.
+bool istemporary(const char *name, const char *base, bool) {
+  std::size_t stem = stemof(base);
+  for (std::size_t i = 0; i < stem; i++)
+    if (upper(name[i]) != upper(base[i]))
+      return false;
+  name += stem;
+  if (std::strncmp(name, mark, marksize) != 0)
+    return false;
+  name += marksize;
+  for (int i = 0; i < suffixsize; i++)
+    if (name[i] == 0 || std::strchr(digits, upper(name[i])) == nullptr)
+      return false;
+  return name[suffixsize] == 0;
+}
+
+// The temporary files of each target, found by DOS's search of its folder
+// for the target's stem with the extension ~??. A file that another
+// program still has open cannot be deleted where SHARE or a network keeps
+// the files; elsewhere DOS runs one program at a time, and what is found
+// is a leftover.
+void removedeadtemporaries(const char *const *targets, int count) {
+  static dos::found entry;
+  for (int i = 0; i < count; i++) {
+    const char *target = targets[i];
+    const char *own = nameof(target);
+    const std::size_t head = own - target;
+    const std::size_t stem = stemof(own);
+    char path[linkpathsize + 16];
+    if (head + stem + marksize + suffixsize + 1 > sizeof path)
+      continue;
+    std::memcpy(path, target, head + stem);
+    std::memcpy(path + head + stem, ".~??", 5);
+    for (unsigned error = dos::findfirst(path, &entry); error == 0;
+         error = dos::findnext(&entry)) {
+      if (!istemporary(entry.name, own, true) || head + std::strlen(entry.name) >= sizeof path)
+        continue;
+      std::strcpy(path + head, entry.name);
+      dos::remove(path);
+    }
+  }
+}
+
+filehandle createtemporary(const char *target, unsigned, char *name) {
+  for (int attempt = 0; attempt < 100; attempt++) {
+    temporaryname(target, name);
+    unsigned handle;
+    unsigned error = dos::createnew(name, &handle);
+    if (error == 0)
+      return static_cast<filehandle>(handle);
+    if (error != dos::fileexists)
+      return nofile;
+  }
+  return nofile;
+}
+
+// Nothing keeps a closed file from deletion on DOS.
+std::intptr_t keeptemporary(filehandle) { return -1; }
+void releasetemporary(std::intptr_t) {}
+
+bool syncfile(filehandle file) { return dos::commit(static_cast<unsigned>(file)) == 0; }
+
+// DOS cannot rename over a file: the old one goes first. A crash between
+// the two leaves the new file under its temporary name and none under
+// its own.
+bool replacefile(const char *from, const char *to) {
+  unsigned error = dos::remove(to);
+  if (error != 0 && error != dos::filenotfound)
+    return false;
+  return dos::rename(from, to) == 0;
+}
+
+// The folder's entry is in DOS's buffers: written out with all of them.
+bool syncfolder(const char *) {
+  dos::flushbuffers();
+  return true;
+}
+
+bool openlock(const char *path, std::intptr_t *handle) {
+  unsigned opened;
+  if (dos::open(path, dos::forreading, &opened) != 0) {
+    *handle = -1;
+    return false;
+  }
+  *handle = static_cast<std::intptr_t>(opened);
+  return true;
+}
+
+// Locks are SHARE's: without it DOS keeps none.
+lockstate trylock(std::intptr_t handle) {
+  unsigned error = dos::lock(static_cast<unsigned>(handle), lockoffset, 1);
+  if (error == 0)
+    return lockstate::held;
+  return error == dos::lockviolation || error == dos::sharingviolation ? lockstate::busy
+                                                                         : lockstate::none;
+}
+
+// A lock must go before its file is closed.
+void closelock(std::intptr_t handle) {
+  if (handle == -1)
+    return;
+  dos::unlock(static_cast<unsigned>(handle), lockoffset, 1);
+  dos::close(static_cast<unsigned>(handle));
+}
+
+void waitfor(unsigned milliseconds) { dos::wait(milliseconds); }
+
+long systemerror() { return static_cast<long>(dos::lasterror()); }
+
+void systemreason(long code, char *text, std::size_t size) {
+  const char *found = "Unknown error";
+  for (const reason &r : reasons)
+    if (static_cast<long>(r.code) == code)
+      found = r.text;
+  std::size_t n = std::strlen(found);
+  if (size == 0)
+    return;
+  if (n >= size)
+    n = size - 1;
+  std::memcpy(text, found, n);
+  text[n] = 0;
+}
