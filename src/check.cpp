@@ -419,6 +419,7 @@ bool movescursor(const char *piece, int n) {
                    std::memchr(piece, 11, n) != nullptr || std::memchr(piece, 12, n) != nullptr);
 }
 
+// Taken from the current folder: not from a root, nor from a drive's root.
 bool relative(const char *path) {
   return fs::path(path).is_relative() && path[0] != '/' && path[0] != '\\';
 }

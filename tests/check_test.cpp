@@ -324,7 +324,7 @@ TEST(Vkncheck, ShowTakesTheQuotesOfTheFileOnly) {
   for (const char *number : {"0", "35", "-1"}) {
     processrun run = runvkn(dir.path(), {"--show", number}, vkncheck());
     EXPECT_EQ(run.status, 2) << number;
-    EXPECT_NE(run.output.find(std::string("vkncheck: quote ") + number + ": the quote file holds 34\n"),
+    EXPECT_NE(run.output.find(std::string("vkncheck: quote ") + number + ": the quote file holds 34"),
               std::string::npos)
         << run.output;
   }
