@@ -73,8 +73,10 @@ screen() {
     cp QUOTE.ANS QUOTE1.ANS && cp QUOTES.IDX QUOTES1.IDX)
 }
 
-# the example kit: the index made by the first run, then the quotes in turn
+# the example kit: the index made by the first run, then the quotes in turn;
+# what runs that died left is removed, and nothing else
 kit KIT
+touch "$work/dos/KIT/QUOTE.~AB" "$work/dos/KIT/QUOTES.~Z9" "$work/dos/KIT/OTHER.~AB"
 for round in 1 2 3 4; do run KIT $round; done
 # after the last quote, the first again
 kit WRAP
@@ -211,8 +213,9 @@ for log in "$work"/dos/*/LOG*.TXT; do
   fi
 done
 
-# no temporary file left anywhere
-if find "$work/dos" -name '*.~*' | grep .; then
+# no temporary file left anywhere, and the sysop's own files kept
+[ -f "$work/dos/KIT/OTHER.~AB" ] || { echo "KIT/OTHER.~AB removed" >&2; fails=$((fails + 1)); }
+if find "$work/dos" -name '*.~*' ! -name OTHER.~AB | grep .; then
   echo "temporary files left behind" >&2
   fails=$((fails + 1))
 fi
