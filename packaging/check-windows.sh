@@ -19,8 +19,11 @@ trap cleanup EXIT
 wineserver -p
 wineboot --init > /dev/null 2>&1
 
+# VKN.COM, for the ZIP
+cmake -S . -B build-dos --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake > /dev/null
+cmake --build build-dos > /dev/null
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DVKN_REQUIRE_TEST_TOOLS=ON -DVKN_WERROR=ON > /dev/null
+  -DVKN_REQUIRE_TEST_TOOLS=ON -DVKN_WERROR=ON -DVKN_DOS_COM="$PWD/build-dos/VKN.COM" > /dev/null
 cmake --build build-win -j"$jobs"
 # Wine starts processes unreliably when many tests start them at once
 ctest --test-dir build-win -j"$(( jobs < 4 ? jobs : 4 ))" --timeout 300 --output-on-failure
@@ -43,7 +46,7 @@ name=$(basename "$zip" .zip)
 top=$unzipped/$name
 echo "ZIP: $zip"
 (cd "$top" && find . -type f | sed 's|^\./||' | sort)
-for file in vkn.exe vkncheck.exe README.txt LICENSE.txt setup.txt vkn.txt vkncheck.txt \
+for file in vkn.exe vkncheck.exe VKN.COM README.txt LICENSE.txt setup.txt vkn.txt vkncheck.txt \
   example/VKN.CFG example/QUOTES.TXT example/HEADER.ANS example/FOOTER.ANS; do
   [ -f "$top/$file" ] || { echo "the ZIP has no $file" >&2; exit 1; }
 done
@@ -56,7 +59,8 @@ while IFS= read -r -d '' file; do
     echo "$file: a line end that is not CR LF" >&2
     exit 1
   fi
-done < <(find "$top" -type f ! -name '*.exe' -print0)
+done < <(find "$top" -type f ! -name '*.exe' ! -name '*.COM' -print0)
+cmp "$top/VKN.COM" build-dos/VKN.COM
 (cd "$top/example" && wine ../vkn.exe > console.txt)
 cmp "$top/example/QUOTE.ANS" tests/golden/example-first.ans
 report=$(cd "$top/example" && wine ../vkncheck.exe)
