@@ -19,7 +19,7 @@ native=$PWD/build/vkn
 work=$(mktemp -d)
 [ -n "${VKN_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
 mkdir "$work/dos" "$work/native"
-cp build-dos/VKN.COM "$work/dos/"
+cp build-dos/VKN.COM build-dos/SCREEN.COM "$work/dos/"
 batch=$work/dos/RUN.BAT
 printf '@echo off\r\n' > "$batch"
 printf '1\r\n' > "$work/dos/ONE.TXT"
@@ -63,14 +63,36 @@ run() {
   done
 }
 
-# the same on the PC's screen, by the BIOS: the files and the status
+# screen NAME [ARG]: a run on the PC's screen, by the BIOS: the files and
+# the status, and what the screen shows then (SCREEN.COM reads it back);
+# natively the console's transcript, which the screen must show
 screen() {
-  local name=$1
-  printf 'cd \\%s\r\necho 0 > RC1.TXT\r\n..\\VKN.COM\r\nif errorlevel 1 copy \\ONE.TXT RC1.TXT\r\n' \
-    "$name" >> "$batch"
-  printf 'copy QUOTE.ANS QUOTE1.ANS > NUL\r\ncopy QUOTES.IDX QUOTES1.IDX > NUL\r\n' >> "$batch"
-  (cd "$work/native/$name" && $native > /dev/null && echo 0 > RC1.TXT &&
-    cp QUOTE.ANS QUOTE1.ANS && cp QUOTES.IDX QUOTES1.IDX)
+  local name=$1 arg=${2:-}
+  printf 'cd \\%s\r\necho 0 > RC1.TXT\r\ncls\r\n..\\VKN.COM %s\r\nif errorlevel 1 copy \\ONE.TXT RC1.TXT > NUL\r\n..\\SCREEN.COM\r\n' \
+    "$name" "$arg" >> "$batch"
+  for file in QUOTE.ANS QUOTES.IDX; do
+    printf 'if exist %s copy %s %s1.%s > NUL\r\n' "$file" "$file" "${file%%.*}" "${file#*.}" >> "$batch"
+  done
+  local status
+  status=$(cd "$work/native/$name" && $native $arg 2> /dev/null | cat > LOG1.TXT; echo "${PIPESTATUS[0]}")
+  echo "$status" > "$work/native/$name/RC1.TXT"
+  for file in QUOTE.ANS QUOTES.IDX; do
+    [ ! -f "$work/native/$name/$file" ] ||
+      cp "$work/native/$name/$file" "$work/native/$name/${file%%.*}1.${file#*.}"
+  done
+  mv "$work/native/$name/LOG1.TXT" "$work/native/$name/SHOWN.TXT"
+}
+# rows EXTRA < TRANSCRIPT: the 25 rows of 80 columns that show the
+# transcript in code page 437 and then the line EXTRA (standard error),
+# the cursor on the row after them
+rows() {
+  { iconv -f UTF-8 -t CP437; [ -z "${1:-}" ] || printf '%s\n' "$1"; } | awk '
+    { line[n++] = $0 }
+    END {
+      line[n++] = ""
+      for (i = n < 25 ? 0 : n - 25; i < n; i++) printf "%-80s\r\n", line[i]
+      for (; i < 25; i++) printf "%80s\r\n", ""
+    }'
 }
 
 # the example kit: the index made by the first run, then the quotes in turn;
@@ -123,6 +145,8 @@ run BIG 1
 run LAST 1
 kit SCREEN
 screen SCREEN
+kit SCREENNO
+screen SCREENNO MISSING.CFG
 # at random: a quote in range, stored as the last shown
 kit RANDOM
 edit RANDOM VKN.CFG sed '10s/^0/1/'
@@ -182,6 +206,23 @@ for name in WRAP CRLF LF NOCFG COLOUR NOFOOT; do compare $name 1; done
 compare BIG 1
 compare LAST 1
 compare SCREEN 1
+compare SCREENNO 1
+# what the screen shows: the transcript's text; the banner's rows in white
+# on blue and white on magenta from edge to edge, the rest light gray,
+# the closing message yellow
+rows < "$work/native/SCREEN/SHOWN.TXT" | cmp - "$work/dos/SCREEN/SCREEN.TXT" || fails=$((fails + 1))
+rows "vkn: MISSING.CFG: File not found" < "$work/native/SCREENNO/SHOWN.TXT" |
+  cmp - "$work/dos/SCREENNO/SCREEN.TXT" || fails=$((fails + 1))
+attrs=$(tr -d '\r' < "$work/dos/SCREENNO/ATTRS.TXT")
+want=$(printf '1F%.0s' {1..80}; echo; printf '5F%.0s' {1..80}; echo
+       for row in {3..25}; do printf '07%.0s' {1..80}; echo; done)
+[ "$attrs" = "$want" ] || { echo "SCREENNO: the colours on the screen differ" >&2; fails=$((fails + 1)); }
+thanks=$(grep -n "^Thank you for using VELKARIN" "$work/dos/SCREEN/SCREEN.TXT" | cut -d: -f1)
+if [ -z "$thanks" ] ||
+  ! sed -n "${thanks}p;$((thanks + 1))p" "$work/dos/SCREEN/ATTRS.TXT" | cut -c1-68 | grep -qx '\(0E\)*'; then
+  echo "SCREEN: the closing message is not yellow" >&2
+  fails=$((fails + 1))
+fi
 grep -q "^$quotes   Number" "$work/dos/BIG/QUOTES1.IDX" ||
   { echo "BIG: not $quotes quotes counted" >&2; fails=$((fails + 1)); }
 grep -q "Quote $quotes, the one" "$work/dos/LAST/QUOTE1.ANS" ||

@@ -267,6 +267,14 @@ void put(char c, unsigned attribute, unsigned count) {
   intvideo(r);
 }
 
+void get(char *c, unsigned *attribute) {
+  // 08h: read the character and attribute at the cursor of page 0
+  registers r{0x0800, 0, 0, 0, 0, 0};
+  intvideo(r);
+  *c = static_cast<char>(r.ax & 0xff);
+  *attribute = r.ax >> 8;
+}
+
 void scroll(unsigned top, unsigned bottom, unsigned lines, unsigned attribute) {
   // 06h: scroll a window up; ch, cl its top left and dh, dl its bottom right
   position screen = size();

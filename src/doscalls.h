@@ -91,6 +91,9 @@ position cursor();
 void setcursor(position at);
 // count copies of c in attribute at the cursor, which stays where it is
 void put(char c, unsigned attribute, unsigned count);
+// The character and attribute at the cursor (for the DOS suite's look at
+// the screen).
+void get(char *c, unsigned *attribute);
 // Scrolls the rows from top to bottom up by lines (0: clears them),
 // filling with blanks of attribute.
 void scroll(unsigned top, unsigned bottom, unsigned lines, unsigned attribute);
