@@ -44,6 +44,13 @@ unsigned result(bool ok, const registers &r) {
   return ok ? 0 : r.ax;
 }
 
+// A call that opens a file: its handle in ax.
+unsigned opening(registers r, unsigned *handle) {
+  bool ok = intdos(r);
+  *handle = r.ax;
+  return result(ok, r);
+}
+
 std::uint16_t high(std::uint32_t x) { return static_cast<std::uint16_t>(x >> 16); }
 std::uint16_t low(std::uint32_t x) { return static_cast<std::uint16_t>(x); }
 
@@ -53,26 +60,17 @@ namespace dos {
 
 unsigned open(const char *path, unsigned mode, unsigned *handle) {
   // 3Dh: open an existing file; al is the access mode
-  registers r{static_cast<std::uint16_t>(0x3d00 | mode), 0, 0, offset(path), 0, 0};
-  bool ok = intdos(r);
-  *handle = r.ax;
-  return result(ok, r);
+  return opening({static_cast<std::uint16_t>(0x3d00 | mode), 0, 0, offset(path), 0, 0}, handle);
 }
 
 unsigned create(const char *path, unsigned *handle) {
   // 3Ch: create a file, or empty the one there; cx 0 is a plain file
-  registers r{0x3c00, 0, 0, offset(path), 0, 0};
-  bool ok = intdos(r);
-  *handle = r.ax;
-  return result(ok, r);
+  return opening({0x3c00, 0, 0, offset(path), 0, 0}, handle);
 }
 
 unsigned createnew(const char *path, unsigned *handle) {
   // 5Bh: create a file that is not there yet (fileexists if it is)
-  registers r{0x5b00, 0, 0, offset(path), 0, 0};
-  bool ok = intdos(r);
-  *handle = r.ax;
-  return result(ok, r);
+  return opening({0x5b00, 0, 0, offset(path), 0, 0}, handle);
 }
 
 unsigned read(unsigned handle, void *buffer, unsigned size, unsigned *done) {
