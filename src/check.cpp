@@ -945,7 +945,8 @@ long checker::checktail(textinput &f) {
     add(file, scan.line, finding::error, "ctrlz",
         "a Ctrl-Z (byte 26) ends the file here for vkn, which hides " +
             plural(hidden, "quote", "quotes") +
-            " after it: they are never shown; remove the Ctrl-Z");
+            " after it: " + (hidden == 1 ? "it is" : "they are") +
+            " never shown; remove the Ctrl-Z");
   else if (text)
     add(file, scan.line, finding::note, "ctrlz",
         "a Ctrl-Z (byte 26) ends the file here for vkn: the text after it closes no quote and is "
