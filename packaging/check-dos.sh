@@ -163,12 +163,15 @@ mount c "$work/dos"
 c:
 RUN.BAT
 EOF
+before=$(date +%s)
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 300 \
   dosbox -conf "$work/dosbox.conf" -noconsole -exit > "$work/dosbox.log" 2>&1 || {
   cat "$work/dosbox.log" >&2
   echo "DOSBox did not finish" >&2
   exit 1
 }
+
+after=$(date +%s)
 
 # the DOS side's console as the native one gives it: LF line ends, UTF-8
 plain() { sed 's/\r$//' "$1" | iconv -f CP437 -t UTF-8; }
@@ -244,6 +247,17 @@ else
   cmp "$work/dos/RANDOM/QUOTES1.IDX" "$work/native/TURN/QUOTES.IDX" || fails=$((fails + 1))
   grep -q $'^\xfe Randomly choosing quote in quote file\r$' "$work/dos/RANDOM/LOG1.TXT" ||
     { echo "RANDOM: no random choice on the console" >&2; fails=$((fails + 1)); }
+  # and it is the quote that a second of the run draws: DOSBox's clock is
+  # the host's local time, and the seed its calendar seconds
+  zone=$(date +%z)
+  offset=$(( ${zone:0:1}(10#${zone:1:2} * 3600 + 10#${zone:3:2} * 60) ))
+  drawn=""
+  for ((t = before - 1; t <= after + 1; t++)); do
+    state=$(( ((t + offset) & 0xffff) * 22695477 + 1 & 0xffffffff ))
+    drawn+=" $(( 34 * ((state >> 16) & 0x7fff) / 32768 + 1 ))"
+  done
+  grep -qw "$last" <<< "$drawn" ||
+    { echo "RANDOM: quote $last, but the run's seconds draw$drawn" >&2; fails=$((fails + 1)); }
 fi
 
 # DOS text: every line end of the console CR LF

@@ -1,23 +1,11 @@
 #include "doscalls.h"
 #include "system.h"
 
-namespace {
-
-bool leapyear(unsigned year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-}  // namespace
-
 // DOS keeps local time and knows no time zone: seconds since 1970 of the
 // local clock.
 std::uint32_t calendarseconds() {
-  static const unsigned short before[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
   dos::datetime t = dos::now();
-  std::uint32_t days = 0;
-  for (unsigned year = 1970; year < t.year; year++)
-    days += leapyear(year) ? 366 : 365;
-  unsigned month = t.month >= 1 && t.month <= 12 ? t.month : 1;
-  days += before[month - 1] + (month > 2 && leapyear(t.year) ? 1 : 0) + t.day - 1;
-  return ((days * 24 + t.hour) * 60 + t.minute) * 60 + t.second;
+  return civilseconds(t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
 // everything lies in the program's one segment: there is no heap to give

@@ -9,6 +9,10 @@
 
 // The calendar time in seconds, its low 32 bits.
 std::uint32_t calendarseconds();
+// The same for a date and time of the Gregorian calendar, 1970 to 2105,
+// for a clock that keeps only those (DOS's): system-calendar.cpp.
+std::uint32_t civilseconds(unsigned year, unsigned month, unsigned day, unsigned hour,
+                           unsigned minute, unsigned second);
 
 // A heap block, or nullptr; the DOS build has no heap and always says none.
 void *systemheap(std::uint32_t nbytes);
