@@ -15,7 +15,11 @@ const char *environment(const char *name) { return std::getenv(name); }
 // the console's bytes go out as they are, on Windows too
 bool writestandard(const char *text) { return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0; }
 
-void writeerror(const char *text) { std::fputs(text, stderr); }
+// after what standard output holds, so a log of both streams keeps the order
+void writeerror(const char *text) {
+  std::fflush(stdout);
+  std::fputs(text, stderr);
+}
 
 // flushes standard output and runs what was registered with atexit
 void endprocess(int status) { std::exit(status); }

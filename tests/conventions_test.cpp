@@ -172,6 +172,20 @@ TEST(Reason, TheConfigurationAsNamed) {
   expectreason(unnamed, "VKN.CFG", ENOENT);
 }
 
+// A log that takes both streams, as the set-up guide's `>> log 2>&1` does,
+// reads the report, then its reason.
+TEST(Reason, FollowsTheReportInALogOfBoth) {
+  scopedtempdir dir;
+  copykit(dir);
+  std::filesystem::remove(dir.file("FOOTER.ANS"));
+  processrun run = runvkn(dir.path(), {});
+  EXPECT_EQ(run.status, 1);
+  const std::string report = fatalreport("makequote", "Error opening footer file");
+  const std::size_t at = run.output.find(report);
+  ASSERT_NE(at, std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("vkn: FOOTER.ANS: "), at + report.size()) << run.output;
+}
+
 #if !defined(_WIN32)
 // A write cut short by the file-size limit is the kernel's EFBIG, though
 // the index file is opened again after it fails.
