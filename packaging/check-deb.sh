@@ -30,11 +30,11 @@ for program in vkn vkncheck; do
   MANPATH=$root/usr/share/man man -w "$program" | grep -qx "$root/usr/share/man/man1/$program.1.gz"
 done
 [ -f "$root/usr/share/doc/velkarin/setup.md" ]
-# the README's first command builds vkn alone: an install right after it
-# installs what it built
+# the README's first command builds the two programs alone: an install
+# right after it installs what it built
 cmake -S . -B build-install -DVKN_TESTS=OFF > /dev/null
-cmake --build build-install -j"$(nproc)" --target vkn > /dev/null
+cmake --build build-install -j"$(nproc)" --target vkn vkncheck > /dev/null
 cmake --install build-install --prefix "$work/prefix" > /dev/null
-[ -x "$work/prefix/bin/vkn" ]
+[ -x "$work/prefix/bin/vkn" ] && [ -x "$work/prefix/bin/vkncheck" ]
 
 bash packaging/compare-runs.sh --kit "$root/usr/share/doc/velkarin/examples" "$root/usr/bin/vkn"
