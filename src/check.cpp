@@ -32,10 +32,6 @@ const int columns = 80;
 
 screenmodel::screenmodel(long rows) : rows(rows), grid(rows) {}
 
-bool screenmodel::text(long row) const {
-  return row >= 1 && row <= rows && grid[(top + row - 1) % rows].any();
-}
-
 void screenmodel::linefeed() {
   phantom = false;
   if (cursorrow < rows) {
@@ -53,7 +49,7 @@ void screenmodel::print(unsigned char c) {
     linefeed();
   }
   // a space and code page 437's no-break space show nothing
-  cells(cursorrow)[col - 1] = c != ' ' && c != 0xff;
+  cells(cursorrow)[col - 1] = !watching && c != ' ' && c != 0xff;
   if (col == columns)
     phantom = true;
   else

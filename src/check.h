@@ -40,12 +40,13 @@ std::string formatreport(const checkreport &report);
 // columns that wraps at the last column and scrolls at the last row: which
 // cells hold text (a character other than a space), where the cursor is,
 // and how often the screen scrolled. While watching, every erase that meets
-// text is noted by its row.
+// text from before the watch is noted by its row; what is printed while
+// watching covers that text and is no text of its own, so that a block
+// that clears its own lines is not taken for one that clears the header.
 class screenmodel {
  public:
   explicit screenmodel(long rows);
   void feed(const std::string &bytes);
-  bool text(long row) const;  // the row holds text
   long row() const { return cursorrow; }
   long scrolls = 0;
   bool watching = false;

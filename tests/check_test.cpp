@@ -267,6 +267,22 @@ TEST(Vkncheck, RowsOfCommonKits) {
                                            "row 25: the screen scrolls up 1 row and loses its top row"});
 }
 
+// A quote line that erases moves the header warning only by the header's
+// text it meets: its own line cleared is no fault, a clear screen names
+// the header's rows and not the title bar's.
+TEST(Vkncheck, ABlockThatErasesNamesTheHeaderRowsOnly) {
+  scopedtempdir dir;
+  copykit(dir);
+  quotefile(dir, "first\nabc\x1b[1K\n%\ncls\x1b[2J\n%\n");
+  checkreport report = checkin(dir);
+  std::vector<std::string> rows;
+  for (const finding &f : report.findings)
+    if (f.type == "header")
+      rows.push_back(where(f) + ": " + f.text);
+  EXPECT_EQ(rows, std::vector<std::string>{"QUOTES.TXT:4: its block, from row 11, clears the "
+                                           "header's text on rows 1 to 4"});
+}
+
 TEST(Vkncheck, ExampleKitIsClean) {
   scopedtempdir dir;
   copykit(dir);
