@@ -982,15 +982,19 @@ void checker::checkindex() {
   }
   report.index = "index up to date";
   if (count != realcount) {
+    // past the count vkn goes on at quote 1, so a count below 1 still shows it
+    const long unshown = std::max<long>(count, 1) + 1;
     std::string effect =
         count > realcount
             ? "runs that reach quote " + std::to_string(realcount + 1) +
                   " stop with \"Selected quote not found in quote file\""
-            : std::max<long>(count, 0) + 1 == realcount
-                  ? "quote " + std::to_string(realcount) + " is never shown"
-                  : "quotes " + std::to_string(std::max<long>(count, 0) + 1) + " to " +
-                        std::to_string(realcount) + " are never shown";
-    add(file, 1, finding::error, "count",
+        : unshown > realcount ? "every quote is shown all the same"
+        : unshown == realcount
+            ? "quote " + std::to_string(realcount) + " is never shown"
+            : "quotes " + std::to_string(unshown) + " to " + std::to_string(realcount) +
+                  " are never shown";
+    add(file, 1, unshown > realcount && count < realcount ? finding::note : finding::error,
+        "count",
         "the index counts " + std::to_string(count) + " quotes, the quote file holds " +
             std::to_string(realcount) + ": " + effect + " (vkncheck --recount mends it)");
     report.index = "index out of date";

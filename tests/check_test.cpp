@@ -99,6 +99,14 @@ const brokenkit kits[] = {
      "QUOTES.IDX:1", finding::error, "stop with \"Selected quote not found in quote file\"", stops},
     {"an index counting too few", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "30\n28\n"); },
      "QUOTES.IDX:1", finding::error, "quotes 31 to 34 are never shown", leavesunshown},
+    {"an index counting none", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "0\n0\n"); },
+     "QUOTES.IDX:1", finding::error, "quotes 2 to 34 are never shown", leavesunshown},
+    {"an index counting none of a one-quote file",
+     [](const scopedtempdir &d) {
+       d.write("QUOTES.TXT", "only\n%\n");
+       d.write("QUOTES.IDX", "0\n0\n");
+     },
+     "QUOTES.IDX:1", finding::note, "every quote is shown all the same", showsevery},
     {"an index without numbers", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "x\n"); },
      "QUOTES.IDX:1", finding::error, "Error reading line 1 of index file", stops},
     {"a last quote beyond the count",
