@@ -955,7 +955,11 @@ void checker::checkindex() {
   textinput f;
   if (!f.open(cfg.indexpath)) {
     std::error_code ignored;
-    if (f.missing()) {
+    if (f.missing() && realcount < 0) {
+      add(file, 0, finding::note, "index",
+          "no index yet: vkn makes one only from a quote file it can read");
+      report.index = "no index yet";
+    } else if (f.missing()) {
       add(file, 0, finding::note, "index",
           "no index yet: the next run counts the quotes into a new one");
       report.index = "index will be created";

@@ -95,6 +95,13 @@ const brokenkit kits[] = {
      "header file \"HEADER.ANS\" not found (paths are taken from the current folder, ", stops},
     {"no quote file", [](const scopedtempdir &d) { std::remove(d.file("QUOTES.TXT").c_str()); },
      "VKN.CFG:5", finding::error, "Error opening quote file", stops},
+    {"no quote file and no index",
+     [](const scopedtempdir &d) {
+       std::remove(d.file("QUOTES.TXT").c_str());
+       std::remove(d.file("QUOTES.IDX").c_str());
+     },
+     "QUOTES.IDX", finding::note, "no index yet: vkn makes one only from a quote file it can read",
+     stops},
     {"an index counting too many", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "40\n32\n"); },
      "QUOTES.IDX:1", finding::error, "stop with \"Selected quote not found in quote file\"", stops},
     {"an index counting too few", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "30\n28\n"); },
