@@ -426,6 +426,7 @@ struct blockfit {
   long scrolls = 0;         // after the header
   bool afterheader = false; // the line end vkn writes after the header scrolled
   bool byblock = false;     // the block itself scrolled
+  bool byfooter = false;    // the footer scrolled
   long footerrow = 0;       // where the footer begins
 };
 
@@ -1059,12 +1060,15 @@ const blockfit *checker::measure(int lines) {
   // the line end vkn writes first, then the block
   screen.feed(block.substr(0, 2));
   fit.afterheader = screen.scrolls > 0;
+  const long first = screen.scrolls;
   screen.feed(block.substr(2));
-  fit.byblock = screen.scrolls > 0;
+  fit.byblock = screen.scrolls > first;
   fit.wiped = screen.erased;
   screen.watching = false;
   fit.footerrow = screen.row();
+  const long byblock = screen.scrolls;
   screen.feed(footer);
+  fit.byfooter = screen.scrolls > byblock;
   fit.scrolls = screen.scrolls;
   if (own)
     return &(ownfits[key] = fit);
@@ -1097,14 +1101,17 @@ void checker::checkblock(long line, int lines) {
                              (fit->scrolls == 1 ? std::string("row")
                                                 : plural(fit->scrolls, "row", "rows"));
     const std::string last = std::to_string(cfg.screen);
-    add(cfg.quotepath, line, finding::warning, "footer",
-        fit->afterheader
-            ? "the header ends on the last row " + last +
-                  ", so the line end vkn writes after it, its block and the footer scroll: " + lost
-        : fit->byblock
-            ? "its block runs past the last row " + last + ", and the footer after it: " + lost
-            : "the footer, from row " + std::to_string(fit->footerrow) +
-                  ", runs past the last row " + last + ": " + lost);
+    std::string why;
+    if (fit->afterheader)
+      why = "the header ends on the last row " + last +
+            ", so the line end vkn writes after it scrolls the screen";
+    if (fit->byblock || fit->byfooter)
+      why += (why.empty() ? "" : ", and ") +
+             (fit->byblock ? "its block runs past the last row " + last +
+                                 (fit->byfooter ? ", and the footer after it" : "")
+                           : "the footer, from row " + std::to_string(fit->footerrow) +
+                                 ", runs past the last row " + last);
+    add(cfg.quotepath, line, finding::warning, "footer", why + ": " + lost);
   }
 }
 

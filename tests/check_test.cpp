@@ -171,6 +171,20 @@ const brokenkit kits[] = {
     {"a footer pushed off the screen",
      [](const scopedtempdir &d) { d.write("FOOTER.ANS", lines(20)); }, "QUOTES.TXT:1",
      finding::warning, "the footer, from row 14, runs past the last row 25: the screen scrolls up 9 rows", showsevery},
+    {"a header that ends on the last row",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", lines(24)); }, "QUOTES.TXT:1",
+     finding::warning,
+     "the header ends on the last row 25, so the line end vkn writes after it scrolls the "
+     "screen: the screen scrolls up 1 row and loses its top row",
+     showsevery},
+    {"a block that runs past the last row",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 13, "10");
+       quotefile(d, lines(12) + "%\n");
+     },
+     "QUOTES.TXT:1", finding::warning,
+     "its block runs past the last row 10, and the footer after it: the screen scrolls up 12 rows",
+     showsevery},
     {"more than 32767 quotes",
      [](const scopedtempdir &d) {
        std::string many;
