@@ -29,6 +29,7 @@ int checkreport::warnings() const {
 
 const int ESC = 27;
 const int columns = 80;
+const int configfields = 13;
 
 screenmodel::screenmodel(long rows) : rows(rows), grid(rows) {}
 
@@ -298,6 +299,12 @@ void append(void *bytes, const char *data, std::size_t size) {
 
 std::string quoted(const std::string &text) { return "\"" + text + "\""; }
 
+// A byte as the sysop can read it in a message.
+std::string bytename(int c) {
+  return c >= 0x20 && c < 0x7f ? quoted(std::string(1, static_cast<char>(c)))
+                               : "byte " + std::to_string(c);
+}
+
 std::string plural(long n, const char *one, const char *many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -464,6 +471,7 @@ class checker {
     report.findings.push_back({file, line, kind, type, text});
   }
   bool readconfiguration();
+  void checkfiles();
   void checkvalues(const configlook &look);
   void checkcolors(int lines);
   void checkoutputs();
@@ -481,6 +489,7 @@ class checker {
   config cfg = {};
   configlook look = {};
   std::vector<std::string> configlines;
+  long valueline[configfields + 1] = {};
   std::string header, footer;
   bool haveheader = false, havefooter = false;
   std::unique_ptr<screenmodel> afterheader;  // the screen once the header is drawn
@@ -522,6 +531,22 @@ std::vector<std::string> rawlines(const std::string &path) {
   return lines;
 }
 
+// The line each value of the configuration stands on, by its number: a
+// number or a path passes over lines of white space before it, and a
+// separator taken from an empty line takes the next line with it.
+void valuelines(const std::vector<std::string> &lines, long (&at)[configfields + 1]) {
+  // the empty text after a final line end is no line
+  const std::size_t real = lines.size() - (lines.size() > 1 && lines.back().empty() ? 1 : 0);
+  std::size_t next = 0;
+  for (int field = 1; field <= configfields; field++) {
+    if (field != 12)
+      while (next + 1 < lines.size() && lines[next].find_first_not_of(" \t\v\f") == std::string::npos)
+        next++;
+    at[field] = static_cast<long>(std::min(next + 1, real));
+    next += field == 12 && next < lines.size() && lines[next].empty() ? 2 : 1;
+  }
+}
+
 bool checker::readconfiguration() {
   const std::string &path = report.config;
   textinput f;
@@ -535,6 +560,7 @@ bool checker::readconfiguration() {
     return false;
   }
   configlines = rawlines(path);
+  valuelines(configlines, valueline);
   fieldfault fault;
   if (!readconfig(f, &cfg, &fault, &look)) {
     const int n = fault.line;
@@ -546,11 +572,15 @@ bool checker::readconfiguration() {
     else if (bom)
       text = "the file begins with a UTF-8 byte-order mark, which " + stop +
              ": save the file without one (as ANSI or ASCII text)";
+    else if (n == 13 && cfg.separator == LF)
+      text = "the line of the separator is empty, so vkn takes its line end for the separator "
+             "and passes over the line after it, and " + stop +
+             ": put the separator at the start of this line";
     else if (fault.noline && n == 13)
       text = "the last line has no line end, and " + stop +
              ": end it with a line end (Enter after the value) and save";
     else if (fault.noline)
-      text = "the file ends after line " + std::to_string(n) + ", without a line end, and " +
+      text = "the file ends after line " + std::to_string(valueline[n]) + ", without a line end, and " +
              stop + ": a configuration has 13 lines, each ended by a line end";
     else if (f.peekbyte() < 0)
       text = "the file ends before line " + std::to_string(n) + ", and " + stop +
@@ -558,7 +588,7 @@ bool checker::readconfiguration() {
     else
       text = std::string(n == 12 ? "no separator" : n >= 5 && n <= 9 ? "no path" : "no number") +
              " on this line, and " + stop;
-    add(path, n, finding::error, "config", text);
+    add(path, n == 13 && cfg.separator == LF ? 12 : n, finding::error, "config", text);
     checkcolors(n - 1);
     add(path, n, finding::note, "unread",
         "vkn reads no further, so these checks could not be made: " +
@@ -579,10 +609,8 @@ void checker::checkvalues(const configlook &look) {
     const int next = look.after[line - 1];
     if (next < 0 || next == ' ' || (next >= 9 && next <= 13))
       continue;
-    std::string byte = next > 0x20 && next < 0x7f ? quoted(std::string(1, static_cast<char>(next)))
-                                                  : "byte " + std::to_string(next);
     add(path, line, finding::warning, "value",
-        "the value runs on into " + byte + " with no space between: vkn reads " +
+        "the value runs on into " + bytename(next) + " with no space between: vkn reads " +
             std::to_string(values[line - 1]) + " and passes over the rest of the line");
   }
   const char *paths[] = {cfg.quotepath, cfg.indexpath, cfg.headerpath, cfg.footerpath,
@@ -680,9 +708,9 @@ std::string checker::missing(const char *path, int line, const char *which) {
     return text + " is a folder, not a file";
   text += fs::exists(path, ignored) ? " cannot be opened" : " not found";
   const int next = look.after[line - 1];
-  if ((next == ' ' || next == '\t') && line <= static_cast<int>(configlines.size())) {
+  if (next == ' ' || next == '\t') {
     // what the sysop may have meant: the path and the word after it
-    const std::string &raw = configlines[line - 1];
+    const std::string &raw = configlines[valueline[line] - 1];
     std::size_t at = raw.find(path);
     std::size_t rest = at == std::string::npos ? at : raw.find_first_not_of(" \t", at + std::strlen(path));
     if (rest != std::string::npos) {
@@ -793,7 +821,7 @@ void checker::readquotes() {
   if (count == 0) {
     add(report.config, 12, finding::error, "none",
         "no line of the quote file " + quoted(file) + " begins with the separator " +
-            quoted(std::string(1, cfg.separator)) +
+            bytename(static_cast<unsigned char>(cfg.separator)) +
             ": there is no quote to show, and every run stops with \"Selected quote not found in "
             "quote file\"");
   } else if (scan.start != 0 && hidden == 0) {
@@ -1117,8 +1145,30 @@ void checker::checkblock(long line, int lines) {
 
 checkreport checker::run() {
   report.index = "index not checked";
-  if (!readconfiguration())
-    return report;
+  if (readconfiguration())
+    checkfiles();
+  // the configuration's findings are made by the number of the value;
+  // each stands at the line that value is on
+  for (finding &f : report.findings)
+    if (f.file == report.config && f.line >= 1 && f.line <= configfields)
+      f.line = valueline[f.line];
+  // file order: the configuration, then the kit's files as it names them,
+  // each by line
+  std::vector<std::string> order = {report.config, cfg.quotepath, cfg.indexpath,
+                                    cfg.headerpath, cfg.footerpath, cfg.outputpath};
+  auto rank = [&](const finding &f) {
+    return std::find(order.begin(), order.end(), f.file) - order.begin();
+  };
+  std::stable_sort(report.findings.begin(), report.findings.end(),
+                   [&](const finding &a, const finding &b) {
+                     if (rank(a) != rank(b))
+                       return rank(a) < rank(b);
+                     return a.line < b.line;
+                   });
+  return report;
+}
+
+void checker::checkfiles() {
   checkcolors(4);
   checkoutputs();
   haveheader = readscreen(cfg.headerpath, 7, "header", &header);
@@ -1138,20 +1188,6 @@ checkreport checker::run() {
   }
   readquotes();
   checkindex();
-  // file order: the configuration, then the kit's files as it names them,
-  // each by line
-  std::vector<std::string> order = {report.config, cfg.quotepath, cfg.indexpath,
-                                    cfg.headerpath, cfg.footerpath, cfg.outputpath};
-  auto rank = [&](const finding &f) {
-    return std::find(order.begin(), order.end(), f.file) - order.begin();
-  };
-  std::stable_sort(report.findings.begin(), report.findings.end(),
-                   [&](const finding &a, const finding &b) {
-                     if (rank(a) != rank(b))
-                       return rank(a) < rank(b);
-                     return a.line < b.line;
-                   });
-  return report;
 }
 
 }  // namespace

@@ -50,6 +50,18 @@ const brokenkit kits[] = {
        d.write("VKN.CFG", cfg.substr(0, cfg.size() - 2));
      },
      "VKN.CFG:13", finding::error, "end it with a line end", stops},
+    {"an empty separator line",
+     [](const scopedtempdir &d) {
+       std::string cfg = d.read("VKN.CFG");
+       size_t start = 0;
+       for (int i = 1; i < 12; i++)
+         start = cfg.find('\n', start) + 1;
+       d.write("VKN.CFG", cfg.erase(start, cfg.find('\r', start) - start));
+     },
+     "VKN.CFG:12", finding::error,
+     "the line of the separator is empty, so vkn takes its line end for the separator and passes "
+     "over the line after it, and vkn stops with \"Error reading line 13 of config file\"",
+     stops},
     {"a byte-order mark",
      [](const scopedtempdir &d) { d.write("VKN.CFG", "\xef\xbb\xbf" + d.read("VKN.CFG")); },
      "VKN.CFG:1", finding::error, "save the file without one", stops},
@@ -70,6 +82,19 @@ const brokenkit kits[] = {
      showsevery},
     {"a screen height run on into a letter", [](const scopedtempdir &d) { setconfigline(d, 13, "25x"); },
      "VKN.CFG:13", finding::warning, "vkn reads 25", showsevery},
+    {"a value after a blank line",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 3, "\r\n0");
+       setconfigline(d, 5, "1x");
+     },
+     "VKN.CFG:5", finding::warning, "runs on into \"x\" with no space between: vkn reads 1",
+     showsevery},
+    {"a path with a space after a blank line",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 3, "\r\n0");
+       setconfigline(d, 6, "MY QUOTES.TXT");
+     },
+     "VKN.CFG:6", finding::error, "a path ends at its first space, so vkn opens \"MY\"", stops},
     {"the screen file is the quote file",
      [](const scopedtempdir &d) { setconfigline(d, 9, "QUOTES.TXT"); }, "VKN.CFG:9", finding::error,
      "is the quote file", stops},
