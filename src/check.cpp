@@ -508,6 +508,7 @@ class checker {
   quotescan scan = {};
   std::string quotefile;
   long realcount = -1;
+  bool indexnowhere = false;  // the index is a link to nothing
 };
 
 // The configuration's lines as the sysop sees them, for the messages.
@@ -682,7 +683,36 @@ void checker::checkoutputs() {
       if (samefile(out.path, in.path))
         add(report.config, out.line, finding::error, "clash",
             std::string("the ") + out.what + " is " + in.what + ": a run would overwrite it");
-    fs::path folder = fs::path(out.path).parent_path();
+    // vkn writes the file a link leads to, through a temporary in its folder
+    char target[linkpathsize];
+    const outputplace place = outputtarget(out.path, target);
+    if (place == outputplace::nothing) {
+      fs::path folder = fs::path(target).parent_path();
+      const bool nofolder = !folder.empty() && !fs::is_directory(folder, ignored);
+      // the index is missing for vkn then, and the file it makes in its place cannot be
+      const bool index = out.line == 6;
+      if (index)
+        indexnowhere = true;
+      add(report.config, out.line, finding::error, "link",
+          std::string("the ") + out.what + " " + quoted(out.path) + " is a link to " +
+              quoted(target) + ", which does not exist" +
+              (nofolder ? " (nor does its folder " + quoted(folder.string()) + ")" : "") + ": " +
+              (index ? "every run stops with \"Unable to create index file\"" : out.stop) +
+              "; make the link lead to a file, or remove it");
+      continue;
+    }
+    if (place == outputplace::unknown) {
+      // an index that cannot be followed cannot be read either, as checkindex says
+      if (out.line != 6) {
+        char reason[200];
+        faultreason(lastfault().code, reason, sizeof reason);
+        add(report.config, out.line, finding::error, "link",
+            std::string("the ") + out.what + " " + quoted(out.path) + " cannot be followed (" +
+                reason + "): " + out.stop + "; make it a file, or a link that leads to one");
+      }
+      continue;
+    }
+    fs::path folder = fs::path(target).parent_path();
     if (folder.empty())
       folder = ".";
     if (!fs::is_directory(folder, ignored))
@@ -984,7 +1014,9 @@ void checker::checkindex() {
   textinput f;
   if (!f.open(cfg.indexpath)) {
     std::error_code ignored;
-    if (f.missing() && realcount < 0) {
+    if (f.missing() && indexnowhere) {
+      report.index = "index cannot be created";
+    } else if (f.missing() && realcount < 0) {
       add(file, 0, finding::note, "index",
           "no index yet: vkn makes one only from a quote file it can read");
       report.index = "no index yet";

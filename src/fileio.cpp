@@ -381,6 +381,22 @@ void textoutput::discard() {
   temporary[0] = 0;
 }
 
+outputplace outputtarget(const char *path, char *target) {
+  clearfault();
+  unsigned mode;
+  switch (placement(path, target, &mode)) {
+    case place::byrename:
+    case place::inplace:
+      return outputplace::file;
+    case place::dangling:
+      return outputplace::nothing;
+    case place::unknown:
+      break;
+  }
+  notefault(path);
+  return outputplace::unknown;
+}
+
 void removeleftovers(const char *const *paths, int count) {
   char targets[mostleftovers][linkpathsize];
   const char *found[mostleftovers];

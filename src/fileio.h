@@ -281,6 +281,14 @@ int readcharacter(textinput &f, char *c);
 // file layer: fileio-posix.cpp, fileio-win32.cpp.)
 bool canwrite(const char *folder);
 
+// Where a text output opened at path writes, links followed: the path of
+// the file it replaces or writes in place, into target (linkpathsize
+// bytes). nothing: a link that leads to no file, so the open fails;
+// unknown: the open fails for another reason (a loop of links, a target
+// too long), which lastfault() gives.
+enum class outputplace { file, nothing, unknown };
+outputplace outputtarget(const char *path, char *target);
+
 // Discards the rest of the line: LF when a line end was read, -1 when the
 // file ended first.
 int fnewline(textinput &f);

@@ -106,6 +106,26 @@ const brokenkit kits[] = {
     {"the screen's folder is missing",
      [](const scopedtempdir &d) { setconfigline(d, 9, "none/QUOTE.ANS"); }, "VKN.CFG:9",
      finding::error, "does not exist", stops},
+#if !defined(_WIN32)
+    {"a screen link that leads nowhere",
+     [](const scopedtempdir &d) { std::filesystem::create_symlink("gone.ANS", d.file("QUOTE.ANS")); },
+     "VKN.CFG:9", finding::error, "the screen file \"QUOTE.ANS\" is a link to \"gone.ANS\", which does not exist", stops},
+    {"an index link into a missing folder",
+     [](const scopedtempdir &d) {
+       std::remove(d.file("QUOTES.IDX").c_str());
+       std::filesystem::create_symlink("other/IDX", d.file("QUOTES.IDX"));
+     },
+     "VKN.CFG:6", finding::error, "(nor does its folder \"other\"): every run stops with \"Unable to create index file\"", stops},
+    {"a chain of links that ends nowhere",
+     [](const scopedtempdir &d) {
+       std::filesystem::create_symlink("a", d.file("QUOTE.ANS"));
+       std::filesystem::create_symlink("b", d.file("a"));
+     },
+     "VKN.CFG:9", finding::error, "is a link to \"b\", which does not exist", stops},
+    {"a screen link to itself",
+     [](const scopedtempdir &d) { std::filesystem::create_symlink("QUOTE.ANS", d.file("QUOTE.ANS")); },
+     "VKN.CFG:9", finding::error, "cannot be followed", stops},
+#endif
     {"the index is a folder",
      [](const scopedtempdir &d) {
        std::remove(d.file("QUOTES.IDX").c_str());
