@@ -491,9 +491,8 @@ class checker {
   std::vector<std::string> configlines;
   long valueline[configfields + 1] = {};
   std::string header, footer;
-  bool haveheader = false, havefooter = false;
-  std::unique_ptr<screenmodel> afterheader;  // the screen once the header is drawn
-  bool measurable = false;
+  // the screen once the header is drawn; none when the rows cannot be measured
+  std::unique_ptr<screenmodel> afterheader;
   blockfit plainfits[quotelines + 1];
   bool plainknown[quotelines + 1] = {};
   std::map<std::string, blockfit> ownfits;
@@ -1146,7 +1145,7 @@ void checker::checkblock(long line, int lines) {
             std::to_string(cfg.screen) + " rows: its title bar would go on row " +
             std::to_string(l) + "; it needs a screen height of at least " +
             std::to_string(lines + 3));
-  if (!measurable)
+  if (afterheader == nullptr)
     return;
   const blockfit *fit = measure(lines);
   if (fit == nullptr)
@@ -1203,15 +1202,14 @@ checkreport checker::run() {
 void checker::checkfiles() {
   checkcolors(4);
   checkoutputs();
-  haveheader = readscreen(cfg.headerpath, 7, "header", &header);
-  havefooter = readscreen(cfg.footerpath, 8, "footer", &footer);
+  const bool haveheader = readscreen(cfg.headerpath, 7, "header", &header);
+  const bool havefooter = readscreen(cfg.footerpath, 8, "footer", &footer);
   if (cfg.screen < 1) {
     add(report.config, 13, finding::warning, "screen",
         "a screen height of " + std::to_string(cfg.screen) + " rows: no block fits it");
   } else if (haveheader && havefooter) {
     afterheader = std::make_unique<screenmodel>(cfg.screen);
     afterheader->feed(header);
-    measurable = true;
     if (afterheader->scrolls > 0)
       add(report.config, 7, finding::warning, "header",
           "the header runs past the last row " + std::to_string(cfg.screen) +
