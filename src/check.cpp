@@ -475,6 +475,7 @@ class checker {
   void checkvalues(const configlook &look);
   void checkcolors(int lines);
   void checkoutputs();
+  std::string spacedword(const char *path, int line);
   std::string missing(const char *path, int line, const char *which);
   bool readscreen(const char *path, int line, const char *which, std::string *bytes);
   void readquotes();
@@ -673,6 +674,13 @@ void checker::checkoutputs() {
                   "every run stops with \"Error opening output file\" after moving the index on"}};
   for (const auto &out : outputs) {
     std::error_code ignored;
+    // vkn runs, but writes another file than the one the board reads
+    const std::string word = spacedword(out.path, out.line);
+    if (!word.empty())
+      add(report.config, out.line, finding::warning, "space",
+          std::string("the ") + out.what + "'s path ends at its first space, so vkn writes " +
+              quoted(out.path) + " and takes " + quoted(word) +
+              " for a description: give it a path without spaces");
     if (fs::is_directory(out.path, ignored)) {
       add(report.config, out.line, finding::error, "folder",
           std::string("the ") + out.what + " " + quoted(out.path) + " is a folder: " + out.stop);
@@ -728,6 +736,26 @@ void checker::checkoutputs() {
         "the screen file is the index file: each run would overwrite the other");
 }
 
+// The word after the path on configuration line line when it reads as the
+// rest of the path the sysop meant, not as a description; empty otherwise.
+std::string checker::spacedword(const char *path, int line) {
+  const int next = look.after[line - 1];
+  if (next != ' ' && next != '\t')
+    return "";
+  const std::string &raw = configlines[valueline[line] - 1];
+  std::size_t at = raw.find(path);
+  std::size_t rest = at == std::string::npos ? at : raw.find_first_not_of(" \t", at + std::strlen(path));
+  if (rest == std::string::npos)
+    return "";
+  const std::string word = raw.substr(rest, raw.find_first_of(" \t", rest) - rest);
+  // a word of a description, or the rest of a file's name
+  std::error_code ignored;
+  if (word.find_first_of("./\\") != std::string::npos ||
+      fs::exists(std::string(path) + raw[at + std::strlen(path)] + word, ignored))
+    return word;
+  return "";
+}
+
 // Why a file that configuration line line names cannot be opened, and what
 // may mend it.
 std::string checker::missing(const char *path, int line, const char *which) {
@@ -736,21 +764,10 @@ std::string checker::missing(const char *path, int line, const char *which) {
   if (fs::is_directory(path, ignored))
     return text + " is a folder, not a file";
   text += fs::exists(path, ignored) ? " cannot be opened" : " not found";
-  const int next = look.after[line - 1];
-  if (next == ' ' || next == '\t') {
-    // what the sysop may have meant: the path and the word after it
-    const std::string &raw = configlines[valueline[line] - 1];
-    std::size_t at = raw.find(path);
-    std::size_t rest = at == std::string::npos ? at : raw.find_first_not_of(" \t", at + std::strlen(path));
-    if (rest != std::string::npos) {
-      const std::string word = raw.substr(rest, raw.find_first_of(" \t", rest) - rest);
-      // a word of a description, or the rest of a file's name
-      if (word.find_first_of("./\\") != std::string::npos ||
-          fs::exists(std::string(path) + raw[at + std::strlen(path)] + word, ignored))
-        text += ": a path ends at its first space, so vkn opens " + quoted(path) + " and takes " +
-                quoted(word) + " for a description";
-    }
-  }
+  const std::string word = spacedword(path, line);
+  if (!word.empty())
+    text += ": a path ends at its first space, so vkn opens " + quoted(path) + " and takes " +
+            quoted(word) + " for a description";
   if (relative(path)) {
     std::error_code ec;
     text += " (paths are taken from the current folder, " + fs::current_path(ec).string() + ")";

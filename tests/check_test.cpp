@@ -10,6 +10,7 @@
 #include "fileio.h"
 #include "kit.h"
 #include "testutil.h"
+#include "vknfcts.h"
 
 namespace {
 
@@ -73,6 +74,12 @@ const brokenkit kits[] = {
      "quote file \"MY\" not found: a path ends at its first space, so vkn opens \"MY\" and takes "
      "\"QUOTES.TXT\" for a description (paths are taken from the current folder, ",
      stops},
+    {"a screen path with a space", [](const scopedtempdir &d) { setconfigline(d, 9, "MY SCREEN.ANS"); },
+     "VKN.CFG:9", finding::warning,
+     "the screen file's path ends at its first space, so vkn writes \"MY\" and takes \"SCREEN.ANS\" for a description",
+     showsevery},
+    {"an index path with a space", [](const scopedtempdir &d) { setconfigline(d, 6, "MY INDEX.IDX"); },
+     "VKN.CFG:6", finding::warning, "so vkn writes \"MY\" and takes \"INDEX.IDX\"", showsevery},
     {"a title background out of range", [](const scopedtempdir &d) { setconfigline(d, 1, "9"); },
      "VKN.CFG:1", finding::error, "Invalid background color code", stops},
     {"a quote colour out of range", [](const scopedtempdir &d) { setconfigline(d, 4, "16"); },
@@ -271,13 +278,20 @@ long writtenquotes(const scopedtempdir &dir) {
 // stops, or the round ends at the last quote written, or before it.
 vkndoes round(const scopedtempdir &dir) {
   const long written = writtenquotes(dir);
+  // the index as vkn reads its name
+  std::string index = "QUOTES.IDX";
+  config cfg;
+  textinput f;
+  fieldfault fault;
+  if (f.open(dir.file("VKN.CFG").c_str()) && readconfig(f, &cfg, &fault))
+    index = cfg.indexpath;
   long previous = 0;
   for (int i = 0; i < 50; i++) {
     if (runvkn(dir.path(), {}).status != 0)
       return stops;
     long count, shown;
     // a run that wrote something else over the index: the next one tells
-    if (std::sscanf(dir.read("QUOTES.IDX").c_str(), "%ld%*[^\n]\n%ld", &count, &shown) != 2)
+    if (std::sscanf(dir.read(index).c_str(), "%ld%*[^\n]\n%ld", &count, &shown) != 2)
       continue;
     if (shown <= previous)
       return previous >= written ? showsevery : leavesunshown;
