@@ -956,7 +956,9 @@ void checker::piece(const char *p, int n, bool plain) {
                           : "the line holds the control byte " + std::to_string(c) +
                                 ": callers' terminals act on it or drop it, but show no character");
   }
-  if (std::memchr(p, '\t', n) != nullptr)
+  // without centring a tab goes to the terminal's next tab stop, as in the
+  // sysop's editor
+  if (cfg.centerquotes == 1 && std::memchr(p, '\t', n) != nullptr)
     add(file, at, finding::warning, "tab", "tab: centring counts it as one column");
   if (readsutf8(p, n))
     add(file, at, finding::warning, "utf8",

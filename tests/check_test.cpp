@@ -371,6 +371,19 @@ TEST(Vkncheck, ABlockThatErasesNamesTheHeaderRowsOnly) {
                                            "header's text on rows 1 to 4"});
 }
 
+// A tab moves a centred line off its centre; without centring it goes to
+// the next tab stop, as it does in the sysop's editor.
+TEST(Vkncheck, ATabIsAFaultOnlyWhenCentred) {
+  scopedtempdir dir;
+  copykit(dir);
+  quotefile(dir, "a\tb\n%\n");
+  for (const char *centred : {"1", "0"}) {
+    setconfigline(dir, 11, centred);
+    checkreport report = checkin(dir);
+    EXPECT_EQ(report.warnings(), centred[0] == '1' ? 1 : 0) << formatreport(report);
+  }
+}
+
 TEST(Vkncheck, ExampleKitIsClean) {
   scopedtempdir dir;
   copykit(dir);
