@@ -415,11 +415,20 @@ const char *controleffect(unsigned char c) {
   }
 }
 
-// A quote line's bytes that can move the cursor off its row: they make the
-// block's shape the quote's own.
-bool movescursor(const char *piece, int n) {
-  return n > 0 && (piece[0] == 0 || std::memchr(piece, ESC, n) != nullptr ||
-                   std::memchr(piece, 11, n) != nullptr || std::memchr(piece, 12, n) != nullptr);
+// A quote line's bytes that can move the cursor off the row a plain line
+// takes: they make the block's shape the quote's own. Tabs do when they
+// can carry the line to the last column, where it wraps.
+bool movescursor(const char *piece, int n, bool centred) {
+  if (n > 0 && piece[0] == 0)
+    return true;
+  for (int c : {ESC, 11, 12})
+    if (std::memchr(piece, c, n) != nullptr)
+      return true;
+  // the line's last column, if each tab went 8 columns on: the more vkn
+  // writes of the line, the further it reaches, centred or not
+  const int length = std::min(n, shownwidth + 1);
+  const int tabs = static_cast<int>(std::count(piece, piece + length, '\t'));
+  return tabs > 0 && (centred ? (columns - length) / 2 : 0) + length - 1 + 7 * tabs >= columns;
 }
 
 // Taken from the current folder: not from a root, nor from a drive's root.
@@ -934,7 +943,7 @@ void checker::piece(const char *p, int n, bool plain) {
             std::to_string(shownwidth));
   if (plain)
     return;
-  if (scan.lines <= quotelines && movescursor(p, n))
+  if (scan.lines <= quotelines && movescursor(p, n, cfg.centerquotes == 1))
     scan.moving.emplace_back(scan.lines - 1, std::string(p, n));
   if (nul != nullptr && text <= shownwidth)
     add(file, at, finding::warning, "nul",

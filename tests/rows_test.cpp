@@ -59,10 +59,11 @@ verdict terminal(const std::string &screen, size_t header, size_t footer, int ro
   return v;
 }
 
-std::string randomtext(std::mt19937 &random, int most, bool controls = false) {
+// Letters, spaces, block graphics, tabs that can carry a line to the last
+// column and backspaces that can take it back.
+std::string randomtext(std::mt19937 &random, int most) {
   static const char letters[] = "abcdefghij   KLMNOP.,\xb0\xdb\xc4\xff\t\b";
-  // tabs and backspaces only where asked
-  const size_t kinds = sizeof letters - (controls ? 1 : 3);
+  const size_t kinds = sizeof letters - 1;
   std::string text(random() % (most + 1), ' ');
   const bool blank = random() % 6 == 0;
   for (char &c : text)
@@ -84,7 +85,7 @@ std::string randomscreen(std::mt19937 &random, int mostlines) {
       text += "\x1b[1;3" + std::to_string(random() % 8) + ";4" + std::to_string(random() % 8) + "m";
     if (random() % 12 == 0)
       text += "\x1b[" + std::to_string(1 + random() % 30) + ";" + std::to_string(1 + random() % 80) + "H";
-    text += randomtext(random, 100, true);
+    text += randomtext(random, 100);
     if (i + 1 < lines || random() % 2)
       text += dos ? "\r\n" : "\n";
   }
