@@ -616,6 +616,17 @@ void checker::checkvalues(const configlook &look) {
   const std::int16_t values[] = {cfg.titleback, cfg.titlefore, cfg.quoteback, cfg.quotefore,
                                  0, 0, 0, 0, 0, cfg.randomquotes, cfg.centerquotes, 0, cfg.screen};
   for (int line : {1, 2, 3, 4, 10, 11, 13}) {
+    // the number as written, on the line the value is on
+    const std::string &raw = configlines[valueline[line] - 1];
+    const std::size_t at = std::min(raw.find_first_not_of(" \t\v\f"), raw.size());
+    const std::size_t from = at < raw.size() && (raw[at] == '-' || raw[at] == '+') ? at + 1 : at;
+    const std::size_t end = std::min(raw.find_first_not_of("0123456789", from), raw.size());
+    // leading zeros add nothing
+    const std::size_t digits = end - std::min(raw.find_first_not_of('0', from), end);
+    if (end > from && (digits > 5 || std::stol(raw.substr(at, end - at)) != values[line - 1]))
+      add(path, line, finding::warning, "value",
+          "the value " + raw.substr(at, end - at) + " is outside -32768 to 32767: vkn keeps its "
+          "low 16 bits and reads " + std::to_string(values[line - 1]));
     const int next = look.after[line - 1];
     if (next < 0 || next == ' ' || (next >= 9 && next <= 13))
       continue;

@@ -102,6 +102,14 @@ const brokenkit kits[] = {
        setconfigline(d, 6, "MY QUOTES.TXT");
      },
      "VKN.CFG:6", finding::error, "a path ends at its first space, so vkn opens \"MY\"", stops},
+    {"a value past 16 bits", [](const scopedtempdir &d) { setconfigline(d, 11, "65536"); },
+     "VKN.CFG:11", finding::warning,
+     "the value 65536 is outside -32768 to 32767: vkn keeps its low 16 bits and reads 0",
+     showsevery},
+    {"a screen height past 16 bits, after leading zeros",
+     [](const scopedtempdir &d) { setconfigline(d, 13, "-00065511"); }, "VKN.CFG:13",
+     finding::warning, "the value -00065511 is outside -32768 to 32767: vkn keeps its low 16 bits "
+     "and reads 25", showsevery},
     {"the screen file is the quote file",
      [](const scopedtempdir &d) { setconfigline(d, 9, "QUOTES.TXT"); }, "VKN.CFG:9", finding::error,
      "is the quote file", stops},
