@@ -392,6 +392,46 @@ TEST(Vkncheck, ATabIsAFaultOnlyWhenCentred) {
   }
 }
 
+// Numbers and paths pass over blank lines before them, which moves every
+// later value down; a finding of a value stands where the value was
+// written, whatever lines of white space come before it.
+TEST(Vkncheck, ConfigurationFindingsStandAtTheValuesLine) {
+  std::mt19937 random(13);
+  scopedtempdir dir;
+  copykit(dir);
+  std::vector<std::string> lines;
+  const std::string original = dir.read("VKN.CFG");
+  for (size_t at = 0, end; (end = original.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines.push_back(original.substr(at, end - at));
+  ASSERT_EQ(lines.size(), 13u);
+  const int numbers[] = {1, 2, 3, 4, 10, 11, 13};
+  for (int round = 0; round < 40; round++) {
+    const int faulty = numbers[random() % 7];
+    std::string text;
+    long line = 0, written = 0;
+    for (int field = 1; field <= 13; field++) {
+      // the separator is the first byte of its line, blank or not
+      for (int blank = field == 12 ? 0 : random() % 3; blank > 0; blank--, line++)
+        text += std::string(" \t\v\f", random() % 5) + "\r\n";
+      std::string value = lines[field - 1];
+      if (field == faulty)
+        value.replace(0, value.find(' '), "3x");
+      text += value + "\r\n";
+      if (field == faulty)
+        written = line + 1;
+      line++;
+    }
+    dir.write("VKN.CFG", text);
+    checkreport report = checkin(dir);
+    std::vector<std::string> found;
+    for (const finding &f : report.findings)
+      if (f.type == "value")
+        found.push_back(where(f));
+    EXPECT_EQ(found, std::vector<std::string>{"VKN.CFG:" + std::to_string(written)})
+        << text << formatreport(report);
+  }
+}
+
 TEST(Vkncheck, ExampleKitIsClean) {
   scopedtempdir dir;
   copykit(dir);
