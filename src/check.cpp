@@ -33,12 +33,38 @@ const int configfields = 13;
 
 screenmodel::screenmodel(long rows) : rows(rows), grid(rows) {}
 
+void screenmodel::mark(long from, long to, bool whole) {
+  if (marks.empty()) {
+    marks.resize(rows);
+    markedrow.resize(rows);
+  }
+  for (long r = std::max(from, 1L); r <= std::min(to, rows); r++) {
+    const long slot = (top + r - 1) % rows;
+    marks[slot] = whole ? std::bitset<80>().set() : grid[slot];
+    markedrow[slot] = r;
+  }
+}
+
+void screenmodel::touch(long row, int from, int to) {
+  const long slot = (top + row - 1) % rows;
+  std::bitset<80> range;
+  for (int c = from; c <= to; c++)
+    range[c - 1] = true;
+  if ((marks[slot] & range).none())
+    return;
+  marks[slot].reset();
+  overdrawn.insert(std::lower_bound(overdrawn.begin(), overdrawn.end(), markedrow[slot]),
+                   markedrow[slot]);
+}
+
 void screenmodel::linefeed() {
   phantom = false;
   if (cursorrow < rows) {
     cursorrow++;
     return;
   }
+  if (!marks.empty())
+    marks[top].reset();
   cells(1).reset();
   top = (top + 1) % rows;
   scrolls++;
@@ -49,6 +75,8 @@ void screenmodel::print(unsigned char c) {
     col = 1;
     linefeed();
   }
+  if (!marks.empty())
+    touch(cursorrow, col, col);
   // a space and code page 437's no-break space show nothing
   cells(cursorrow)[col - 1] = !watching && c != ' ' && c != 0xff;
   if (col == columns)
@@ -82,6 +110,8 @@ void screenmodel::control(unsigned char c) {
 }
 
 void screenmodel::erase(long row, int from, int to) {
+  if (!marks.empty())
+    touch(row, from, to);
   std::bitset<80> &line = cells(row);
   bool met = false;
   for (int c = from; c <= to; c++) {
@@ -222,6 +252,8 @@ void screenmodel::feed(const std::string &bytes) {
           cursorrow = std::max(cursorrow - 1, 1L);
           phantom = false;
         } else if (c == 'c') {
+          for (long r = 1; !marks.empty() && r <= rows; r++)
+            touch(r, 1, columns);
           std::fill(grid.begin(), grid.end(), std::bitset<80>());
           cursorrow = col = 1;
           phantom = false;
@@ -444,6 +476,7 @@ struct blockfit {
   bool byblock = false;     // the block itself scrolled
   bool byfooter = false;    // the footer scrolled
   long footerrow = 0;       // where the footer begins
+  bool overdraws = false;   // the footer prints or erases on a row of the block
 };
 
 // Where the quote scanner stands: one piece at a time, as vkn reads them.
@@ -460,6 +493,9 @@ struct quotescan {
   int tallest = -1, longest = -1;
   // the lines of the quote being read that move the cursor, by their slot
   std::vector<std::pair<int, std::string>> moving;
+  // the bytes of the lines shown, as vkn's reader gives them, where kept
+  char text[quotelines][slotsize];
+  std::bitset<quotelines> kept;
 };
 
 // A whole line, begun on a line of its own, that every check of
@@ -492,7 +528,9 @@ class checker {
   void endquote(long at);
   long checktail(textinput &f);
   void checkindex();
-  const blockfit *measure(int lines);
+  const blockfit *measure(int lines, long title);
+  std::vector<long> overdrawn(int lines, long title);
+  bool writescreen(char (*buffer)[slotsize], int lines, std::string *block);
   void checkblock(long line, int lines);
 
   checkreport report;
@@ -518,6 +556,7 @@ class checker {
   std::string quotefile;
   long realcount = -1;
   bool indexnowhere = false;  // the index is a link to nothing
+  bool keeptext = false;      // the footer meets some block's rows
 };
 
 // The configuration's lines as the sysop sees them, for the messages.
@@ -857,6 +896,11 @@ void checker::readquotes() {
             break;
           }
           if (needsnolook(scan, static_cast<unsigned char>(*p), length, true)) {
+            if (keeptext) {
+              std::memcpy(scan.text[scan.lines], p, length + 1);
+              scan.text[scan.lines][length + 1] = 0;
+              scan.kept[scan.lines] = true;
+            }
             scan.lines++;
             scan.line++;
           } else {
@@ -940,6 +984,11 @@ void checker::piece(const char *p, int n, bool plain) {
     scan.start = at;
   if (++scan.lines == quotelines + 1)
     scan.dropped = at;
+  if (keeptext && scan.lines <= quotelines) {
+    std::memcpy(scan.text[scan.lines - 1], p, n);
+    scan.text[scan.lines - 1][n] = 0;
+    scan.kept[scan.lines - 1] = true;
+  }
   // vkn writes a line up to its first NUL byte
   const void *nul = plain ? nullptr : std::memchr(p, 0, n);
   const int text = nul != nullptr ? static_cast<int>(static_cast<const char *>(nul) - p) : n;
@@ -1011,6 +1060,7 @@ void checker::endquote(long at) {
   report.held.push_back(static_cast<unsigned char>(shown));
   scan.start = 0;
   scan.lines = 0;
+  scan.kept.reset();
   scan.moving.clear();
 }
 
@@ -1122,7 +1172,7 @@ void checker::checkindex() {
 
 // The screen of a quote of lines lines, built with vkn's own writer, as a
 // terminal of the configured height shows it after the header.
-const blockfit *checker::measure(int lines) {
+const blockfit *checker::measure(int lines, long title) {
   const bool own = !scan.moving.empty();
   std::string key;
   if (own) {
@@ -1143,13 +1193,8 @@ const blockfit *checker::measure(int lines) {
     std::memcpy(buffer[m.first], m.second.data(), m.second.size());
     buffer[m.first][m.second.size()] = 0;
   }
-  // the colours move nothing; those out of range are reported already
-  config colours = cfg;
-  colours.titlefore = colours.titleback = colours.quotefore = colours.quoteback = 0;
   std::string block;
-  output().open(append, &block);
-  writeblock(output(), colours, buffer, lines);
-  if (!output().close())
+  if (!writescreen(buffer, lines, &block))
     return nullptr;
   blockfit fit;
   screenmodel screen = *afterheader;
@@ -1165,14 +1210,57 @@ const blockfit *checker::measure(int lines) {
   screen.watching = false;
   fit.footerrow = screen.row();
   const long byblock = screen.scrolls;
+  // any cell of the block's rows: where the footer meets none, it hides
+  // none of the block's text, whatever the lines hold
+  screen.mark(std::max(title, 1L) - (byblock - first), fit.footerrow - 1, true);
   screen.feed(footer);
   fit.byfooter = screen.scrolls > byblock;
+  fit.overdraws = !screen.overdrawn.empty();
   fit.scrolls = screen.scrolls;
   if (own)
     return &(ownfits[key] = fit);
   plainknown[lines] = true;
   plainfits[lines] = fit;
   return &plainfits[lines];
+}
+
+// The block of lines lines as vkn writes it, into bytes.
+bool checker::writescreen(char (*buffer)[slotsize], int lines, std::string *block) {
+  // the colours move nothing; those out of range are reported already
+  config colours = cfg;
+  colours.titlefore = colours.titleback = colours.quotefore = colours.quoteback = 0;
+  output().open(append, block);
+  writeblock(output(), colours, buffer, lines);
+  return output().close();
+}
+
+// The rows, as the block drew them, where the footer prints over or erases
+// the text of the quote just read.
+std::vector<long> checker::overdrawn(int lines, long title) {
+  char buffer[quotelines + 1][slotsize];
+  std::memcpy(buffer, scan.text, sizeof scan.text);
+  // a line passed over unkept (its block alone met the footer, by the
+  // quote's own cursor moves) is taken as wide as a line is shown
+  for (int i = 0; i < lines; i++)
+    if (!scan.kept[i]) {
+      std::memset(buffer[i], 'x', shownwidth);
+      std::strcpy(buffer[i] + shownwidth, "\n");
+    }
+  for (const auto &m : scan.moving) {
+    std::memcpy(buffer[m.first], m.second.data(), m.second.size());
+    buffer[m.first][m.second.size()] = 0;
+  }
+  std::string block;
+  if (!writescreen(buffer, lines, &block))
+    return {};
+  screenmodel screen = *afterheader;
+  screen.scrolls = 0;
+  screen.feed(block.substr(0, 2));
+  const long first = screen.scrolls;
+  screen.feed(block.substr(2));
+  screen.mark(std::max(title, 1L) - (screen.scrolls - first), screen.row() - 1, false);
+  screen.feed(footer);
+  return screen.overdrawn;
 }
 
 // The quote of lines lines that begins at line: its block on the screen.
@@ -1186,9 +1274,15 @@ void checker::checkblock(long line, int lines) {
             std::to_string(lines + 3));
   if (afterheader == nullptr)
     return;
-  const blockfit *fit = measure(lines);
+  const blockfit *fit = measure(lines, l);
   if (fit == nullptr)
     return;
+  const std::vector<long> hidden = fit->overdraws ? overdrawn(lines, l) : std::vector<long>();
+  if (!hidden.empty())
+    add(cfg.quotepath, line, finding::warning, "overdrawn",
+        "the footer " + quoted(cfg.footerpath) + " (" + report.config +
+            ":" + std::to_string(valueline[8]) + ") clears or writes over the text its block shows on " + rowlist(hidden) +
+            ", so callers do not see it there");
   if (!fit->wiped.empty())
     add(cfg.quotepath, line, finding::warning, "header",
         "its block, from row " + std::to_string(std::max(l, 1L)) + ", clears the header's text on " +
@@ -1254,6 +1348,12 @@ void checker::checkfiles() {
           "the header runs past the last row " + std::to_string(cfg.screen) +
               ": the screen scrolls up " + plural(afterheader->scrolls, "row", "rows") +
               " before the quote is drawn");
+    // the quotes' lines are kept for a closer look only where the footer
+    // meets the rows of a block
+    for (int lines = 0; lines <= quotelines && !keeptext; lines++) {
+      const blockfit *fit = measure(lines, titlerow(cfg.screen, lines));
+      keeptext = fit != nullptr && fit->overdraws;
+    }
   }
   readquotes();
   checkindex();

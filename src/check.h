@@ -51,6 +51,11 @@ class screenmodel {
   long scrolls = 0;
   bool watching = false;
   std::vector<long> erased;  // rows, as they stood, where an erase met text
+  // Marks the cells of rows from to to: all of them, or those that hold
+  // text. Each marked row that a later print or erase meets is noted in
+  // overdrawn by its row as it stood when marked.
+  void mark(long from, long to, bool whole);
+  std::vector<long> overdrawn;
 
  private:
   void print(unsigned char c);
@@ -58,11 +63,14 @@ class screenmodel {
   void control(unsigned char c);
   void sequence(unsigned char final);
   void erase(long row, int from, int to);
+  void touch(long row, int from, int to);
   std::bitset<80> &cells(long row) { return grid[(top + row - 1) % rows]; }
 
   long rows;
   long top = 0;  // the grid's slot of row 1: a scroll moves it on
   std::vector<std::bitset<80>> grid;
+  std::vector<std::bitset<80>> marks;  // by the grid's slots; empty: none
+  std::vector<long> markedrow;
   long cursorrow = 1;
   int col = 1;
   bool phantom = false;  // a character went into the last column

@@ -245,6 +245,9 @@ const brokenkit kits[] = {
      "QUOTES.TXT:1", finding::warning,
      "its block runs past the last row 10, and the footer after it: the screen scrolls up 12 rows",
      showsevery},
+    {"a footer that clears the screen",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "\x1b[2J\x1b[1;1HFOOTER\r\n"); }, "QUOTES.TXT:3",
+     finding::warning, "the footer \"FOOTER.ANS\" (VKN.CFG:8) clears or writes over the text its block shows on rows 11, 13 and 14", showsevery},
     {"more than 32767 quotes",
      [](const scopedtempdir &d) {
        std::string many;
