@@ -713,15 +713,18 @@ bool samefile(const std::string &a, const std::string &b) {
 }
 
 void checker::checkoutputs() {
+  // a header or footer that the screen is written over stops no run:
+  // callers see the screens before in its place, and the sysop's own file
+  // is lost (an index there cannot be read, so runs stop)
   struct {
     const char *path;
-    int line;
+    bool copied;
     const char *what;
   } inputs[] = {
-      {cfg.quotepath, 5, "the quote file"},
-      {cfg.headerpath, 7, "the header file"},
-      {cfg.footerpath, 8, "the footer file"},
-      {report.config.c_str(), 0, "the configuration"},
+      {cfg.quotepath, false, "the quote file"},
+      {cfg.headerpath, true, "the header file"},
+      {cfg.footerpath, true, "the footer file"},
+      {report.config.c_str(), false, "the configuration"},
   };
   struct {
     const char *path;
@@ -745,10 +748,16 @@ void checker::checkoutputs() {
           std::string("the ") + out.what + " " + quoted(out.path) + " is a folder: " + out.stop);
       continue;
     }
-    for (const auto &in : inputs)
-      if (samefile(out.path, in.path))
-        add(report.config, out.line, finding::error, "clash",
-            std::string("the ") + out.what + " is " + in.what + ": a run would overwrite it");
+    for (const auto &in : inputs) {
+      if (!samefile(out.path, in.path))
+        continue;
+      const bool shown = in.copied && out.path == cfg.outputpath;
+      add(report.config, out.line, shown ? finding::warning : finding::error, "clash",
+          std::string("the ") + out.what + " is " + in.what + ": a run would overwrite it" +
+              (shown ? ", so callers see the screens before in its place and the sysop's own is "
+                       "lost"
+                     : ""));
+    }
     // vkn writes the file a link leads to, through a temporary in its folder
     char target[linkpathsize];
     const outputplace place = outputtarget(out.path, target);
