@@ -369,6 +369,30 @@ int utf8sequence(const unsigned char *p, const unsigned char *end) {
   return n;
 }
 
+// Whether a whole file reads as UTF-8, followed a piece at a time: the
+// lines that hold a sequence are warned of only then, as the iconv the
+// warning gives then converts the file. Code page 437 text whose box
+// drawing happens to hold a valid pair (C4 BF is "─┐") nearly always has
+// other bytes above 127 that are not, and is no UTF-8.
+struct utf8reading {
+  bool broken = false;
+  int need = 0;  // continuation bytes still to come
+  std::vector<long> lines;
+  void follow(const char *text, int n) {
+    for (int i = 0; i < n && !broken; i++) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      if (need > 0) {
+        broken = (c & 0xc0) != 0x80;
+        need--;
+      } else if (c >= 0x80) {
+        need = c >= 0xc2 && c <= 0xdf ? 1 : c >= 0xe0 && c <= 0xef ? 2 : c >= 0xf0 && c <= 0xf4 ? 3 : 0;
+        broken = need == 0;
+      }
+    }
+  }
+  bool whole() const { return !broken && need == 0; }
+};
+
 bool readsutf8(const char *text, int n) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
   const unsigned char *end = p + n;
@@ -557,6 +581,7 @@ class checker {
   long realcount = -1;
   bool indexnowhere = false;  // the index is a link to nothing
   bool keeptext = false;      // the footer meets some block's rows
+  utf8reading utf8;
 };
 
 // The configuration's lines as the sysop sees them, for the messages.
@@ -935,6 +960,11 @@ void checker::readquotes() {
             ": vkn stops with \"Error reading quote file\"");
     return;
   }
+  if (utf8.whole())
+    for (long at : utf8.lines)
+      add(file, at, finding::warning, "utf8",
+          "bytes that read as UTF-8, shown to callers as code page 437 characters; to convert "
+          "the file: iconv -f UTF-8 -t CP437//TRANSLIT " + file + " > " + file + ".437");
   const long hidden = f.stopped() ? checktail(f) : 0;
   const long count = scan.count;
   if (count == 0) {
@@ -973,6 +1003,8 @@ void checker::piece(const char *p, int n, bool plain) {
   const long at = scan.line;
   const bool continued = scan.midline;
   const bool lf = p[n - 1] == LF;
+  if (!plain)
+    utf8.follow(p, n);
   if (lf)
     scan.line++;
   scan.midline = !lf;
@@ -1039,9 +1071,7 @@ void checker::piece(const char *p, int n, bool plain) {
   if (cfg.centerquotes == 1 && std::memchr(p, '\t', n) != nullptr)
     add(file, at, finding::warning, "tab", "tab: centring counts it as one column");
   if (readsutf8(p, n))
-    add(file, at, finding::warning, "utf8",
-        "bytes that read as UTF-8, shown to callers as code page 437 characters; to convert "
-        "the file: iconv -f UTF-8 -t CP437//TRANSLIT " + file + " > " + file + ".437");
+    utf8.lines.push_back(at);
 }
 
 // The separator line at line at closes the quote being read.

@@ -24,6 +24,8 @@ struct brokenkit {
   finding::level kind;
   std::string text;  // a part of its text
   vkndoes does;
+  // no fault: no finding at where holds text
+  bool none = false;
 };
 
 // A new quote file, with no index: the next run counts it.
@@ -215,6 +217,9 @@ const brokenkit kits[] = {
      finding::warning, "tab", showsevery},
     {"UTF-8", [](const scopedtempdir &d) { quotefile(d, "x\nna\xc3\xafve\n%\n"); },
      "QUOTES.TXT:2", finding::warning, "iconv -f UTF-8 -t CP437", showsevery},
+    {"code page 437 box drawing with pairs that read as UTF-8",
+     [](const scopedtempdir &d) { quotefile(d, "\xda\xc4\xc4\xbf\n%\n\xc9\xcd\xcd\xbb\n%\n"); },
+     "QUOTES.TXT:1", finding::warning, "UTF-8", showsevery, true},
     {"an escape", [](const scopedtempdir &d) { quotefile(d, "x\ncls\x1b[2J\n%\n"); },
      "QUOTES.TXT:2", finding::warning, "ESC (byte 27)", showsevery},
     {"an overstrike", [](const scopedtempdir &d) { quotefile(d, "_\x08u_\x08nder\n%\n"); },
@@ -338,7 +343,7 @@ TEST_P(Checker, FindsTheFaultAndKeepsThePromise) {
   bool found = false;
   for (const finding &f : report.findings)
     found |= where(f) == k.where && f.kind == k.kind && f.text.find(k.text) != std::string::npos;
-  EXPECT_TRUE(found) << formatreport(report);
+  EXPECT_NE(found, k.none) << formatreport(report);
 
   EXPECT_EQ(round(dir), k.does);
   EXPECT_EQ(report.errors() > 0, k.does != showsevery) << formatreport(report);
