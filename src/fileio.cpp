@@ -409,6 +409,18 @@ void removeleftovers(const char *const *paths, int count) {
   removedeadtemporaries(found, n);
 }
 
+namespace {
+
+// the lock held now, for a fatal report to let go of: a run takes one
+filelock *heldlock = nullptr;
+
+}  // namespace
+
+void releaselocks() {
+  if (heldlock != nullptr)
+    heldlock->unlock();
+}
+
 bool filelock::lock(const char *path) {
   unlock();
   // a lock still busy at the end of the wait is no failure of the system
@@ -421,6 +433,7 @@ bool filelock::lock(const char *path) {
   for (;;) {
     switch (trylock(handle)) {
       case lockstate::held:
+        heldlock = this;
         return true;
       case lockstate::none:
         unlock();
@@ -439,6 +452,8 @@ bool filelock::lock(const char *path) {
 }
 
 void filelock::unlock() {
+  if (heldlock == this)
+    heldlock = nullptr;
   closelock(handle);
   handle = -1;
 }

@@ -254,6 +254,10 @@ class filelock {
 // Discards every text output still open, as a fatal report ends the run:
 // their temporary files go and the old files stay as they were.
 void discardoutputs();
+// Lets go of the lock still held, as a fatal report ends the run: DOS's
+// SHARE and Windows may keep a lock for a while after its process ended
+// without letting go of it.
+void releaselocks();
 
 // Removes the leftovers of runs that died (killed, or cut off by a power
 // cut) of their temporary files for the files at paths, links followed;

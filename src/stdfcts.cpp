@@ -54,6 +54,7 @@ void fatalreport(const char *fctname, std::int16_t errorcode,
   if (reasonprogram != nullptr)
     writereason(reasonprogram);
   discardoutputs();
+  releaselocks();
   if (endhook != nullptr)
     endhook(1);
   endprocess(1);

@@ -10,7 +10,8 @@
 extern const char *const err[10];
 
 // Writes the fatal report in light gray, discards the outputs still open
-// (the old files stay) and ends the process with status 1. When a call to
+// (the old files stay), lets go of the lock held and ends the process with
+// status 1. When a call to
 // the system failed the file operation that the check stopped at, the
 // system's reason also goes to standard error, as "vkn: FILE: REASON" (see
 // writereason).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "console.h"
@@ -62,6 +63,24 @@ TEST(FatalReport, DiscardsTheOpenOutputs) {
   EXPECT_EQ(dir.list(), std::vector<std::string>{"QUOTE.ANS"});
   EXPECT_EQ(dir.read("QUOTE.ANS"), "old");
   EXPECT_FALSE(first.close());
+}
+
+// The lock that runs take turns under is let go by the report itself, not
+// left to the end of the process, which DOS and Windows may be slow to
+// free it at: another run takes it at once.
+TEST(FatalReport, LetsGoOfTheLockHeld) {
+  scopedtempdir dir;
+  dir.write("QUOTES.TXT", "%\n");
+  const std::string quotes = dir.file("QUOTES.TXT");
+  filelock held;
+  ASSERT_TRUE(held.lock(quotes.c_str()));
+  consolerun run = capture([] { (assert)(0, "getpos", 0, "t"); });
+  EXPECT_EQ(run.status, 1);
+  // held is still alive here, as in a run that the report ends
+  filelock next;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(next.lock(quotes.c_str()));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(lockwait / 2));
 }
 
 TEST(FatalReport, ShownInLightGrayOnATerminal) {
