@@ -27,6 +27,13 @@ struct textsink {
     if (left)
       pad(width - length);
   }
+  // The text ended with a NUL, whatever came of it: its length, or -1 when
+  // it was cut or refused.
+  int finish(bool refused) {
+    if (size > 0)
+      text[used] = 0;
+    return refused || full ? -1 : static_cast<int>(used);
+  }
 };
 
 // The decimal digits of value, a minus sign first when negative, into
@@ -82,7 +89,7 @@ int vformattext(char *text, std::size_t size, const char *format, std::va_list a
       case 'u': {
         bool isunsigned = *p == 'u';
         if (islong && isunsigned)
-          return -1;
+          return out.finish(true);
         long value = islong ? va_arg(args, long)
                      : isunsigned ? static_cast<long>(va_arg(args, unsigned))
                                   : static_cast<long>(va_arg(args, int));
@@ -105,12 +112,10 @@ int vformattext(char *text, std::size_t size, const char *format, std::va_list a
         out.put('%');
         break;
       default:
-        return -1;
+        return out.finish(true);
     }
   }
-  if (size > 0)
-    text[out.used] = 0;
-  return out.full ? -1 : static_cast<int>(out.used);
+  return out.finish(false);
 }
 
 int formattext(char *text, std::size_t size, const char *format, ...) {

@@ -40,6 +40,9 @@ TEST(Format, TooLongOrUnknownIsRefused) {
   EXPECT_STREQ(text, "1234567");  // what fits, still ended
   EXPECT_EQ(formattext(text, sizeof text, "%5d", 123), 5);
   EXPECT_EQ(formattext(text, sizeof text, "%x", 1), -1);
+  // refused, with what came before it ended, as the console writes it
+  EXPECT_EQ(formattext(text, sizeof text, "ab%lu", 1ul), -1);
+  EXPECT_STREQ(text, "ab");
 }
 
 }  // namespace
