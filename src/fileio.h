@@ -179,10 +179,11 @@ class textinput {
 // a temporary name and renamed over the old one when close() succeeds, so
 // readers only ever see the old file or the complete new one; a symbolic
 // link is followed and the file it leads to replaced so, and a device is
-// written in place. Leftovers of runs that died are removed first. A durable file is flushed to the disk
-// before the rename, and its folder after it, so that a power cut leaves
-// the old file or the new one. Every failed write, flush and close is
-// recorded; an output dropped unclosed leaves the old file as it was.
+// written in place. (What runs that died left is removeleftovers' to
+// remove, under the lock.) A durable file is flushed to the disk before
+// the rename, and its folder after it, so that a power cut leaves the old
+// file or the new one. Every failed write, flush and close is recorded; an
+// output dropped unclosed leaves the old file as it was.
 class textoutput {
  public:
   textoutput() = default;

@@ -23,8 +23,8 @@ void systemfree(void *block);
 const char *environment(const char *name);
 
 // Writes text of the program's own (LF line ends) to standard output, or to
-// standard error, with the platform's line ends; writestandard tells whether
-// all of it went out.
+// standard error: as it is on POSIX and Windows, with CR LF line ends on
+// DOS; writestandard tells whether all of it went out.
 bool writestandard(const char *text);
 void writeerror(const char *text);
 
