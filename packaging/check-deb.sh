@@ -4,7 +4,8 @@
 # hardening flags of the build are Debian's; unpacked into a scratch root,
 # its programs, manuals and set-up guide are where they belong, and its vkn
 # and vkncheck write on the package's copy of the example kit what the
-# native build writes. An install after a build of vkn alone works too.
+# native build writes. An install right after the README's first command,
+# which builds vkn and vkncheck alone, works too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . packaging/package.sh
