@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 need=(
-  cmake g++ pkg-config libgtest-dev googletest  # the suite, and GoogleTest's sources for cross builds
+  cmake make g++ pkg-config libgtest-dev googletest  # the suite (make: CMake's generator), and GoogleTest's sources for cross builds
   clang libclang-rt-dev                         # the fuzz harnesses, and the runtime of that clang
   libvterm-dev                                  # the terminal-emulator tests
   strace                                        # the fault sweep
