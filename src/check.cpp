@@ -332,9 +332,19 @@ void append(void *bytes, const char *data, std::size_t size) {
 std::string quoted(const std::string &text) { return "\"" + text + "\""; }
 
 // A byte as the sysop can read it in a message.
+// A byte as the sysop can read it in a message: never the control byte
+// itself, which would break the line or act on the terminal.
 std::string bytename(int c) {
-  return c >= 0x20 && c < 0x7f ? quoted(std::string(1, static_cast<char>(c)))
-                               : "byte " + std::to_string(c);
+  if (c >= 0x20 && c < 0x7f)
+    return quoted(std::string(1, static_cast<char>(c)));
+  const std::string number = "byte " + std::to_string(c);
+  const char *name = c == 0 ? "NUL" : c == 9 ? "TAB" : c == LF ? "LF" : c == CR ? "CR"
+                     : c == ESC ? "ESC" : c == 0x7f ? "DEL" : nullptr;
+  if (name != nullptr)
+    return std::string(name) + " (" + number + ")";
+  if (c < 0x20)
+    return std::string("^") + static_cast<char>(c + 64) + " (" + number + ")";
+  return number;
 }
 
 std::string plural(long n, const char *one, const char *many) {
@@ -672,6 +682,11 @@ bool checker::readconfiguration() {
     return false;
   }
   checkvalues(look);
+  if (cfg.separator == LF)
+    add(path, 12, finding::warning, "separator",
+        "the line is empty, so vkn takes its line end, LF, for the separator (quotes end at "
+        "empty lines) and line 13's value from the line after it: put the separator at the "
+        "start of this line");
   return true;
 }
 

@@ -82,6 +82,18 @@ const brokenkit kits[] = {
      showsevery},
     {"an index path with a space", [](const scopedtempdir &d) { setconfigline(d, 6, "MY INDEX.IDX"); },
      "VKN.CFG:6", finding::warning, "so vkn writes \"MY\" and takes \"INDEX.IDX\"", showsevery},
+    {"an empty separator line, a number after line 13",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 12, "\r\n25");
+       quotefile(d, "a\n\nb\n\n");
+     },
+     "VKN.CFG:12", finding::warning,
+     "the line is empty, so vkn takes its line end, LF, for the separator (quotes end at empty "
+     "lines) and line 13's value from the line after it",
+     showsevery},
+    {"an empty separator line, no empty line to end a quote",
+     [](const scopedtempdir &d) { setconfigline(d, 12, "\r\n25"); }, "VKN.CFG:12", finding::error,
+     "begins with the separator LF (byte 10)", stops},
     {"a title background out of range", [](const scopedtempdir &d) { setconfigline(d, 1, "9"); },
      "VKN.CFG:1", finding::error, "Invalid background color code", stops},
     {"a quote colour out of range", [](const scopedtempdir &d) { setconfigline(d, 4, "16"); },
