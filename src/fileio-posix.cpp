@@ -49,6 +49,21 @@ lockstate flockstate(int fd) {
   }
 }
 
+// Opens a file for flock alone, without blocking on a FIFO. NFS emulates
+// flock by a lock of the server's, which an exclusive lock takes only on a
+// file open for writing: read and write where it may be, else read only.
+int openforlock(int dirfd, const char *name, int flags) {
+  flags |= O_NONBLOCK | O_CLOEXEC;
+  int fd;
+  while ((fd = openat(dirfd, name, O_RDWR | flags)) < 0 && errno == EINTR) {
+  }
+  if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS && errno != ETXTBSY))
+    return fd;
+  while ((fd = openat(dirfd, name, O_RDONLY | flags)) < 0 && errno == EINTR) {
+  }
+  return fd;
+}
+
 }  // namespace
 
 filehandle openinput(const char *path, bool *missing) {
@@ -184,7 +199,7 @@ void removedeadtemporaries(const char *const *targets, int count) {
       }
       if (!ours)
         continue;
-      int fd = openat(dirfd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      int fd = openforlock(dirfd, entry->d_name, O_NOFOLLOW);
       if (fd < 0)
         continue;
       struct stat held, named;
@@ -256,8 +271,7 @@ void systemreason(long code, char *text, std::size_t size) {
 bool canwrite(const char *folder) { return access(folder, W_OK) == 0; }
 
 bool openlock(const char *path, std::intptr_t *handle) {
-  // read only: the lock needs no more, and a FIFO must not block
-  *handle = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  *handle = openforlock(AT_FDCWD, path, O_NOCTTY);
   return *handle >= 0;
 }
 
