@@ -540,7 +540,7 @@ TEST(Vkncheck, BadUsageExitsTwo) {
     EXPECT_NE(run.output.find("usage: vkncheck"), std::string::npos);
   }
   EXPECT_EQ(runvkn(dir.path(), {"--help"}, vkncheck()).status, 0);
-  EXPECT_EQ(runvkn(dir.path(), {"--version"}, vkncheck()).output, "vkncheck (Velkarin) 2.0.0\n");
+  EXPECT_EQ(runvkn(dir.path(), {"--version"}, vkncheck()).output, "vkncheck (Velkarin) " VKN_VERSION "\n");
 }
 
 // Each kind of finding stops after 10, with a note of how many more.
