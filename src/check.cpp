@@ -1422,23 +1422,30 @@ std::string formatreport(const checkreport &report) {
   const int most = 10;
   std::map<std::string, int> shown;
   std::map<std::string, int> total;
-  for (const finding &f : report.findings)
-    total[f.file + "\n" + f.type]++;
+  std::map<std::string, const finding *> firstleft;  // the first of a kind left out
+  for (const finding &f : report.findings) {
+    const std::string key = f.file + "\n" + f.type;
+    if (++total[key] == most + 1)
+      firstleft[key] = &f;
+  }
+  auto where = [](const finding &f) {
+    return f.file + (f.line > 0 ? ":" + std::to_string(f.line) : "");
+  };
   std::string out;
   for (const finding &f : report.findings) {
     const std::string key = f.file + "\n" + f.type;
-    int n = ++shown[key];
-    if (n > most + 1)
+    const int n = ++shown[key];
+    if (n > most)
       continue;
-    std::string where = f.file + (f.line > 0 ? ":" + std::to_string(f.line) : "");
-    if (n == most + 1) {
-      out += where + ": note: " + std::to_string(total[key] - most) + " more like the one above left out";
+    out += where(f) + ": " + levels[f.kind] + ": " + f.text + "\n";
+    // the note follows the last one shown of its kind, at the first left out
+    if (n == most && total[key] > most) {
+      out += where(*firstleft[key]) + ": note: " + std::to_string(total[key] - most) +
+             " more like the one above left out";
       if (f.type == "tab")
         out += "; expand " + f.file + " > " + f.file + ".new puts spaces in the place of tabs";
       out += "\n";
-      continue;
     }
-    out += where + ": " + levels[f.kind] + ": " + f.text + "\n";
   }
   out += report.config + ": " + plural(report.errors(), "error", "errors") + ", " +
          plural(report.warnings(), "warning", "warnings");

@@ -548,19 +548,23 @@ TEST(Vkncheck, TenOfAKindThenANote) {
   scopedtempdir dir;
   copykit(dir);
   std::string many;
+  // a finding of another kind after the tenth tab, before the eleventh
   for (int i = 0; i < 25; i++)
-    many += "a\tb\n%\n";
+    many += "a\tb\n" + std::string(i == 9 ? 90 : 0, 'w') + (i == 9 ? "\n" : "") + "%\n";
   dir.write("QUOTES.TXT", many);
   processrun run = runvkn(dir.path(), {}, vkncheck());
   size_t tabs = 0;
   for (size_t at = 0; (at = run.output.find("warning: tab", at)) != std::string::npos; at++)
     tabs++;
   EXPECT_EQ(tabs, 10u) << run.output;
-  EXPECT_NE(run.output.find("QUOTES.TXT:21: note: 15 more like the one above left out; expand "
-                            "QUOTES.TXT > QUOTES.TXT.new puts spaces in the place of tabs\n"),
-            std::string::npos)
+  const size_t note = run.output.find(
+      "\nQUOTES.TXT:22: note: 15 more like the one above left out; expand "
+      "QUOTES.TXT > QUOTES.TXT.new puts spaces in the place of tabs\n");
+  ASSERT_NE(note, std::string::npos) << run.output;
+  // it follows the last tab shown
+  EXPECT_EQ(run.output.rfind("\nQUOTES.TXT:19: warning: tab", note), run.output.rfind('\n', note - 1))
       << run.output;
-  EXPECT_NE(run.output.find("VKN.CFG: 0 errors, 25 warnings; 25 quotes"), std::string::npos);
+  EXPECT_NE(run.output.find("VKN.CFG: 0 errors, 26 warnings; 25 quotes"), std::string::npos);
 }
 
 // The checker's quotes are the pieces vkn reads, whatever the bytes: the
