@@ -830,14 +830,21 @@ void checker::checkoutputs() {
     fs::path folder = fs::path(target).parent_path();
     if (folder.empty())
       folder = ".";
+    // vkn makes the new file in the folder: an index it cannot make, or
+    // cannot replace, stops the run as a screen it cannot make does
+    const std::string stop =
+        out.line != 6 ? out.stop
+        : fs::exists(target, ignored) ? "every run stops with \"Error updating index file\""
+                                      : "every run stops with \"Unable to create index file\"";
     if (!fs::is_directory(folder, ignored))
       add(report.config, out.line, finding::error, "folder",
           std::string("the ") + out.what + "'s folder " + quoted(folder.string()) +
-              " does not exist");
+              " does not exist: " + stop + "; make the folder, or name one that exists");
     else if (!canwrite(folder.string().c_str()))
       add(report.config, out.line, finding::error, "folder",
           std::string("the ") + out.what + "'s folder " + quoted(folder.string()) +
-              " cannot be written");
+              " cannot be written: " + stop +
+              "; let the user vkn runs as write in it, or name a folder that user can write");
   }
   if (samefile(cfg.indexpath, cfg.outputpath))
     add(report.config, 9, finding::error, "clash",
@@ -871,7 +878,14 @@ std::string checker::missing(const char *path, int line, const char *which) {
   std::string text = std::string(which) + " file " + quoted(path);
   if (fs::is_directory(path, ignored))
     return text + " is a folder, not a file";
-  text += fs::exists(path, ignored) ? " cannot be opened" : " not found";
+  if (fs::exists(path, ignored)) {
+    // the system's reason, as vkn gives it on standard error
+    char reason[200];
+    faultreason(lastfault().code, reason, sizeof reason);
+    text += std::string(" cannot be opened (") + reason + ")";
+  } else {
+    text += " not found";
+  }
   const std::string word = spacedword(path, line);
   if (!word.empty())
     text += ": a path ends at its first space, so vkn opens " + quoted(path) + " and takes " +
@@ -1179,7 +1193,9 @@ void checker::checkindex() {
   fieldfault fault;
   if (!readindex(f, &count, &last, &fault)) {
     add(file, fault.line, finding::error, "index",
-        "every run stops with " + quoted(fault.message("index")));
+        "every run stops with " + quoted(fault.message("index")) +
+            ": vkncheck --recount writes it anew from the quote file, or delete it and the "
+            "next run makes a new one");
     report.index = "index unreadable";
     return;
   }

@@ -200,6 +200,11 @@ const brokenkit kits[] = {
      "QUOTES.IDX:1", finding::note, "every quote is shown all the same", showsevery},
     {"an index without numbers", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "x\n"); },
      "QUOTES.IDX:1", finding::error, "Error reading line 1 of index file", stops},
+    {"an index of no number", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "abc\r\n"); },
+     "QUOTES.IDX:1", finding::error,
+     "every run stops with \"Error reading line 1 of index file\": vkncheck --recount writes it anew "
+     "from the quote file, or delete it",
+     stops},
     {"a last quote beyond the count",
      [](const scopedtempdir &d) { d.write("QUOTES.IDX", "34\n50\n"); }, "QUOTES.IDX:2",
      finding::warning, "beyond the count 34: the next run goes on at quote 1", showsevery},
@@ -489,6 +494,53 @@ TEST(Vkncheck, RecountMendsAStaleIndex) {
   EXPECT_EQ(runvkn(dir.path(), {}).status, 0);
   EXPECT_EQ(dir.list().size(), 6u);
 }
+
+// An index vkn cannot read is what --recount mends, as its error says.
+TEST(Vkncheck, RecountMendsAnUnreadableIndex) {
+  scopedtempdir dir;
+  copykit(dir);
+  dir.write("QUOTES.IDX", "abc\r\n");
+  EXPECT_EQ(runvkn(dir.path(), {}, vkncheck()).status, 1);
+  EXPECT_EQ(runvkn(dir.path(), {"--recount"}, vkncheck()).status, 0);
+  processrun clean = runvkn(dir.path(), {}, vkncheck());
+  EXPECT_EQ(clean.status, 0) << clean.output;
+  EXPECT_EQ(runvkn(dir.path(), {}).status, 0);
+}
+
+#if !defined(_WIN32)
+// What the system refuses a user: the reason, as vkn gives it, and for a
+// folder what every run then does and the mend.
+TEST(Vkncheck, RefusalsSayWhyAndWhatToDo) {
+  scopedtempdir dir;
+  copykit(dir);
+  std::filesystem::create_directory(dir.file("ro"));
+  setconfigline(dir, 9, "ro/QUOTE.ANS");
+  runoptions options = vkncheck();
+  options.unprivileged = true;
+  namespace fs = std::filesystem;
+  fs::permissions(dir.path(), fs::perms::all);
+  for (const char *file : {"VKN.CFG", "QUOTES.TXT", "HEADER.ANS", "QUOTES.IDX"})
+    if (dir.exists(file))
+      fs::permissions(dir.file(file), fs::perms::all);
+  fs::permissions(dir.file("FOOTER.ANS"), fs::perms::none);
+  const fs::perms readonly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(dir.file("ro"), readonly);
+  processrun run = runvkn(dir.path(), {}, options);
+  fs::permissions(dir.file("FOOTER.ANS"), fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(dir.file("ro"), fs::perms::owner_all);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("VKN.CFG:8: error: footer file \"FOOTER.ANS\" cannot be opened "
+                            "(Permission denied)"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("VKN.CFG:9: error: the screen file's folder \"ro\" cannot be written: "
+                            "every run stops with \"Error opening output file\" after moving the "
+                            "index on; let the user vkn runs as write in it"),
+            std::string::npos)
+      << run.output;
+}
+#endif
 
 TEST(Vkncheck, RecountDropsALastBeyondTheCount) {
   scopedtempdir dir;
