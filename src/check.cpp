@@ -481,6 +481,20 @@ const char *controleffect(unsigned char c) {
   }
 }
 
+// The columns the first n bytes of a line take on a terminal: a BS takes
+// one back, other control bytes none, a tab one (as centring counts it).
+int seencolumns(const char *p, int n) {
+  int col = 0, most = 0;
+  for (int i = 0; i < n; i++) {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    if (c == 8)
+      col = std::max(col - 1, 0);
+    else if (c >= 0x20 || c == '\t')
+      most = std::max(most, ++col);
+  }
+  return most;
+}
+
 // A quote line's bytes that can move the cursor off the row a plain line
 // takes: they make the block's shape the quote's own. Tabs do when they
 // can carry the line to the last column, where it wraps.
@@ -1067,10 +1081,18 @@ void checker::piece(const char *p, int n, bool plain) {
     scan.longest = length;
     scan.longestline = at;
   }
+  // vkn cuts a line at a number of bytes; BS bytes among them take columns back
+  const int written = std::max(std::min(length, shownwidth), 0);
+  const bool overstrikes =
+      !plain && std::memchr(p, 8, static_cast<std::size_t>(written)) != nullptr;
   if (length > shownwidth)
     add(file, at, finding::warning, "wide",
-        "line of " + std::to_string(length) + " characters: callers see its first " +
-            std::to_string(shownwidth));
+        overstrikes ? "line of " + std::to_string(length) + " bytes: vkn writes its first " +
+                          std::to_string(shownwidth) + ", which callers see as " +
+                          plural(seencolumns(p, written), "column", "columns") +
+                          ", as each BS (byte 8) takes one back"
+                    : "line of " + std::to_string(length) + " characters: callers see its first " +
+                          std::to_string(shownwidth));
   if (plain)
     return;
   if (scan.lines <= quotelines && movescursor(p, n, cfg.centerquotes == 1))
@@ -1090,10 +1112,15 @@ void checker::piece(const char *p, int n, bool plain) {
       continue;
     seen[c] = true;
     const char *effect = controleffect(c);
-    add(file, at, finding::warning, "control",
-        effect != nullptr ? std::string("the line holds ") + effect
-                          : "the line holds the control byte " + std::to_string(c) +
-                                ": callers' terminals act on it or drop it, but show no character");
+    std::string text = effect != nullptr ? std::string("the line holds ") + effect
+                                         : "the line holds the control byte " + std::to_string(c) +
+                                               ": callers' terminals act on it or drop it, but "
+                                               "show no character";
+    if (c == 8 && cfg.centerquotes == 1)
+      text += "; the line is centred as if each BS were a column, as " +
+              plural(written, "column", "columns") + ", where callers see " +
+              plural(seencolumns(p, written), "column", "columns");
+    add(file, at, finding::warning, "control", text);
   }
   // without centring a tab goes to the terminal's next tab stop, as in the
   // sysop's editor

@@ -241,6 +241,19 @@ const brokenkit kits[] = {
      "QUOTES.TXT:2", finding::warning, "ESC (byte 27)", showsevery},
     {"an overstrike", [](const scopedtempdir &d) { quotefile(d, "_\x08u_\x08nder\n%\n"); },
      "QUOTES.TXT:1", finding::warning, "BS (byte 8)", showsevery},
+    {"a long overstruck line",
+     [](const scopedtempdir &d) {
+       std::string line;
+       for (int i = 0; i < 30; i++)
+         line += "_\bX";
+       quotefile(d, line + "\n%\n");
+     },
+     "QUOTES.TXT:1", finding::warning,
+     "line of 90 bytes: vkn writes its first 78, which callers see as 26 columns", showsevery},
+    {"an overstruck line, centred",
+     [](const scopedtempdir &d) { quotefile(d, "_\bu_\bn_\bder\n%\n"); }, "QUOTES.TXT:1",
+     finding::warning, "the line is centred as if each BS were a column, as 11 columns, where callers see 5 columns",
+     showsevery},
     {"a bell", [](const scopedtempdir &d) { quotefile(d, "ring\x07\n%\n"); },
      "QUOTES.TXT:1", finding::warning, "BEL (byte 7)", showsevery},
     {"a NUL", [](const scopedtempdir &d) { quotefile(d, std::string("abc\0def\n%\n", 10)); },
