@@ -1142,8 +1142,11 @@ void checker::endquote(long at) {
                                    : ": its separator line follows another"));
   if (scan.lines > quotelines)
     add(file, scan.start, finding::warning, "tall",
-        "quote " + std::to_string(count) + " has " + std::to_string(scan.lines) + " lines: lines " +
-            std::to_string(scan.dropped) + " to " + std::to_string(at - 1) + " are never shown");
+        "quote " + std::to_string(count) + " has " + std::to_string(scan.lines) + " lines: " +
+            (scan.dropped == at - 1
+                 ? "line " + std::to_string(scan.dropped) + " is never shown"
+                 : "lines " + std::to_string(scan.dropped) + " to " + std::to_string(at - 1) +
+                       " are never shown"));
   if (scan.lines > scan.tallest) {
     scan.tallest = scan.lines;
     scan.tallestline = first;
@@ -1261,9 +1264,10 @@ void checker::checkindex() {
         shown + "is below 0: the next run shows an empty block, the one after goes on at quote 1");
   } else {
     add(file, 2, finding::error, "last",
-        shown + "is below 0: the next " + std::to_string(-1L - last) +
-            " runs stop with \"Selected quote not found in quote file\" (vkncheck --recount "
-            "mends it)");
+        shown + "is below 0: " +
+            (last == -2 ? std::string("the next run stops")
+                        : "the next " + std::to_string(-1L - last) + " runs stop") +
+            " with \"Selected quote not found in quote file\" (vkncheck --recount mends it)");
   }
 }
 

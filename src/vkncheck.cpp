@@ -21,7 +21,7 @@ const char usage[] =
     "finding as FILE:LINE: error|warning|note: TEXT.\n"
     "  --show N    write quote N's screen to standard output as vkn writes it\n"
     "  --recount   count the quotes into the index file anew\n"
-    "  --help      show this text\n"
+    "  -h, --help  show this text\n"
     "  --version   show the version\n"
     "  --          what follows is the configuration, even if it begins with -\n"
     "Exit status: 0 no error, 1 an error, 2 bad usage.\n";
@@ -180,7 +180,7 @@ int main(int argc, char **argv) {
       named = true;
     } else if (arg == "--") {
       options = false;
-    } else if (arg == "--help") {
+    } else if (arg == "--help" || arg == "-h") {
       std::fputs(usage, stdout);
       return 0;
     } else if (arg == "--version") {

@@ -208,6 +208,8 @@ const brokenkit kits[] = {
     {"a last quote beyond the count",
      [](const scopedtempdir &d) { d.write("QUOTES.IDX", "34\n50\n"); }, "QUOTES.IDX:2",
      finding::warning, "beyond the count 34: the next run goes on at quote 1", showsevery},
+    {"a last quote of -2", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "34\n-2\n"); },
+     "QUOTES.IDX:2", finding::error, "is below 0: the next run stops with", stops},
     {"a last quote below 0", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "34\n-3\n"); },
      "QUOTES.IDX:2", finding::error, "the next 2 runs stop", stops},
     {"no separator line", [](const scopedtempdir &d) { quotefile(d, "a\nb\n"); },
@@ -219,6 +221,9 @@ const brokenkit kits[] = {
      "QUOTES.TXT:3", finding::warning, "empty quote 2: its separator line follows another", showsevery},
     {"a separator first", [](const scopedtempdir &d) { quotefile(d, "%\na\n%\n"); },
      "QUOTES.TXT:1", finding::warning, "empty quote 1: the file begins with a separator line", showsevery},
+    {"a quote of 21 lines",
+     [](const scopedtempdir &d) { quotefile(d, "a\n%\n" + lines(21) + "%\n"); },
+     "QUOTES.TXT:3", finding::warning, "quote 2 has 21 lines: line 23 is never shown", showsevery},
     {"a quote of 25 lines",
      [](const scopedtempdir &d) { quotefile(d, "a\n%\n" + lines(25) + "%\n"); },
      "QUOTES.TXT:3", finding::warning, "lines 23 to 27 are never shown", showsevery},
@@ -604,7 +609,11 @@ TEST(Vkncheck, BadUsageExitsTwo) {
     EXPECT_EQ(run.status, 2) << args[0];
     EXPECT_NE(run.output.find("usage: vkncheck"), std::string::npos);
   }
-  EXPECT_EQ(runvkn(dir.path(), {"--help"}, vkncheck()).status, 0);
+  for (const char *help : {"--help", "-h"}) {
+    processrun run = runvkn(dir.path(), {help}, vkncheck());
+    EXPECT_EQ(run.status, 0) << help;
+    EXPECT_EQ(run.output.rfind("usage: vkncheck", 0), 0u) << help;
+  }
   EXPECT_EQ(runvkn(dir.path(), {"--version"}, vkncheck()).output, "vkncheck (Velkarin) " VKN_VERSION "\n");
 }
 
