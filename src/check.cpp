@@ -603,7 +603,7 @@ class checker {
   quotescan scan = {};
   std::string quotefile;
   long realcount = -1;
-  bool indexnowhere = false;  // the index is a link to nothing
+  bool indexnowhere = false;  // no run can make the index: a link to nothing, no folder
   bool keeptext = false;      // the footer meets some block's rows
   utf8reading utf8;
 };
@@ -850,7 +850,10 @@ void checker::checkoutputs() {
         out.line != 6 ? out.stop
         : fs::exists(target, ignored) ? "every run stops with \"Error updating index file\""
                                       : "every run stops with \"Unable to create index file\"";
-    if (!fs::is_directory(folder, ignored))
+    const bool nofolder = !fs::is_directory(folder, ignored);
+    if (out.line == 6 && (nofolder || !canwrite(folder.string().c_str())))
+      indexnowhere = true;
+    if (nofolder)
       add(report.config, out.line, finding::error, "folder",
           std::string("the ") + out.what + "'s folder " + quoted(folder.string()) +
               " does not exist: " + stop + "; make the folder, or name one that exists");

@@ -165,6 +165,12 @@ const brokenkit kits[] = {
      [](const scopedtempdir &d) { std::filesystem::create_symlink("QUOTE.ANS", d.file("QUOTE.ANS")); },
      "VKN.CFG:9", finding::error, "cannot be followed", stops},
 #endif
+    {"the index's folder is missing",
+     [](const scopedtempdir &d) { setconfigline(d, 6, "none/QUOTES.IDX"); }, "VKN.CFG:6",
+     finding::error, "does not exist: every run stops with \"Unable to create index file\"", stops},
+    {"the index's folder is missing, and no index promised",
+     [](const scopedtempdir &d) { setconfigline(d, 6, "none/QUOTES.IDX"); }, "none/QUOTES.IDX",
+     finding::note, "no index yet", stops, true},
     {"the index is a folder",
      [](const scopedtempdir &d) {
        std::remove(d.file("QUOTES.IDX").c_str());
