@@ -1232,7 +1232,9 @@ void checker::checkindex() {
     report.index = "index unreadable";
     return;
   }
-  if (realcount < 0) {
+  // with no quote at all, the quote file is what to mend, and a recount
+  // would mend nothing
+  if (realcount <= 0) {
     report.index = "index not compared with the quotes";
     return;
   }

@@ -220,6 +220,12 @@ const brokenkit kits[] = {
      "QUOTES.IDX:2", finding::error, "the next 2 runs stop", stops},
     {"no separator line", [](const scopedtempdir &d) { quotefile(d, "a\nb\n"); },
      "VKN.CFG:12", finding::error, "begins with the separator \"%\"", stops},
+    {"no separator line, and an index a recount cannot mend",
+     [](const scopedtempdir &d) {
+       quotefile(d, "a\nb\n");
+       d.write("QUOTES.IDX", "34\n32\n");
+     },
+     "QUOTES.IDX:1", finding::error, "vkncheck --recount mends it", stops, true},
     {"text after the last separator",
      [](const scopedtempdir &d) { quotefile(d, quotes(2) + "tail\nend\n"); },
      "QUOTES.TXT:5", finding::warning, "2 lines after the last separator line close no quote and are never shown: end them with a separator line", showsevery},
