@@ -327,6 +327,15 @@ std::string where(const finding &f) {
   return f.file + (f.line > 0 ? ":" + std::to_string(f.line) : "");
 }
 
+// The findings of one kind, each as FILE:LINE: TEXT.
+std::vector<std::string> findingsof(const checkreport &report, const std::string &type) {
+  std::vector<std::string> found;
+  for (const finding &f : report.findings)
+    if (f.type == type)
+      found.push_back(where(f) + ": " + f.text);
+  return found;
+}
+
 checkreport checkin(const scopedtempdir &dir) {
   std::filesystem::path here = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
@@ -419,13 +428,9 @@ TEST(Vkncheck, RowsOfCommonKits) {
 
   dir.write("FOOTER.ANS", "footer one\r\nfooter two\r\n");
   quotefile(dir, "short\n%\n" + lines(20) + "%\n");
-  checkreport tall = checkin(dir);
-  std::vector<std::string> rows;
-  for (const finding &f : tall.findings)
-    if (f.type == "footer")
-      rows.push_back(where(f) + ": " + f.text);
-  EXPECT_EQ(rows, std::vector<std::string>{"QUOTES.TXT:3: the footer, from row 24, runs past the last "
-                                           "row 25: the screen scrolls up 1 row and loses its top row"});
+  EXPECT_EQ(findingsof(checkin(dir), "footer"),
+            std::vector<std::string>{"QUOTES.TXT:3: the footer, from row 24, runs past the last "
+                                     "row 25: the screen scrolls up 1 row and loses its top row"});
 }
 
 // A quote line that erases moves the header warning only by the header's
@@ -435,13 +440,9 @@ TEST(Vkncheck, ABlockThatErasesNamesTheHeaderRowsOnly) {
   scopedtempdir dir;
   copykit(dir);
   quotefile(dir, "first\nabc\x1b[1K\n%\ncls\x1b[2J\n%\n");
-  checkreport report = checkin(dir);
-  std::vector<std::string> rows;
-  for (const finding &f : report.findings)
-    if (f.type == "header")
-      rows.push_back(where(f) + ": " + f.text);
-  EXPECT_EQ(rows, std::vector<std::string>{"QUOTES.TXT:4: its block, from row 11, clears the "
-                                           "header's text on rows 1 to 4"});
+  EXPECT_EQ(findingsof(checkin(dir), "header"),
+            std::vector<std::string>{"QUOTES.TXT:4: its block, from row 11, clears the "
+                                     "header's text on rows 1 to 4"});
 }
 
 // A tab moves a centred line off its centre; without centring it goes to
