@@ -1,8 +1,11 @@
 """Measures vkn against its performance targets; prints a table.
 
-Needs a C compiler, hyperfine, valgrind, GNU time, strace and fortune-mod
-(with strfile). Builds vkn in build-bench and bench/floor.c beside it, and works in
-a scratch folder under build-bench, on the disk the build is on. Not part of
+Needs a C and a C++ compiler, hyperfine, valgrind, GNU time, strace and
+fortune-mod (with strfile). Builds vkn in build-bench, and bench/floor.c and
+bench/separators.cpp beside it, and vkncheck once more in build-bench-plain
+with its quote scan's fast path left out (VKN_PLAIN_SCAN), to hold the fast
+path to the plain loop; works in a scratch folder under build-bench, on the
+disk the build is on. Not part of
 the test suite.
 """
 import json
@@ -36,6 +39,19 @@ QUOTE.ANS
 """
 
 
+# The quote files that separators counts: the file, what it is, and the
+# most that the jump over whole lines may take of the plain loop's
+# instructions there: it must pay on a collection, and cost nothing where it
+# cannot jump.
+SHAPES = [
+    ("large-lf.txt", "10 MB collection, LF", 0.75),
+    ("large-crlf.txt", "10 MB collection, CR LF", 0.75),
+    ("line-20mb.txt", "a 20 MB line", 1.25),
+    ("large-cr.txt", "10 MB collection, CR only", 1.25),
+    ("inside.txt", "10 MB line, a separator byte every 301", 1.25),
+]
+
+
 def run(args, **kw):
     return subprocess.run(args, check=True, capture_output=True, text=True, **kw)
 
@@ -45,7 +61,15 @@ def build():
     run(["cmake", "--build", OUT, "-j", str(os.cpu_count()), "--target", "vkn", "vkncheck"])
     floor = os.path.join(OUT, "floor")
     run([os.environ.get("CC", "cc"), "-O2", "-o", floor, os.path.join(ROOT, "bench", "floor.c")])
-    return os.path.join(OUT, "vkn"), os.path.join(OUT, "vkncheck"), floor
+    plain = OUT + "-plain"
+    run(["cmake", "-S", ROOT, "-B", plain, "-DCMAKE_BUILD_TYPE=Release", "-DVKN_TESTS=OFF",
+         "-DCMAKE_CXX_FLAGS=-DVKN_PLAIN_SCAN"])
+    run(["cmake", "--build", plain, "-j", str(os.cpu_count()), "--target", "vkncheck"])
+    separators = os.path.join(OUT, "separators")
+    run([os.environ.get("CXX", "c++"), "-O2", "-std=c++17", "-I", os.path.join(ROOT, "src"), "-o",
+         separators, os.path.join(ROOT, "bench", "separators.cpp"), os.path.join(OUT, "libvknlib.a")])
+    return (os.path.join(OUT, "vkn"), os.path.join(OUT, "vkncheck"), floor,
+            os.path.join(plain, "vkncheck"), separators)
 
 
 def instructions(work, args):
@@ -66,6 +90,7 @@ def calls(work, args):
     run(["strace", "-qq", "-o", trace] + args, cwd=work)
     counts = {"all": 0, "lock": 0, "leftovers": 0, "holds": 0}
     opened = {}  # descriptor -> what it was opened for
+    pending = {}  # calls on a descriptor that may turn out the lock's
     checking = False  # from the lock taken to the folder read
     with open(trace) as f:
         for line in f:
@@ -81,13 +106,27 @@ def calls(work, args):
                 if "O_DIRECTORY" in callargs and "O_NONBLOCK" in callargs:
                     what = "leftovers"
                 elif "O_NOCTTY" in callargs and "O_NONBLOCK" in callargs:
-                    what = "lock"
+                    # the lock's file, or an input opened without waiting:
+                    # the one that is flocked is the lock's
+                    what = "maybe"
                 if result >= 0:
                     opened[result] = what or ("temporary" if "O_EXCL" in callargs else None)
+                if what == "maybe":
+                    pending[result] = 1
+                    what = None
             elif checking and name == "newfstatat" and "AT_SYMLINK_NOFOLLOW" in callargs:
                 what = "leftovers"
             elif fd is not None and fd in opened:
                 what = opened[fd]
+                if what == "maybe":
+                    if name == "flock":
+                        counts["lock"] += pending.pop(fd, 0)
+                        what = opened[fd] = "lock"
+                    else:
+                        pending[fd] = pending.get(fd, 0) + 1
+                        what = None
+                        if name == "close":
+                            pending.pop(fd, None)
                 if what == "lock" and name == "flock":
                     checking = True
                 if what == "leftovers" and name == "close":
@@ -125,7 +164,7 @@ def writeconfig(work, name, quotes, index, random=0):
 
 
 def main():
-    vkn, vkncheck, floor = build()
+    vkn, vkncheck, floor, plaincheck, separators = build()
     work = tempfile.mkdtemp(prefix="work.", dir=OUT)
     try:
         makequotes.write(work)
@@ -136,10 +175,15 @@ def main():
             with open(os.path.join(work, f"last-{kind}.idx"), "w") as f:
                 f.write("32767\n32766\n")
         writeconfig(work, "medium.cfg", "medium-lf.txt", "medium.idx")
+        writeconfig(work, "quotes-20mb.cfg", "quotes-20mb.txt", "quotes-20mb.idx")
+        writeconfig(work, "line-20mb.cfg", "line-20mb.txt", "line-20mb.idx")
+        writeconfig(work, "shown-20mb.cfg", "shown-20mb.txt", "shown-20mb.idx")
         with open(os.path.join(work, "last-medium.idx"), "w") as f:
             f.write("3277\n3276\n")
         writeconfig(work, "small.cfg", "small.txt", "small.idx")
         writeconfig(work, "random.cfg", "small.txt", "random.idx", random=1)
+        for name in ("tabs", "spaces"):
+            writeconfig(work, f"{name}.cfg", f"{name}.txt", f"{name}.idx")
         run([vkn, "small.cfg"], cwd=work)
         run([vkn, "random.cfg"], cwd=work)
         run(["strfile", "-c", "%", "small.txt", "small.txt.dat"], cwd=work)
@@ -165,7 +209,13 @@ def main():
             ("cat, 32767", "true", "cat large-lf.txt"),
             ("vkn, counting 32767", "rm -f large-lf.idx", f"{vkn} large-lf.cfg"),
             ("vkncheck, 32767", "cp last-lf.idx large-lf.idx", f"{vkncheck} large-lf.cfg"),
-        ]
+            ("vkncheck, 32767, plain loop", "cp last-lf.idx large-lf.idx", f"{plaincheck} large-lf.cfg"),
+            ("vkn, counting 20 MB of quotes", "rm -f quotes-20mb.idx", f"{vkn} quotes-20mb.cfg"),
+            ("vkn, counting a 20 MB line", "rm -f line-20mb.idx", f"{vkn} line-20mb.cfg"),
+            ("vkncheck, 20 MB of quotes", "true", f"{vkncheck} shown-20mb.cfg"),
+            ("vkncheck, a 20 MB line", "true", f"{vkncheck} line-20mb.cfg"),
+        ] + [(f"separators, {how}, {name}", "true", f"{separators} {how} {name}")
+             for name, _, _ in SHAPES for how in ("fast", "plain")]
         # Several rounds of it: this machine has slow spells that last longer
         # than one command's runs, so a pair's figure is the median over the
         # rounds of its ratio within a round.
@@ -197,6 +247,16 @@ def main():
         mediumkb = peakkb(work, [vkn, "medium.cfg"], lambda: shutil.copy(
             os.path.join(work, "last-medium.idx"), os.path.join(work, "medium.idx")))
 
+        restore("lf")
+        fastscan = instructions(work, [vkncheck, "large-lf.cfg"])
+        plainscan = instructions(work, [plaincheck, "large-lf.cfg"])
+        skipping = {(name, how): instructions(work, [separators, how, name])
+                    for name, _, _ in SHAPES for how in ("fast", "plain")}
+
+        # vkncheck keeps ten findings of a kind and counts the rest
+        tabskb = peakkb(work, [vkncheck, "tabs.cfg"])
+        spaceskb = peakkb(work, [vkncheck, "spaces.cfg"])
+
         callcounts = calls(work, [vkn, "small.cfg"])
         fortunecount = instructions(work, [fortune, smallpath])
         smallcount = instructions(work, [vkn, "small.cfg"])
@@ -212,7 +272,21 @@ def main():
             timerow("time, random of 300, vs fortune", "vkn, random of 300", "fortune, 300", 1.0),
             timerow("time, vkncheck of 32767, vs vkn counting", "vkncheck, 32767",
                     "vkn, counting 32767", 1.5),
+            # the quote scan's fast path stays only while it pays
+            timerow("time, vkncheck of 32767, vs its plain loop", "vkncheck, 32767",
+                    "vkncheck, 32767, plain loop", 0.5),
+            ("instructions, vkncheck of 32767, vs its plain loop", f"{fastscan} vs {plainscan}",
+             f"{fastscan / plainscan:.3f}", "<= 0.5", fastscan / plainscan <= 0.5),
+            timerow("time, counting a 20 MB line, vs 20 MB of quotes", "vkn, counting a 20 MB line",
+                    "vkn, counting 20 MB of quotes", 2.0),
+            timerow("time, vkncheck of a 20 MB line, vs 20 MB of quotes", "vkncheck, a 20 MB line",
+                    "vkncheck, 20 MB of quotes", 2.0),
         ]
+        for name, what, most in SHAPES:
+            fast, plain = skipping[(name, "fast")], skipping[(name, "plain")]
+            rows.append((f"instructions, separators skipped vs the plain loop, {what}",
+                         f"{fast} vs {plain}", f"{fast / plain:.2f}x", f"<= {most:g}x",
+                         fast / plain <= most))
         for name, value in per_byte.items():
             rows.append((f"instructions per byte, {name}", f"{value:.3f}", f"{value:.3f}", "<= 1.5",
                          value <= 1.5))
@@ -221,6 +295,8 @@ def main():
              largekb <= 2048),
             ("peak memory, 10 MB over 1 MB", f"{largekb} - {mediumkb} KB", f"{largekb - mediumkb} KB",
              "<= 64 KB", largekb - mediumkb <= 64),
+            ("peak memory, vkncheck, 100,000 tab findings over none", f"{tabskb} - {spaceskb} KB",
+             f"{tabskb - spaceskb} KB", "<= 512 KB", tabskb - spaceskb <= 512),
             ("instructions, 300 quotes, vs fortune", f"{smallcount} vs {fortunecount}",
              f"{smallcount / fortunecount:.3f}", "<= 0.1", smallcount / fortunecount <= 0.1),
             # index and screen in one folder, as in most kits
@@ -238,6 +314,11 @@ def main():
             ("flush of its folder, per run",
              f"{t['floor, 300, folder flushed'] - t['floor, 300']:.2f} ms (floor -d against floor; "
              "vkn does it, the floor does not)"),
+        ] + [
+            (f"time, separators skipped vs the plain loop, {what}",
+             f"{t[f'separators, fast, {name}']:.2f} vs {t[f'separators, plain, {name}']:.2f} ms "
+             f"({ratio(f'separators, fast, {name}', f'separators, plain, {name}'):.2f}x)")
+            for name, what, _ in SHAPES
         ]
         width = max(len(r[0]) for r in rows)
         print(f"{'measure':<{width}}  {'measured':<26}  {'figure':>9}  {'target':<10}  result")

@@ -11,4 +11,7 @@ set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-r
 -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-stack-protector -nostdlibinc \
 -ffunction-sections -fdata-sections -fno-pic -fno-pie")
 find_program(VKN_LLD ld.lld REQUIRED)
+# binutils' objdump, which clang depends on: the call graph for the check
+# of the stack
+find_program(VKN_OBJDUMP objdump REQUIRED)
 set(CMAKE_CXX_LINK_EXECUTABLE "${VKN_LLD} <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")

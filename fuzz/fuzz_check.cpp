@@ -44,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   checkreport report = checkkit("VKN.CFG");
   std::string text = formatreport(report);
   require(!text.empty() && text.back() == '\n');
+  // every kind of finding has its row, with the words the summary counts it by
+  for (const finding &f : report.findings)
+    require(kindof(f.type) != nullptr);
   if (report.errors() > 0)
     return 0;
 

@@ -1,5 +1,6 @@
 // A configuration file either fills the whole record or gets exactly one of
-// the reader's reports, naming a field from 1 to 13.
+// the reader's reports, naming a field from 1 to 13; a whole record whose
+// screen or index is one of the kit's inputs gets that output's report.
 #include <cstring>
 
 #include "harness.h"
@@ -38,8 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       for (std::size_t i = 0; i < n; i++)
         require(!whitespace(static_cast<unsigned char>(p[i])));
     }
-  } else {
+  } else if (transcript.find("in function: initdata\n") != std::string::npos) {
     require(knownmessage(reported(transcript, "initdata")));
+  } else {
+    // a whole record whose output is one of the inputs: the output's report
+    clash found;
+    require(findclashes(cfg, path.c_str(), &found, 1) > 0);
+    if (found.line == 9) {
+      require(reported(transcript, "makequote") == "Error opening output file");
+    } else {
+      std::string message = reported(transcript, "getpos");
+      require(message == "Error updating index file" || message == "Unable to create index file");
+    }
   }
   return 0;
 }

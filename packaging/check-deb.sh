@@ -2,7 +2,8 @@
 # Builds the Debian package and checks it without installing it on this
 # machine: lintian reports no error, no warning and no hardening tag; the
 # hardening flags of the build are Debian's; unpacked into a scratch root,
-# its programs, manuals and set-up guide are where they belong, and its vkn
+# its programs, manuals, set-up guide and bash completions are where they
+# belong, the completions offer the programs' options, and its vkn
 # and vkncheck write on the package's copy of the example kit what the
 # native build writes. An install right after the README's first command,
 # which builds vkn and vkncheck alone, works too.
@@ -31,6 +32,8 @@ for program in vkn vkncheck; do
   MANPATH=$root/usr/share/man man -w "$program" | grep -qx "$root/usr/share/man/man1/$program.1.gz"
 done
 [ -f "$root/usr/share/doc/velkarin/setup.md" ]
+bash tests/completion.sh "$root/usr/share/bash-completion/completions" "$root/usr/bin/vkn" \
+  "$root/usr/bin/vkncheck"
 # the README's first command builds the two programs alone: an install
 # right after it installs what it built
 cmake -S . -B build-install -DVKN_TESTS=OFF > /dev/null

@@ -4,7 +4,8 @@
 # native vkn writes there: the screen, the index, the exit status and the
 # console, redirected to a file (DOS text: CR LF line ends and code page
 # 437 bytes, where the native console gives LF and UTF-8). All the cases
-# run in one start of DOSBox.
+# run in one start of DOSBox. Then vkncheck's model of ANSI-BBS terminals
+# is held to DOSBox's console (tests/dosbox_test.cpp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -19,9 +20,14 @@ native=$PWD/build/vkn
 work=$(mktemp -d)
 [ -n "${VKN_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
 mkdir "$work/dos" "$work/native"
-cp build-dos/VKN.COM build-dos/SCREEN.COM "$work/dos/"
+cp build-dos/VKN.COM build-dos/SCREEN.COM build-dos/BYTES.COM "$work/dos/"
 batch=$work/dos/RUN.BAT
 printf '@echo off\r\n' > "$batch"
+# the byte routines of the DOS build on a table of cases, and the same
+# source on the C library's
+printf 'BYTES.COM > BYTES.TXT\r\n' >> "$batch"
+c++ -std=c++17 -O2 tests/dosbytes.cpp -o "$work/bytes"
+"$work/bytes" > "$work/native/BYTES.TXT"
 printf '1\r\n' > "$work/dos/ONE.TXT"
 
 # kit NAME: a copy of the example kit for each side, in folder NAME
@@ -95,11 +101,24 @@ rows() {
     }'
 }
 
-# the example kit: the index made by the first run, then the quotes in turn;
-# what runs that died left is removed, and nothing else
+# the example kit: the index made by the first run, then the quotes in turn.
+# What runs that died left of the screen's and the index's temporary files
+# (a day old) is removed; a younger one may be another node's and stays, and
+# so do other files' temporary files and the sysop's own files
 kit KIT
-touch "$work/dos/KIT/QUOTE.~AB" "$work/dos/KIT/QUOTES.~Z9" "$work/dos/KIT/OTHER.~AB"
+for name in QUOTE~.ANK QUOTES~.IDZ QUOTE~.TXA OTHER~.ANK QUOTE~.AN QUOTE.~AB; do
+  touch -d '2 days ago' "$work/dos/KIT/$name"
+done
+touch "$work/dos/KIT/QUOTE~.AN7"
 for round in 1 2 3 4; do run KIT $round; done
+# the screen and the index with one name before the dot: each run's sweep
+# tells their temporary files apart
+kit SAME
+setline SAME 6 QUOTE.IDX
+touch -d '2 days ago' "$work/dos/SAME/QUOTE~.IDA" "$work/dos/SAME/QUOTE~.ANB"
+touch "$work/dos/SAME/QUOTE~.ID7"
+run SAME 1
+run SAME 2
 # after the last quote, the first again
 kit WRAP
 for side in dos native; do printf '34\r\n34\r\n' > "$work/$side/WRAP/QUOTES.IDX"; done
@@ -143,6 +162,14 @@ for side in dos native; do
 done
 run BIG 1
 run LAST 1
+# outputs that are inputs: the screen the quote file, the index the
+# configuration by another name; refused, every file kept
+kit CLASH
+setline CLASH 9 QUOTES.TXT
+run CLASH 1
+kit CLASHCFG
+setline CLASHCFG 6 '.\/VKN.CFG'
+run CLASHCFG 1
 kit SCREEN
 screen SCREEN
 kit SCREENNO
@@ -151,6 +178,9 @@ screen SCREENNO MISSING.CFG
 kit RANDOM
 edit RANDOM VKN.CFG sed '10s/^0/1/'
 run RANDOM 1
+# --help as DOS users read it: no man, and DOS's paths
+mkdir "$work/dos/HELP"
+printf 'cd \\HELP\r\n..\\VKN.COM --help > HELP.TXT\r\n' >> "$batch"
 printf 'cd \\\r\nexit\r\n' >> "$batch"
 
 cat > "$work/dosbox.conf" << EOF
@@ -205,7 +235,16 @@ compare() {
   same "$name" "LOG$round.TXT" console
 }
 for round in 1 2 3 4; do compare KIT $round; done
-for name in WRAP CRLF LF NOCFG COLOUR NOFOOT; do compare $name 1; done
+for name in WRAP CRLF LF NOCFG COLOUR NOFOOT CLASH CLASHCFG; do compare $name 1; done
+compare SAME 1
+compare SAME 2
+for name in CLASH CLASHCFG; do
+  for file in VKN.CFG QUOTES.TXT; do
+    cmp "$work/dos/$name/$file" "$work/native/$name/$file" || fails=$((fails + 1))
+  done
+  [ ! -e "$work/dos/$name/QUOTES.IDX" ] && [ ! -e "$work/dos/$name/QUOTE.ANS" ] ||
+    { echo "$name: an output was written" >&2; fails=$((fails + 1)); }
+done
 compare BIG 1
 compare LAST 1
 compare SCREEN 1
@@ -260,6 +299,19 @@ else
     { echo "RANDOM: quote $last, but the run's seconds draw$drawn" >&2; fails=$((fails + 1)); }
 fi
 
+# the native usage, then two notes of DOS's own: no man, and DOS's paths
+help=$(plain "$work/dos/HELP/HELP.TXT")
+if [ "$(head -n -2 <<< "$help")" != "$($native --help | head -n -2)" ] ||
+  grep -q -e 'man ' -e '\./' <<< "$help" || ! grep -qF ' .\--help.' <<< "$help" ||
+  ! grep -q 'vkn\.txt' <<< "$help"; then
+  echo "HELP: not the native usage with DOS's notes:" >&2
+  echo "$help" >&2
+  fails=$((fails + 1))
+fi
+
+cmp "$work/dos/BYTES.TXT" "$work/native/BYTES.TXT" ||
+  { echo "BYTES.COM: the DOS byte routines differ from the C library's" >&2; fails=$((fails + 1)); }
+
 # DOS text: every line end of the console CR LF
 for log in "$work"/dos/*/LOG*.TXT; do
   if [ "$(tr -cd '\n' < "$log" | wc -c)" -ne "$(LC_ALL=C grep -a -c $'\r$' "$log")" ]; then
@@ -268,17 +320,26 @@ for log in "$work"/dos/*/LOG*.TXT; do
   fi
 done
 
-# no temporary file left anywhere, and the sysop's own files kept
-[ -f "$work/dos/KIT/OTHER.~AB" ] || { echo "KIT/OTHER.~AB removed" >&2; fails=$((fails + 1)); }
-if find "$work/dos" -name '*.~*' ! -name OTHER.~AB | grep .; then
-  echo "temporary files left behind" >&2
-  fails=$((fails + 1))
-fi
+# no temporary file of a run left anywhere, and only the leftovers a day
+# old of the files the runs wrote removed
+left=$(cd "$work/dos" && find . -name '*~*' | sort | tr '\n' ' ')
+kept="./KIT/OTHER~.ANK ./KIT/QUOTE.~AB ./KIT/QUOTE~.AN ./KIT/QUOTE~.AN7 ./KIT/QUOTE~.TXA ./SAME/QUOTE~.ID7 "
+[ "$left" = "$kept" ] ||
+  { echo "temporary files: $left where $kept should be" >&2; fails=$((fails + 1)); }
+
+# the checker's model of ANSI-BBS terminals against DOSBox's console: its
+# own start of DOSBox, for screens of random kits (tests/dosbox_test.cpp)
+cmake --build build -j"$jobs" --target vkn_tests > /dev/null
+console=$(VKN_SCREEN_COM=$PWD/build-dos/SCREEN.COM build/tests/vkn_tests --gtest_filter='DOSBox.*' 2>&1) ||
+  { echo "$console" >&2; fails=$((fails + 1)); }
+grep -q '^\[       OK \] DOSBox\.' <<< "$console" ||
+  { echo "$console" >&2; echo "the DOSBox console test did not run" >&2; fails=$((fails + 1)); }
+grep '^[0-9]* kits' <<< "$console" || true
 
 if [ "$fails" -ne 0 ]; then
   echo "VKN.COM: $fails differences from the native vkn" >&2
   exit 1
 fi
 elapsed=$(( ($(date +%s%N) - started) / 1000000 ))
-echo "VKN.COM in DOSBox: the same screens, index, exit status and console as the native vkn;" \
+echo "VKN.COM in DOSBox, $(grep -c 'VKN\.COM' "$batch") runs: the same screens, index, exit status and console as the native vkn;" \
   "the suite took $((elapsed / 1000)).$(printf '%03d' $((elapsed % 1000))) seconds"

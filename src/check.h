@@ -1,7 +1,6 @@
 #ifndef VKN_CHECK_H
 #define VKN_CHECK_H
 
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,79 +14,128 @@ struct finding {
   std::string file;  // as the configuration names it
   long line;         // 1-based; 0 where no line applies
   level kind;
-  std::string type;  // what kind of finding, for the limit of 10 a kind
+  std::string type;  // what kind of finding: its row of the kinds' table (kindof)
   std::string text;
+  // the families of terminal it happens on (bbsfamily, vtfamily); 0 for a
+  // finding that is no terminal's
+  unsigned terminals = 0;
+};
+
+const unsigned bbsfamily = 1;
+const unsigned vtfamily = 2;
+
+// Every finding of one kind in one file, counted: the report keeps the
+// first ones in file order and only counts the others, so that its memory
+// does not grow with them.
+struct findingcount {
+  std::string file;
+  std::string type;
+  long errors = 0, warnings = 0, notes = 0;
+  long leftout = 0;     // those counted only
+  long firstleft = 0;   // the line of the first of them
 };
 
 struct checkreport {
   std::string config;  // the configuration's path as given
+  long most = 10;      // kept of each kind in each file
+  // at most most of a kind in a file, in file and line order
   std::vector<finding> findings;
+  // each kind in each file, in the order of its first finding
+  std::vector<findingcount> counts;
   long quotes = -1;    // -1: the quote file could not be read
   std::vector<unsigned char> held;  // for each quote, the lines vkn shows of it
   std::string index;   // how the index stands, for the summary
-  int errors() const;
-  int warnings() const;
+  long errors() const;
+  long warnings() const;
 };
 
-// Checks the kit that the configuration at path describes.
-checkreport checkkit(const std::string &path);
+// Checks the kit that the configuration at path describes, keeping most
+// findings of each kind in each file.
+checkreport checkkit(const std::string &path, long most = 10);
 
 // The report as vkncheck prints it: a line a finding in file order, at
-// most 10 of a kind and a note for the rest, then the summary line.
+// most the report's most of a kind and a note for the rest, the errors and
+// warnings counted by kind with each kind's mend, then the summary line.
 std::string formatreport(const checkreport &report);
 
-// What a screen file's bytes leave on a terminal of rows rows and 80
-// columns that wraps at the last column and scrolls at the last row: which
-// cells hold text (a character other than a space), where the cursor is,
-// and how often the screen scrolled. While watching, every erase that meets
-// text from before the watch is noted by its row; what is printed while
-// watching covers that text and is no text of its own, so that a block
-// that clears its own lines is not taken for one that clears the header.
-class screenmodel {
- public:
-  explicit screenmodel(long rows);
-  void feed(const std::string &bytes);
-  long row() const { return cursorrow; }
-  long scrolls = 0;
-  bool watching = false;
-  std::vector<long> erased;  // rows, as they stood, where an erase met text
-  // Marks the cells of rows from to to: all of them, or those that hold
-  // text. Each marked row that a later print or erase meets is noted in
-  // overdrawn by its row as it stood when marked.
-  void mark(long from, long to, bool whole);
-  std::vector<long> overdrawn;
+// The rules where the two families of terminal that callers use part:
+// ANSI-BBS terminals (SyncTERM, terminal programs over ANSI.SYS) and VT
+// ones (xterm, PuTTY). The checker measures every screen on both.
+// scrollcolour and tabspaces are alike on both; DOSBox's console, which
+// the tests hold the BBS rules to, goes the other way on each.
+struct terminalrules {
+  // a character in column 80 moves the cursor to the next row at once, and
+  // scrolls the screen on the last row; else the cursor waits there, and
+  // only the next character goes on to the next row
+  bool eagerwrap;
+  bool clearhomes;    // ESC[2J puts the cursor at the top left, too
+  bool tabwraps;      // a tab with no tab stop left goes to the next row; else to column 80
+  bool zeroisone;     // ESC[0C moves one column, as ESC[C does; else none
+  bool scrollcolour;  // a row scrolled in takes the colours in use; else the first ones
+  // control bytes but NUL, BEL, BS, HT, LF, CR and ESC, and DEL, show as
+  // code page 437 characters; else VT and FF feed a line, the rest show
+  // nothing
+  bool glyphs;
+  bool owncolours;    // the first colours are the terminal's own; else light grey on black
+  bool tabspaces;     // a tab writes spaces up to its stop (neither family does)
+};
+extern const terminalrules bbsrules;
+extern const terminalrules vtrules;
 
- private:
-  void print(unsigned char c);
-  void linefeed();
-  void control(unsigned char c);
-  void sequence(unsigned char final);
-  void erase(long row, int from, int to);
-  void touch(long row, int from, int to);
-  std::bitset<80> &cells(long row) { return grid[(top + row - 1) % rows]; }
-
-  long rows;
-  long top = 0;  // the grid's slot of row 1: a scroll moves it on
-  std::vector<std::bitset<80>> grid;
-  std::vector<std::bitset<80>> marks;  // by the grid's slots; empty: none
-  std::vector<long> markedrow;
-  long cursorrow = 1;
-  int col = 1;
-  bool phantom = false;  // a character went into the last column
-  long savedrow = 1;
-  int savedcol = 1;
-  enum { ground, escape, csi, text_string } state = ground;
-  bool stringescape = false;
-  bool intermediate = false;
-  bool privateleader = false;
-  int count = 0;
-  long args[16] = {};
-  bool given[16] = {};
+// A cell of a screen: its character in code page 437 and its colours, in
+// the ANSI order (0 black, 1 red ... 7 white), 9 for the terminal's own.
+struct screencell {
+  unsigned char character = ' ';
+  unsigned char fore = 9, back = 9;
+  bool bold = false, blink = false;
+  bool operator==(const screencell &o) const {
+    return character == o.character && fore == o.fore && back == o.back && bold == o.bold &&
+           blink == o.blink;
+  }
 };
 
-// A folder of this process's own under the temporary folder, made private
-// and removed with everything in it at the end; path is empty when none
-// could be made.
+// A screen file's bytes as a terminal of rows rows and 80 columns under
+// those rules shows them, from a clear screen: what the checker measures.
+struct shownscreen {
+  long rows = 0;
+  std::vector<screencell> cells;  // row by row
+  long cursorrow = 1;
+  int cursorcolumn = 1;
+  long scrolls = 0;
+  const screencell &at(long row, int column) const { return cells[(row - 1) * 80 + column - 1]; }
+};
+shownscreen showscreen(const std::string &bytes, long rows, const terminalrules &rules);
+
+// The screen drawn for the sysop's own terminal: each row's characters in
+// UTF-8, and, with colours, an SGR wherever the colours change and one
+// that resets them at the end of each row; no other sequence.
+std::string drawscreen(const shownscreen &screen, bool colours);
+
+// The screen's bytes with every sequence that acts on a caller's terminal
+// unseen (a key redefinition, an OSC, DCS, APC or PM string) written out
+// as printable() shows it, and all else, colours and cursor moves
+// included, as it is (check-terminal.cpp).
+std::string defused(const std::string &screen);
+
+// The report's words for a kind of finding: how one and many of it are
+// counted ("line holds a tab", "lines hold a tab") and how to mend them
+// ("{file}" stands for the file they are in). Every type a finding has has
+// its row, in the table of the room that makes it; kindof gives it, or
+// nullptr for a type with none (check-report.cpp).
+struct findingkind {
+  const char *type;
+  const char *one;
+  const char *many;
+  const char *mend;
+};
+const findingkind *kindof(const std::string &type);
+
+// vkncheck's own tools (check-tools.cpp).
+
+// A folder of this process's own under the temporary folder, private from
+// the moment it exists (mode 700; on Windows an access list for the user
+// alone) and removed with everything in it at the end; path is empty when
+// none could be made.
 class scratchfolder {
  public:
   scratchfolder();
@@ -99,5 +147,10 @@ class scratchfolder {
 
 // A whole file's bytes; false when it cannot be read.
 bool readbytes(const std::string &path, std::string *bytes);
+
+// Bytes of the kit's (a path, a line's text) as a message may show them:
+// a control byte in caret notation (^[ for ESC, ^? for DEL), a byte that
+// is no UTF-8 character, or a C1 control, as \xNN; all else as it is.
+std::string printable(const std::string &bytes);
 
 #endif

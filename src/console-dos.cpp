@@ -22,15 +22,22 @@ consolekind consoleprepare() {
   return consolekind::dostext;
 }
 
-void consolewrite(const char *bytes, std::size_t size) {
+long consolewrite(const char *bytes, std::size_t size) {
   while (size > 0) {
     unsigned done;
-    if (dos::write(dos::standardoutput, bytes, static_cast<unsigned>(size), &done) != 0 || done == 0)
-      return;
+    if (dos::write(dos::standardoutput, bytes, static_cast<unsigned>(size), &done) != 0)
+      return dos::lasterror();
+    // a full disk cuts the write short without an error
+    if (done == 0)
+      return dos::diskfull;
     bytes += done;
     size -= done;
   }
+  return 0;
 }
+
+// DOS keeps nothing back: every write went out at once
+long consoleflush() { return 0; }
 
 void attributecolors(int fore, int back) { attribute = static_cast<unsigned>(fore | back << 4); }
 

@@ -13,8 +13,11 @@
 // exit.
 consolekind consoleprepare();
 
-// Writes bytes to standard output.
-void consolewrite(const char *bytes, std::size_t size);
+// Writes bytes to standard output: 0, or the system's error code (as the
+// file layer's systemerror gives it) when they could not all be written.
+long consolewrite(const char *bytes, std::size_t size);
+// Pushes out what standard output holds: 0, or the error code.
+long consoleflush();
 
 // A console of kind attributes: set the colours for later text, clear to
 // the end of the line (or the whole screen, cursor to the top left), write

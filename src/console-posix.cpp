@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 
 #include <unistd.h>
@@ -6,7 +7,19 @@
 
 consolekind consoleprepare() { return isatty(STDOUT_FILENO) ? consolekind::ansi : consolekind::plain; }
 
-void consolewrite(const char *bytes, std::size_t size) { std::fwrite(bytes, 1, size, stdout); }
+long consolewrite(const char *bytes, std::size_t size) {
+  errno = 0;
+  if (std::fwrite(bytes, 1, size, stdout) == size)
+    return 0;
+  return errno != 0 ? errno : EIO;
+}
+
+long consoleflush() {
+  errno = 0;
+  if (std::fflush(stdout) == 0)
+    return 0;
+  return errno != 0 ? errno : EIO;
+}
 
 // a terminal takes sequences: no attribute console here
 void attributecolors(int, int) {}

@@ -50,7 +50,25 @@ consolekind consoleprepare() {
   return consolekind::attributes;
 }
 
-void consolewrite(const char *bytes, std::size_t size) { std::fwrite(bytes, 1, size, stdout); }
+namespace {
+
+// Windows's code for the write the C library could not make.
+long writefault() {
+  DWORD code = GetLastError();
+  return code != 0 ? static_cast<long>(code) : ERROR_WRITE_FAULT;
+}
+
+}  // namespace
+
+long consolewrite(const char *bytes, std::size_t size) {
+  SetLastError(0);
+  return std::fwrite(bytes, 1, size, stdout) == size ? 0 : writefault();
+}
+
+long consoleflush() {
+  SetLastError(0);
+  return std::fflush(stdout) == 0 ? 0 : writefault();
+}
 
 void attributecolors(int fore, int back) {
   SetConsoleTextAttribute(handle, static_cast<WORD>(fore | back << 4));

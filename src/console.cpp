@@ -30,6 +30,8 @@ struct consolestate {
 };
 
 consolestate con;
+// the error code of the first write to standard output that failed
+long writefailure = 0;
 // where the console went before each capture still on
 const int capturedepth = 4;
 consolestate released[capturedepth];
@@ -57,8 +59,11 @@ class outbytes {
       return;
     if (con.sink != nullptr)
       con.sink(con.context, buffer, used);
-    else if (!con.captured)
-      consolewrite(buffer, used);
+    else if (!con.captured) {
+      long code = consolewrite(buffer, used);
+      if (writefailure == 0)
+        writefailure = code;
+    }
     used = 0;
   }
 
@@ -123,6 +128,13 @@ void consoleopen() {
     con.how = consolekind::plain;
   const char *nocolor = environment("NO_COLOR");
   con.colors = nocolor == nullptr || nocolor[0] == 0;
+}
+
+bool consolefinish(long *code) {
+  if (writefailure == 0 && !con.captured)
+    writefailure = consoleflush();
+  *code = writefailure;
+  return writefailure == 0;
 }
 
 bool streamprepare() { return consoleprepare() != consolekind::plain; }

@@ -41,6 +41,12 @@ void consoleopen();
 void consolecapture(consolesink sink, void *context, consolekind how);
 void consolerelease();
 
+// At the end of the run: pushes out what standard output still holds and
+// tells whether every byte the console sent there went out; when one did
+// not, code gets the system's error code for why (as the file layer's
+// systemerror gives it).
+bool consolefinish(long *code);
+
 // Readies standard output for a program that writes its own bytes to it, as
 // consoleopen readies it: no LF to CR LF on any platform, a Windows console
 // switched to sequences and UTF-8 until exit. True when it shows colours.

@@ -139,6 +139,12 @@ unsigned attributes(const char *path, unsigned *attributes) {
   return result(ok, r);
 }
 
+unsigned canonical(const char *path, char *name) {
+  // 60h: truename, ds:si the path, es:di 128 bytes for the canonical name
+  registers r{0x6000, 0, 0, 0, offset(path), offset(name)};
+  return result(intdos(r), r);
+}
+
 unsigned lock(unsigned handle, std::uint32_t offset, std::uint32_t length) {
   // 5C00h: lock a region; cx:dx its offset, si:di its length
   registers r{0x5c00, static_cast<std::uint16_t>(handle), high(offset), low(offset), high(length),

@@ -13,6 +13,7 @@ namespace dos {
 const unsigned filenotfound = 2;
 const unsigned pathnotfound = 3;
 const unsigned accessdenied = 5;
+const unsigned invalidhandle = 6;
 const unsigned invalidfunction = 1;
 const unsigned nomorefiles = 18;
 const unsigned sharingviolation = 32;
@@ -24,14 +25,18 @@ const unsigned diskfull = 39;
 // access modes of open
 const unsigned forreading = 0;
 const unsigned forwriting = 1;
+const unsigned forreadwrite = 2;
 
 // the standard handles DOS opens for a program
+const unsigned standardinput = 0;
 const unsigned standardoutput = 1;
 const unsigned standarderror = 2;
 
 // attribute bits of a directory entry, and of a device's information word
 const unsigned directorybit = 0x10;
 const unsigned devicebit = 0x80;
+// the device information word's bit of the NUL device
+const unsigned nulbit = 0x04;
 
 unsigned open(const char *path, unsigned mode, unsigned *handle);
 unsigned create(const char *path, unsigned *handle);
@@ -44,6 +49,10 @@ unsigned rename(const char *from, const char *to);
 unsigned commit(unsigned handle);
 unsigned deviceinfo(unsigned handle, unsigned *info);
 unsigned attributes(const char *path, unsigned *attributes);
+// The canonical name of path (drive, full folder, capitals; whether or not
+// a file has it) into a buffer of canonicalsize bytes.
+const unsigned canonicalsize = 128;
+unsigned canonical(const char *path, char *name);
 // Locks or unlocks length bytes at offset of an open file (SHARE must be
 // loaded: invalidfunction otherwise).
 unsigned lock(unsigned handle, std::uint32_t offset, std::uint32_t length);

@@ -3,18 +3,29 @@
 #include "doscalls.h"
 #include "fileio.h"
 #include "filesys.h"
+#include "system.h"
 
 namespace {
 
-// The temporary name of a file: its own name (at most 8 bytes, DOS's
-// limit) with the extension ~ and two letters or digits, such as
-// QUOTE.~K3 for QUOTE.ANS, so that it stays in the folder's 8.3 names and
-// tells whose it was.
+// The temporary name of a file: the first seven bytes of its name before
+// the dot and a ~, then the dot, the first two bytes of its extension and
+// a letter or digit, such as QUOTE~.ANK for QUOTE.ANS and QUOTE~.IDK for
+// QUOTE.IDX: an 8.3 name in the target's folder that tells whose it is, so
+// that the sweep of one file's leftovers never takes another's (unless
+// the two names share those seven and two bytes).
 const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-const char mark[] = ".~";
-const std::size_t marksize = sizeof mark - 1;
-const int suffixsize = 2;
-const std::size_t stemsize = 8;
+const std::size_t stemkept = 7;
+const std::size_t extensionkept = 2;
+// the fixed part: stem, ~, dot, extension; and the letter or digit after it
+const std::size_t foldsize = stemkept + 2 + extensionkept;
+
+// A leftover is a temporary file at least this old by its time in the
+// folder: a run writes its temporary files for a moment, and where no
+// SHARE keeps another node's open file from deletion, its age is all that
+// tells a file that a run on another node still writes from one that a
+// run that died left. A day, so that no clock change of an hour, nor a
+// node that DESQview or a slow network holds up, passes for a death.
+const std::uint32_t leftoverage = 24 * 60 * 60;
 
 // the lock's byte, far beyond the end of any quote file, so that it keeps
 // nobody from reading the file
@@ -31,11 +42,19 @@ const char *nameof(const char *path) {
   return name;
 }
 
-// The stem of a name: up to its dot, at most 8 bytes.
-std::size_t stemof(const char *name) {
-  std::size_t n = 0;
-  while (n < stemsize && name[n] != 0 && name[n] != '.')
-    n++;
+// The fixed part of the temporary names of the file called name into
+// fold (foldsize + 1 bytes): its length.
+std::size_t foldname(const char *name, char *fold) {
+  const char *dot = std::strchr(name, '.');
+  std::size_t stem = dot != nullptr ? static_cast<std::size_t>(dot - name) : std::strlen(name);
+  const char *extension = dot != nullptr ? dot + 1 : "";
+  std::size_t n = stem < stemkept ? stem : stemkept;
+  std::memcpy(fold, name, n);
+  fold[n++] = '~';
+  fold[n++] = '.';
+  for (std::size_t i = 0; i < extensionkept && extension[i] != 0; i++)
+    fold[n++] = extension[i];
+  fold[n] = 0;
   return n;
 }
 
@@ -64,12 +83,30 @@ void failwith(unsigned code) { dos::seterror(code); }
 
 }  // namespace
 
-filehandle openinput(const char *path, bool *missing) {
+// A device other than NUL (CON, AUX, PRN) would wait for a key or a line:
+// refused at once.
+filehandle openinput(const char *path, bool *missing, nodekind *kind) {
+  *kind = nodekind::unknown;
   unsigned handle;
   unsigned error = dos::open(path, dos::forreading, &handle);
   // a folder does not open: access denied
   *missing = error == dos::filenotfound || error == dos::pathnotfound;
-  return error == 0 ? static_cast<filehandle>(handle) : nofile;
+  if (error != 0)
+    return nofile;
+  unsigned info;
+  if (dos::deviceinfo(handle, &info) != 0) {
+    dos::close(handle);
+    return nofile;
+  }
+  if ((info & dos::devicebit) == 0)
+    *kind = nodekind::regular;
+  else
+    *kind = (info & dos::nulbit) != 0 ? nodekind::nulldevice : nodekind::device;
+  if (*kind == nodekind::device) {
+    dos::close(handle);
+    return nofile;
+  }
+  return static_cast<filehandle>(handle);
 }
 
 long readinput(filehandle file, char *buffer, std::size_t size) {
@@ -79,7 +116,8 @@ long readinput(filehandle file, char *buffer, std::size_t size) {
   return static_cast<long>(done);
 }
 
-filehandle openinplace(const char *path) {
+filehandle openinplace(const char *path, nodekind *kind) {
+  *kind = nodekind::unknown;
   unsigned handle;
   return dos::create(path, &handle) == 0 ? static_cast<filehandle>(handle) : nofile;
 }
@@ -141,53 +179,60 @@ void temporaryname(const char *target, char *name) {
   unsigned x = (t.second * 100 + t.hundredths) * 7 + ++counter * 37;
   const char *own = nameof(target);
   std::size_t head = own - target;
-  std::size_t stem = stemof(own);
-  std::memcpy(name, target, head + stem);
-  char *p = name + head + stem;
-  std::memcpy(p, mark, marksize);
-  p += marksize;
-  for (int i = 0; i < suffixsize; i++, x /= 36)
-    *p++ = digits[x % 36];
+  std::memcpy(name, target, head);
+  char *p = name + head;
+  p += foldname(own, p);
+  *p++ = digits[x % 36];
   *p = 0;
 }
 
 // DOS gives the names of a folder in capitals: compared alike whatever
 // anycase says.
 bool istemporary(const char *name, const char *base, bool) {
-  std::size_t stem = stemof(base);
-  for (std::size_t i = 0; i < stem; i++)
-    if (upper(name[i]) != upper(base[i]))
+  char fold[foldsize + 1];
+  std::size_t n = foldname(base, fold);
+  for (std::size_t i = 0; i < n; i++)
+    if (upper(name[i]) != upper(fold[i]))
       return false;
-  name += stem;
-  if (std::strncmp(name, mark, marksize) != 0)
-    return false;
-  name += marksize;
-  for (int i = 0; i < suffixsize; i++)
-    if (name[i] == 0 || std::strchr(digits, upper(name[i])) == nullptr)
-      return false;
-  return name[suffixsize] == 0;
+  return name[n] != 0 && std::strchr(digits, upper(name[n])) != nullptr && name[n + 1] == 0;
 }
 
+namespace {
+
+// The calendar seconds of a time and date in a folder (DOS's packed
+// format: seconds in twos).
+std::uint32_t foldertime(unsigned time, unsigned date) {
+  return civilseconds(1980 + (date >> 9), (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63,
+                      (time & 31) * 2);
+}
+
+}  // namespace
+
 // The temporary files of each target, found by DOS's search of its folder
-// for the target's stem with the extension ~??. A file that another
-// program still has open cannot be deleted where SHARE or a network keeps
-// the files; elsewhere DOS runs one program at a time, and what is found
-// is a leftover.
+// for the fixed part of its temporary names and one more byte, that are a
+// day old. A younger one may be another node's, which it still writes or
+// is about to rename: SHARE, where it is loaded, refuses to delete an open
+// file, but nothing keeps a closed one, and without SHARE nothing keeps
+// either.
 void removedeadtemporaries(const char *const *targets, int count) {
   static dos::found entry;
+  const std::uint32_t now = calendarseconds();
   for (int i = 0; i < count; i++) {
     const char *target = targets[i];
     const char *own = nameof(target);
     const std::size_t head = own - target;
-    const std::size_t stem = stemof(own);
     char path[linkpathsize + 16];
-    if (head + stem + marksize + suffixsize + 1 > sizeof path)
+    if (head + foldsize + 2 > sizeof path)
       continue;
-    std::memcpy(path, target, head + stem);
-    std::memcpy(path + head + stem, ".~??", 5);
+    std::memcpy(path, target, head);
+    std::size_t n = foldname(own, path + head);
+    std::memcpy(path + head + n, "?", 2);
     for (unsigned error = dos::findfirst(path, &entry); error == 0;
          error = dos::findnext(&entry)) {
       if (!istemporary(entry.name, own, true) || head + std::strlen(entry.name) >= sizeof path)
+        continue;
+      std::uint32_t made = foldertime(entry.time, entry.date);
+      if (made > now || now - made < leftoverage)
         continue;
       std::strcpy(path + head, entry.name);
       dos::remove(path);
@@ -217,7 +262,7 @@ bool syncfile(filehandle file) { return dos::commit(static_cast<unsigned>(file))
 // DOS cannot rename over a file: the old one goes first. A crash between
 // the two leaves the new file under its temporary name and none under
 // its own.
-bool replacefile(const char *from, const char *to) {
+bool replacefile(std::intptr_t, const char *from, const char *to) {
   unsigned error = dos::remove(to);
   if (error != 0 && error != dos::filenotfound)
     return false;
@@ -258,6 +303,11 @@ void closelock(std::intptr_t handle) {
 }
 
 void waitfor(unsigned milliseconds) { dos::wait(milliseconds); }
+
+// DOS's canonical name: drive, whole folder, capitals.
+bool identify(const char *path, fileid *id) { return dos::canonical(path, id->name) == 0; }
+
+bool sameid(const fileid &a, const fileid &b) { return std::strcmp(a.name, b.name) == 0; }
 
 long systemerror() { return static_cast<long>(dos::lasterror()); }
 

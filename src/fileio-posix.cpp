@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -64,24 +65,99 @@ int openforlock(int dirfd, const char *name, int flags) {
   return fd;
 }
 
+// The old file's owner and group go to the new one wherever the run may
+// give them, as the kernel decides: root gives both, another user the
+// group when it is one of theirs. Else the new file stays the runner's, as
+// a new file is. True when it has the old file's group. known: the new
+// file's status where it was just taken, else none.
+bool keepowner(int fd, const char *target, const struct stat *known) {
+  struct stat old, now;
+  if (stat(target, &old) != 0)
+    return false;
+  if (known != nullptr)
+    now = *known;
+  else if (fstat(fd, &now) != 0)
+    return false;
+  if (old.st_uid == now.st_uid && old.st_gid == now.st_gid)
+    return true;
+  return fchown(fd, old.st_uid, old.st_gid) == 0 || old.st_gid == now.st_gid ||
+         fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+}
+
+// What a file is by its status. The null device is the character device
+// that /dev/null is.
+nodekind kindof(const struct stat &st) {
+  if (S_ISREG(st.st_mode))
+    return nodekind::regular;
+  if (S_ISDIR(st.st_mode))
+    return nodekind::folder;
+  if (S_ISFIFO(st.st_mode))
+    return nodekind::fifo;
+  if (S_ISSOCK(st.st_mode))
+    return nodekind::socket;
+  struct stat null;
+  if (S_ISCHR(st.st_mode) && stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+      null.st_rdev == st.st_rdev)
+    return nodekind::nulldevice;
+  return nodekind::device;
+}
+
+// An open that failed with ENXIO: a socket, or a FIFO opened for writing
+// that nothing reads; *kind tells which, errno stays.
+void notopened(const char *path, nodekind *kind) {
+  const int error = errno;
+  struct stat st;
+  if (error == ENXIO && stat(path, &st) == 0)
+    *kind = kindof(st);
+  errno = error;
+}
+
+// A link on the file system of /dev or /proc: /dev/stdout, /dev/fd/N,
+// /proc/self/fd/N and the like, which lead to a stream of a process.
+bool streamlink(const struct stat &link) {
+  static dev_t devices[2];
+  static int known = -1;
+  if (known < 0) {
+    known = 0;
+    for (const char *folder : {"/dev", "/proc"}) {
+      struct stat st;
+      if (stat(folder, &st) == 0)
+        devices[known++] = st.st_dev;
+    }
+  }
+  for (int i = 0; i < known; i++)
+    if (link.st_dev == devices[i])
+      return true;
+  return false;
+}
+
 }  // namespace
 
-filehandle openinput(const char *path, bool *missing) {
+filehandle openinput(const char *path, bool *missing, nodekind *kind) {
+  *kind = nodekind::unknown;
   int fd;
-  while ((fd = ::open(path, O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+  while ((fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR) {
   }
   *missing = fd < 0 && errno == ENOENT;
-  if (fd < 0)
+  if (fd < 0) {
+    notopened(path, kind);
     return nofile;
-  // a folder opens for reading on POSIX, but it is no text file
+  }
+  // a regular file and the null device read alike with or without O_NONBLOCK
   struct stat st;
-  int error = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  if (error != 0) {
+  if (fstat(fd, &st) != 0) {
+    const int error = errno;
     ::close(fd);
     errno = error;
     return nofile;
   }
-  return fd;
+  *kind = kindof(st);
+  if (*kind == nodekind::regular || *kind == nodekind::nulldevice)
+    return fd;
+  ::close(fd);
+  // a folder opens for reading on POSIX, but it is no text file
+  errno = *kind == nodekind::folder ? EISDIR : 0;
+  return nofile;
 }
 
 long readinput(filehandle file, char *buffer, std::size_t size) {
@@ -92,12 +168,40 @@ long readinput(filehandle file, char *buffer, std::size_t size) {
   }
 }
 
-filehandle openinplace(const char *path) {
+filehandle openinplace(const char *path, nodekind *kind) {
+  *kind = nodekind::unknown;
   int fd;
-  while ((fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) < 0 &&
+  while ((fd = ::open(path, O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0 &&
          errno == EINTR) {
   }
-  return fd < 0 ? nofile : fd;
+  if (fd < 0) {
+    notopened(path, kind);
+    return nofile;
+  }
+  // a FIFO's reader is there: from now on the writes wait for it
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return nofile;
+  }
+  // The run's own output or error stream sent to a file (a log): written
+  // through the run's own descriptor, whose place in the file the console's
+  // writes share, where a second open would have a place of its own and the
+  // two would write over each other.
+  struct stat st, standard;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    for (int stream = STDOUT_FILENO; stream <= STDERR_FILENO; stream++)
+      if (fstat(stream, &standard) == 0 && standard.st_dev == st.st_dev &&
+          standard.st_ino == st.st_ino) {
+        const int own = fcntl(stream, F_DUPFD_CLOEXEC, 0);
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return own < 0 ? nofile : own;
+      }
+  return fd;
 }
 
 bool writeoutput(filehandle file, const char *data, std::size_t size) {
@@ -137,9 +241,14 @@ place placement(const char *path, char *target, unsigned *mode) {
       return place::byrename;
     }
     if (!S_ISLNK(st.st_mode)) {
-      *mode = st.st_mode & 07777;
+      // never the set-id and sticky bits: a run as root would make a
+      // set-id file of root's
+      *mode = st.st_mode & 0777;
       return S_ISREG(st.st_mode) ? place::byrename : place::inplace;
     }
+    // written as the stream it is, never followed to the file behind it
+    if (streamlink(st))
+      return place::inplace;
     errno = ELOOP;
     if (hops == mosthops)
       return place::unknown;
@@ -224,13 +333,15 @@ filehandle createtemporary(const char *target, unsigned mode, char *name) {
     }
     // taken for a leftover by another run before the lock: a new name
     struct stat st;
-    lockstate lock = flockstate(fd);
-    if (lock == lockstate::busy || (lock == lockstate::held && fstat(fd, &st) == 0 &&
-                                    st.st_nlink == 0)) {
+    const lockstate lock = flockstate(fd);
+    const bool stated = lock == lockstate::held && fstat(fd, &st) == 0;
+    if (lock == lockstate::busy || (stated && st.st_nlink == 0)) {
       ::close(fd);
       continue;
     }
-    // the umask must not narrow the old file's permissions
+    keepowner(fd, target, stated ? &st : nullptr);
+    // the umask must not narrow the old file's permissions; after the
+    // owner, whose change may clear bits
     if (fchmod(fd, static_cast<mode_t>(mode)) != 0) {
       ::close(fd);
       ::unlink(name);
@@ -250,7 +361,9 @@ void releasetemporary(std::intptr_t kept) {
 
 bool syncfile(filehandle file) { return fsync(static_cast<int>(file)) == 0; }
 
-bool replacefile(const char *from, const char *to) { return std::rename(from, to) == 0; }
+bool replacefile(std::intptr_t, const char *from, const char *to) {
+  return std::rename(from, to) == 0;
+}
 
 bool syncfolder(const char *path) {
   char folder[linkpathsize];
@@ -262,6 +375,17 @@ bool syncfolder(const char *path) {
   return ::close(fd) == 0 && synced;
 }
 
+bool identify(const char *path, fileid *id) {
+  struct stat st;
+  if (stat(path, &st) != 0)
+    return false;
+  id->volume = static_cast<std::uint64_t>(st.st_dev);
+  id->index = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
+bool sameid(const fileid &a, const fileid &b) { return a.volume == b.volume && a.index == b.index; }
+
 long systemerror() { return errno; }
 
 void systemreason(long code, char *text, std::size_t size) {
@@ -270,14 +394,41 @@ void systemreason(long code, char *text, std::size_t size) {
 
 bool canwrite(const char *folder) { return access(folder, W_OK) == 0; }
 
+// The quote file is only read: open for reading, which flock's exclusive
+// lock takes, except on NFS, which emulates it by a lock of the server's
+// and refuses it (EBADF) on a file not open for writing; there alone the
+// file is opened for writing too. A lock the first try took stays held,
+// and the first trylock gives it without asking again.
+static int probedlock = -1;
+
 bool openlock(const char *path, std::intptr_t *handle) {
-  *handle = openforlock(AT_FDCWD, path, O_NOCTTY);
-  return *handle >= 0;
+  const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd;
+  while ((fd = ::open(path, O_RDONLY | flags)) < 0 && errno == EINTR) {
+  }
+  if (fd >= 0) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      probedlock = fd;
+    } else if (errno == EBADF) {
+      ::close(fd);
+      fd = openforlock(AT_FDCWD, path, O_NOCTTY);
+    }
+  }
+  *handle = fd;
+  return fd >= 0;
 }
 
-lockstate trylock(std::intptr_t handle) { return flockstate(static_cast<int>(handle)); }
+lockstate trylock(std::intptr_t handle) {
+  if (handle >= 0 && handle == probedlock) {
+    probedlock = -1;
+    return lockstate::held;
+  }
+  return flockstate(static_cast<int>(handle));
+}
 
 void closelock(std::intptr_t handle) {
+  if (handle == probedlock)
+    probedlock = -1;
   if (handle >= 0)
     ::close(static_cast<int>(handle));
 }

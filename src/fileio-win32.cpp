@@ -14,15 +14,29 @@
 
 namespace {
 
-// DOS device names are devices in every folder, with any extension.
-bool devicename(const char *path) {
+// The file's own name in path, past its folders and its drive.
+const char *ownname(const char *path) {
   const char *base = path;
   for (const char *p = path; *p != 0; p++)
     if (*p == '/' || *p == '\\' || *p == ':')
       base = p + 1;
-  char name[8] = {};
-  for (int i = 0; i < 7 && base[i] != 0 && base[i] != '.'; i++)
+  return base;
+}
+
+// The name's part before its extension in capitals, as far as a DOS
+// device's name reaches (name holds 8 bytes).
+void devicestem(const char *path, char *name) {
+  const char *base = ownname(path);
+  int i = 0;
+  for (; i < 7 && base[i] != 0 && base[i] != '.'; i++)
     name[i] = static_cast<char>(base[i] >= 'a' && base[i] <= 'z' ? base[i] - 32 : base[i]);
+  name[i] = 0;
+}
+
+// DOS device names are devices in every folder, with any extension.
+bool devicename(const char *path) {
+  char name[8];
+  devicestem(path, name);
   for (const char *device : {"CON", "PRN", "AUX", "NUL"})
     if (std::strcmp(name, device) == 0)
       return true;
@@ -63,11 +77,35 @@ place followlink(const char *path, char *target) {
   return place::byrename;
 }
 
+// Whether path names the NUL device, in any folder and with any extension.
+bool nulname(const char *path) {
+  char name[8];
+  devicestem(path, name);
+  return std::strcmp(name, "NUL") == 0;
+}
+
+// What an open descriptor is, by the type of its handle.
+nodekind kindof(int fd, const char *path) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK:
+      return nodekind::regular;
+    case FILE_TYPE_PIPE:
+      return nodekind::fifo;
+    case FILE_TYPE_CHAR:
+      return nulname(path) ? nodekind::nulldevice : nodekind::device;
+    default:
+      return nodekind::unknown;
+  }
+}
+
 }  // namespace
 
 // The C library's descriptors, shared for reading and writing as its
-// streams are, binary: no LF to CR LF.
-filehandle openinput(const char *path, bool *missing) {
+// streams are, binary: no LF to CR LF. Opening waits on nothing: a pipe
+// with no free instance and a device are opened or refused at once.
+filehandle openinput(const char *path, bool *missing, nodekind *kind) {
+  *kind = nodekind::unknown;
   int fd = _open(path, _O_RDONLY | _O_BINARY);
   *missing = fd < 0 && errno == ENOENT;
   if (fd < 0)
@@ -79,9 +117,15 @@ filehandle openinput(const char *path, bool *missing) {
     DWORD error = known ? ERROR_ACCESS_DENIED : GetLastError();
     _close(fd);
     SetLastError(error);
+    if (known)
+      *kind = nodekind::folder;
     return nofile;
   }
-  return fd;
+  *kind = kindof(fd, path);
+  if (*kind == nodekind::regular || *kind == nodekind::nulldevice)
+    return fd;
+  _close(fd);
+  return nofile;
 }
 
 long readinput(filehandle file, char *buffer, std::size_t size) {
@@ -89,7 +133,9 @@ long readinput(filehandle file, char *buffer, std::size_t size) {
   return n < 0 ? -1 : n;
 }
 
-filehandle openinplace(const char *path) {
+// Only devices are written in place on Windows: none has an end to keep.
+filehandle openinplace(const char *path, nodekind *kind) {
+  *kind = nodekind::unknown;
   int fd = _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
   return fd < 0 ? nofile : fd;
 }
@@ -137,15 +183,13 @@ place placement(const char *path, char *target, unsigned *mode) {
 
 void preparewrites() {}
 
-// An open file cannot be deleted (the C library shares it for reading and
-// writing only): what can be deleted is a leftover of a run that died.
+// A run's temporary file cannot be deleted while the run holds it, from its
+// creation to its rename (createtemporary, keeptemporary): what can be
+// deleted is a leftover of a run that died.
 void removedeadtemporaries(const char *const *targets, int count) {
   for (int i = 0; i < count; i++) {
     const char *target = targets[i];
-    const char *base = target;
-    for (const char *p = target; *p != 0; p++)
-      if (*p == '/' || *p == '\\' || *p == ':')
-        base = p + 1;
+    const char *base = ownname(target);
     const std::size_t head = base - target;
     char pattern[temporarysize + 8];
     std::memcpy(pattern, target, head);
@@ -166,13 +210,25 @@ void removedeadtemporaries(const char *const *targets, int count) {
   }
 }
 
+// Not shared for deletion, so that no other run can delete it while this
+// one holds it; open for deletion itself, so that the run can rename it by
+// its handle (replacefile).
 filehandle createtemporary(const char *target, unsigned, char *name) {
   for (int attempt = 0; attempt < 100; attempt++) {
     temporaryname(target, name);
-    int fd = _open(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd < 0) {
-      if (errno == EEXIST)
+    HANDLE handle = CreateFileA(name, GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS)
         continue;
+      return nofile;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+      DWORD error = GetLastError();
+      CloseHandle(handle);
+      DeleteFileA(name);
+      SetLastError(error);
       return nofile;
     }
     return fd;
@@ -180,24 +236,63 @@ filehandle createtemporary(const char *target, unsigned, char *name) {
   return nofile;
 }
 
-// Nothing keeps a closed file from deletion without keeping it from the
-// rename too.
-std::intptr_t keeptemporary(filehandle) { return -1; }
-void releasetemporary(std::intptr_t) {}
+// A second handle of the file's: it goes on holding the file, with its
+// access and sharing, once the descriptor is closed.
+std::intptr_t keeptemporary(filehandle file) {
+  HANDLE process = GetCurrentProcess();
+  HANDLE kept;
+  if (!DuplicateHandle(process, reinterpret_cast<HANDLE>(_get_osfhandle(static_cast<int>(file))),
+                       process, &kept, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    return -1;
+  return reinterpret_cast<std::intptr_t>(kept);
+}
+
+void releasetemporary(std::intptr_t kept) {
+  if (kept != -1)
+    CloseHandle(reinterpret_cast<HANDLE>(kept));
+}
 
 bool syncfile(filehandle file) {
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(static_cast<int>(file)));
   return FlushFileBuffers(handle) != 0;
 }
 
-// Retried with growing pauses, about five seconds in all, while another
-// process holds the old file open.
-bool replacefile(const char *from, const char *to) {
+namespace {
+
+// Renames the file held by handle to path, over the file there.
+bool renameheld(HANDLE handle, const char *path) {
+  union {
+    FILE_RENAME_INFO info;
+    char bytes[sizeof(FILE_RENAME_INFO) + linkpathsize * sizeof(WCHAR)];
+  } rename = {};
+  const int most = linkpathsize;
+  int n = MultiByteToWideChar(AreFileApisANSI() ? CP_ACP : CP_OEMCP, 0, path, -1,
+                              rename.info.FileName, most);
+  if (n <= 0)
+    return false;
+  rename.info.ReplaceIfExists = TRUE;
+  rename.info.RootDirectory = nullptr;
+  rename.info.FileNameLength = static_cast<DWORD>((n - 1) * sizeof(WCHAR));
+  return SetFileInformationByHandle(handle, FileRenameInfo, &rename.info, sizeof rename) != 0;
+}
+
+}  // namespace
+
+// Milliseconds a replace is retried while another process (a node showing
+// the screen to a caller) holds the old file open. The lock's wait for
+// another run is lockwait, fileio.h.
+const DWORD replacewait = 5000;
+
+// By the hold on the temporary file where there is one, so that no other
+// run can take it for a leftover before it has its new name. Retried with
+// growing pauses, up to replacewait in all.
+bool replacefile(std::intptr_t kept, const char *from, const char *to) {
   DWORD pause = 10;
   for (DWORD waited = 0;; waited += pause, pause *= 2) {
-    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0)
+    if (kept != -1 ? renameheld(reinterpret_cast<HANDLE>(kept), to)
+                   : MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0)
       return true;
-    if (!heldopen(GetLastError()) || waited >= 5000)
+    if (!heldopen(GetLastError()) || waited >= replacewait)
       return false;
     Sleep(pause);
   }
@@ -205,6 +300,23 @@ bool replacefile(const char *from, const char *to) {
 
 // NTFS keeps a rename with the file's own flush.
 bool syncfolder(const char *) { return true; }
+
+bool identify(const char *path, fileid *id) {
+  HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  CloseHandle(handle);
+  if (!known)
+    return false;
+  id->volume = info.dwVolumeSerialNumber;
+  id->index = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  return true;
+}
+
+bool sameid(const fileid &a, const fileid &b) { return a.volume == b.volume && a.index == b.index; }
 
 long systemerror() { return static_cast<long>(GetLastError()); }
 

@@ -39,14 +39,44 @@ void notefault(const char *path) { notefault(path, systemerror()); }
 void notefault(const char *path, long code) {
   copyname(fault.path, sizeof fault.path, path);
   fault.code = code;
+  fault.own[0] = 0;
+}
+
+void notefault(const char *path, const char *reason) {
+  notefault(path, ownfault);
+  copyname(fault.own, sizeof fault.own, reason);
 }
 
 void clearfault() {
   fault.path[0] = 0;
   fault.code = 0;
+  fault.own[0] = 0;
 }
 
-void faultreason(long code, char *text, std::size_t size) { systemreason(code, text, size); }
+void faultreason(long code, char *text, std::size_t size) {
+  if (code == ownfault)
+    copyname(text, size, fault.own);
+  else
+    systemreason(code, text, size);
+}
+
+namespace {
+
+// Why a run refuses a file of that kind.
+const char *refusal(nodekind kind) {
+  switch (kind) {
+    case nodekind::fifo:
+      return "a FIFO, not a regular file";
+    case nodekind::socket:
+      return "a socket, not a regular file";
+    case nodekind::device:
+      return "a device, not a regular file";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
 
 bool textinput::open(const char *path) {
   close();
@@ -54,9 +84,13 @@ bool textinput::open(const char *path) {
   bad = false;
   stoppedatsub = false;
   copyname(name, sizeof name, path);
-  file = openinput(path, &absent);
+  nodekind kind;
+  file = openinput(path, &absent, &kind);
   if (file == nofile) {
-    notefault(path);
+    if (const char *why = refusal(kind))
+      notefault(path, why);
+    else
+      notefault(path);
     return false;
   }
   ended = false;
@@ -82,6 +116,7 @@ bool textinput::fill() {
     ended = true;
     return false;
   }
+  blocks++;
   std::size_t n = static_cast<std::size_t>(got);
   if (n == 0) {
     ended = true;
@@ -156,23 +191,24 @@ long textinput::skipseparators(int sep, long count) {
   long passed = 0;
   while (passed < count && (pos < end || fill())) {
     // pos is always where a piece begins
-    const char *p = buffer + pos;
-    const char *found = nullptr;
+    std::size_t stop = pos;
     if (plain) {
-      found = *p == separator
-                  ? p
-                  : static_cast<const char *>(std::memchr(p + 1, separator, end - pos - 1));
+      const char *p = buffer + pos;
+      const char *found =
+          *p == separator ? p
+                          : static_cast<const char *>(std::memchr(p + 1, separator, end - pos - 1));
       // No piece between here and the next separator byte can begin with
-      // one, so jump: to it when it begins a line, else to its line.
+      // one: jump to it when it begins a line, or to the block's end when
+      // the block ends a line.
       const char *to = found != nullptr ? found : buffer + end;
       if (to == p || to[-1] == LF) {
         pos = to - buffer;
         if (found != nullptr) {
           // most separator lines are the separator alone
-          const char *stop = buffer + end;
-          if (found + 1 < stop && found[1] == LF)
+          const char *last = buffer + end;
+          if (found + 1 < last && found[1] == LF)
             pos += 2;
-          else if (found + 2 < stop && found[1] == CR && found[2] == LF)
+          else if (found + 2 < last && found[1] == CR && found[2] == LF)
             pos += 3;
           else
             skippiece();
@@ -180,17 +216,16 @@ long textinput::skipseparators(int sep, long count) {
         }
         continue;
       }
-      const char *lf = to;
-      while (lf > p && *--lf != LF) {
-      }
-      if (*lf == LF) {
-        pos = lf + 1 - buffer;
-        continue;
-      }
+      stop = to - buffer;
     }
-    // a piece that may not begin a line, or a separator that is a line end
-    if (skippiece() == sep)
-      passed++;
+    // Else a piece at a time up to there, as long as this block lasts: the
+    // separator byte may be inside a line, or begin a piece after a CR or
+    // in a long line.
+    const unsigned long block = blocks;
+    do {
+      if (skippiece() == sep)
+        passed++;
+    } while (passed < count && pos < stop && blocks == block);
   }
   return passed;
 }
@@ -257,9 +292,17 @@ bool textoutput::open(const char *path, bool durable) {
       if (file == nofile)
         temporary[0] = 0;
       break;
-    case place::inplace:
-      file = openinplace(path);
+    case place::inplace: {
+      nodekind kind;
+      file = openinplace(path, &kind);
+      if (file == nofile && (kind == nodekind::fifo || kind == nodekind::socket)) {
+        // never waited on: a FIFO may get its reader only after the run
+        notefault(path, kind == nodekind::fifo ? "a FIFO that nothing reads"
+                                               : "a socket, not a regular file");
+        return false;
+      }
       break;
+    }
     case place::dangling:
     case place::unknown:
       notefault(path);
@@ -349,13 +392,14 @@ bool textoutput::close() {
     fault();
   file = nofile;
   if (renaming) {
-    if (!failed && !replacefile(temporary, target))
+    if (!failed && !replacefile(kept, temporary, target))
       fault();
+    // let go first: the hold may keep the file from deletion
+    releasetemporary(kept);
     if (failed)
       removefile(temporary);
     else if (durable && !syncfolder(target))
       fault();
-    releasetemporary(kept);
     temporary[0] = 0;
   }
   // told now, since other files may have been opened since the write
@@ -386,8 +430,9 @@ outputplace outputtarget(const char *path, char *target) {
   unsigned mode;
   switch (placement(path, target, &mode)) {
     case place::byrename:
-    case place::inplace:
       return outputplace::file;
+    case place::inplace:
+      return outputplace::stream;
     case place::dangling:
       return outputplace::nothing;
     case place::unknown:
@@ -395,6 +440,138 @@ outputplace outputtarget(const char *path, char *target) {
   }
   notefault(path);
   return outputplace::unknown;
+}
+
+inputkind probeinput(const char *path) {
+  clearfault();
+  bool missing;
+  nodekind kind;
+  filehandle file = openinput(path, &missing, &kind);
+  if (file != nofile) {
+    closefile(file);
+    return kind == nodekind::nulldevice ? inputkind::nulldevice : inputkind::file;
+  }
+  if (const char *why = refusal(kind))
+    notefault(path, why);
+  else
+    notefault(path);
+  if (missing)
+    return inputkind::missing;
+  switch (kind) {
+    case nodekind::folder:
+      return inputkind::folder;
+    case nodekind::fifo:
+      return inputkind::fifo;
+    case nodekind::socket:
+      return inputkind::socket;
+    case nodekind::device:
+      return inputkind::device;
+    default:
+      return inputkind::unknown;
+  }
+}
+
+namespace {
+
+// The folder part of path, up to and including its last separator, into
+// folder ("" for a bare name); false when it does not fit.
+bool splitname(const char *path, char *folder, const char **name) {
+  const char *base = path;
+  for (const char *p = path; *p != 0; p++)
+    if (*p == '/' || *p == '\\' || *p == ':')
+      base = p + 1;
+  const std::size_t head = base - path;
+  if (head >= linkpathsize)
+    return false;
+  std::memcpy(folder, path, head);
+  folder[head] = 0;
+  *name = base;
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+// writesover for an output whose target is not there yet: the other name
+// leads to the same name in the same folder.
+bool takesname(const char *target, const char *other) {
+  char othertarget[linkpathsize];
+  unsigned mode;
+  fileid a, b;
+  if (placement(other, othertarget, &mode) != place::byrename || identify(othertarget, &b))
+    return false;
+  char folder[linkpathsize], otherfolder[linkpathsize];
+  const char *name, *othername;
+  if (!splitname(target, folder, &name) || !splitname(othertarget, otherfolder, &othername) ||
+      std::strcmp(name, othername) != 0)
+    return false;
+  return identify(folder[0] != 0 ? folder : ".", &a) &&
+         identify(otherfolder[0] != 0 ? otherfolder : ".", &b) && sameid(a, b);
+}
+
+}  // namespace
+
+bool writesover(const char *output, const char *other) {
+  char target[linkpathsize];
+  unsigned mode;
+  if (placement(output, target, &mode) != place::byrename)
+    return false;
+  fileid a, b;
+  if (identify(target, &a))
+    return identify(other, &b) && sameid(a, b);
+  return takesname(target, other);
+}
+
+void writesovereach(const char *const *outputs, int outputcount, const char *const *others,
+                    int othercount, bool *over) {
+  // the identities of the first others, each asked for once: 0 not yet,
+  // 1 told, -1 none to tell
+  const int kept = 5;
+  signed char told[kept] = {};
+  fileid ids[kept];
+  for (int i = 0; i < outputcount; i++) {
+    char target[linkpathsize];
+    unsigned mode;
+    fileid a;
+    const bool renamed = placement(outputs[i], target, &mode) == place::byrename;
+    const bool there = renamed && identify(target, &a);
+    for (int j = 0; j < othercount; j++) {
+      bool &result = over[i * othercount + j];
+      result = false;
+      if (others[j] == outputs[i]) {
+        // no pair; but the name just identified is known for the outputs to come
+        if (there && j < kept && told[j] == 0 && std::strcmp(others[j], target) == 0) {
+          told[j] = 1;
+          ids[j] = a;
+        }
+        continue;
+      }
+      if (!renamed)
+        continue;
+      if (!there) {
+        result = takesname(target, others[j]);
+        continue;
+      }
+      fileid b;
+      bool known;
+      if (j < kept && told[j] != 0) {
+        known = told[j] > 0;
+        b = ids[j];
+      } else if (std::strcmp(others[j], target) == 0) {
+        // the name just identified
+        known = true;
+        b = a;
+      } else {
+        known = identify(others[j], &b);
+      }
+      if (j < kept) {
+        told[j] = known ? 1 : -1;
+        ids[j] = b;
+      }
+      result = known && sameid(a, b);
+    }
+  }
 }
 
 void removeleftovers(const char *const *paths, int count) {

@@ -15,12 +15,18 @@ const int CR = 13;
 const int SUB = 26;  // Ctrl-Z: the end of a text file
 
 #if defined(VKN_DOS)
-// The bytes read or written at a time. On DOS every buffer shares the
-// program's one 64 KB segment, and paths lead through no links.
-const std::size_t blocksize = 4 * 1024;
+// The bytes read (readsize) and written (blocksize) at a time. On DOS every
+// buffer shares the program's one 64 KB segment with the stack that holds
+// them, and paths lead through no links. A read costs DOS far more than the
+// bytes it brings, so the reads take what the deepest call chain leaves
+// (one input's block and one output's on it: a stage holds one reader at a
+// time); the outputs are small.
+const std::size_t readsize = 22 * 1024;
+const std::size_t blocksize = 2 * 1024;
 const std::size_t linkpathsize = 128;
 #else
 const std::size_t blocksize = 128 * 1024;
+const std::size_t readsize = blocksize;
 // The longest path a symbolic link may lead to, its NUL included; a longer
 // one is a path that cannot be written.
 const std::size_t linkpathsize = 1024;
@@ -38,19 +44,27 @@ const std::size_t temporarysize = linkpathsize + 16;
 // the file as the caller named it (cut to fit) and the system's error code
 // (errno; GetLastError's on Windows). Each open starts it afresh, so a
 // fault in a file's content finds no code; code 0 means none.
+// A fault that no call to the system failed with, but the file layer found
+// (a FIFO where a file belongs, an output that is an input), has the code
+// ownfault and its reason in own.
 const int faultpathsize = 260;
+const long ownfault = -1;
 struct filefault {
   char path[faultpathsize];
   long code;
+  char own[faultpathsize];
 };
 const filefault &lastfault();
 // Records code (the system's latest by default) for path.
 void notefault(const char *path);
 void notefault(const char *path, long code);
+// Records a fault of the file layer's own finding for path, with its reason.
+void notefault(const char *path, const char *reason);
 void clearfault();
 // from into a buffer of size bytes, cut to fit.
 void copyname(char *to, std::size_t size, const char *from);
-// The system's reason for an error code, one line without its end.
+// The system's reason for an error code, one line without its end; for
+// ownfault, the reason recorded last.
 void faultreason(long code, char *text, std::size_t size);
 
 // A file read with the DOS text rules: CR bytes are dropped and the first
@@ -64,7 +78,9 @@ class textinput {
   textinput &operator=(const textinput &) = delete;
   ~textinput() { close(); }
 
-  // False when the file cannot be opened, a folder included.
+  // False when the file cannot be opened, a folder included. What is not a
+  // regular file is refused at once, without waiting on it, except the
+  // null device, which reads as an empty file.
   bool open(const char *path);
   bool isopen() const { return file != -1; }
   // The last open failed because no file has that name.
@@ -168,10 +184,11 @@ class textinput {
   bool stoppedatsub = false;
   std::size_t pos = 0;
   std::size_t end = 0;
+  unsigned long blocks = 0;  // blocks read, to tell when pos moved to a new one
   // after a stop: the bytes of the block past the Ctrl-Z
   std::size_t rawpos = 0;
   std::size_t rawend = 0;
-  alignas(64) char buffer[blocksize];
+  alignas(64) char buffer[readsize];
 };
 
 // A file written with the DOS text rules: every LF goes out as CR LF and
@@ -230,7 +247,9 @@ class textoutput {
   alignas(64) char buffer[blocksize];
 };
 
-// Milliseconds a run waits for a lock that another run holds.
+// Milliseconds a run waits for the lock on the quote file while another run
+// (another node on the same index) holds it. The wait of Windows's replace
+// for a file another process holds open is replacewait, fileio-win32.cpp.
 const unsigned lockwait = 5000;
 
 // An advisory lock on a file, held until unlocked, dropped or the process
@@ -291,8 +310,33 @@ bool canwrite(const char *folder);
 // bytes). nothing: a link that leads to no file, so the open fails;
 // unknown: the open fails for another reason (a loop of links, a target
 // too long), which lastfault() gives.
-enum class outputplace { file, nothing, unknown };
+// stream: written in place as it is (a device, a FIFO, /dev/stdout or
+// another link into /dev or /proc), replacing nothing.
+enum class outputplace { file, stream, nothing, unknown };
 outputplace outputtarget(const char *path, char *target);
+
+// What a file that a run reads is, found as a run opens it (without
+// waiting on it): a regular file or the null device, which a run reads; a
+// folder, a FIFO, a socket or another device, which it refuses; missing;
+// or unknown, when it cannot be opened for another reason (lastfault()
+// gives it). For a refused kind, lastfault() holds the reason a run gives.
+enum class inputkind { file, nulldevice, folder, fifo, socket, device, missing, unknown };
+inputkind probeinput(const char *path);
+
+// Whether output, a file that a run writes at that path, is the file at
+// other, so that the run would write over it: the same file by identity,
+// links followed (device and inode, the volume and file index on Windows,
+// the canonical name on DOS), hard links included. A name that is not
+// there yet is the other name when that one is not there either and leads
+// to the same name in the same folder. An output written in place
+// replaces nothing and is no other file.
+bool writesover(const char *output, const char *other);
+// writesover of each of outputs with each of others, every path looked up
+// once however many pairs it is in: over[i * othercount + j] for outputs[i]
+// and others[j]. A pair of one path with itself (the same pointer) is not
+// compared, and is false.
+void writesovereach(const char *const *outputs, int outputcount, const char *const *others,
+                    int othercount, bool *over);
 
 // Discards the rest of the line: LF when a line end was read, -1 when the
 // file ended first.

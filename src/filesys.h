@@ -12,14 +12,25 @@
 typedef std::intptr_t filehandle;
 const filehandle nofile = -1;
 
-// Opens path for reading; nofile when it cannot be, or names a folder,
-// with *missing telling that nothing has that name.
-filehandle openinput(const char *path, bool *missing);
+// What a file that is opened is; unknown when it cannot be told.
+enum class nodekind { regular, nulldevice, folder, fifo, socket, device, unknown };
+
+// Opens path for reading without waiting on it (a FIFO with no writer, a
+// line with no caller), and tells in *kind what it is; nofile when it
+// cannot be opened or names a folder, with *missing telling that nothing
+// has that name. Only a regular file and the null device stay open: any
+// other kind is closed again and given as nofile.
+filehandle openinput(const char *path, bool *missing, nodekind *kind);
 // Reads up to size bytes into buffer: how many, 0 at the end of the file,
 // -1 when the read fails.
 long readinput(filehandle file, char *buffer, std::size_t size);
-// Opens path for writing in place, created or emptied (a device).
-filehandle openinplace(const char *path);
+// Opens path for writing in place (a device, a FIFO, a stream that a link
+// into /dev or /proc leads to); on POSIX at its end and without emptying
+// it, so the stream is written as it is, and the run's own standard output
+// or error, when it is a file, through that descriptor, at the place the
+// console's writes go on from. A FIFO that nothing reads, and a socket, are
+// not waited on: nofile, with *kind telling so.
+filehandle openinplace(const char *path, nodekind *kind);
 // Writes all of data; false when any of it could not be written.
 bool writeoutput(filehandle file, const char *data, std::size_t size);
 // Closes file; false when the close reports a failure.
@@ -31,9 +42,11 @@ bool removefile(const char *path);
 // chains and relative links, to the file it leads to; target receives that
 // file's path (path itself when it is no link). A regular file, or nothing
 // yet at path, is replaced by rename (mode gets the permissions the new file
-// gets); a device is written in place at path; a link that leads to nothing
-// is left alone (dangling), and so is what cannot be told (a failing stat, a
-// loop of links, a target too long).
+// gets); a device, a FIFO, and whatever a link on the file system of /dev
+// or /proc leads to (/dev/stdout, /dev/fd/N, /proc/self/fd/N) are written
+// in place at path, target being path; a link that leads to nothing is left
+// alone (dangling), and so is what cannot be told (a failing stat, a loop
+// of links, a target too long).
 enum class place { byrename, inplace, dangling, unknown };
 place placement(const char *path, char *target, unsigned *mode);
 
@@ -59,15 +72,17 @@ void removedeadtemporaries(const char *const *targets, int count);
 filehandle createtemporary(const char *target, unsigned mode, char *name);
 
 // Keeps the hold on file's temporary name past its close, until
-// releasetemporary.
+// releasetemporary: kept, or -1 when there is none to keep.
 std::intptr_t keeptemporary(filehandle file);
 void releasetemporary(std::intptr_t kept);
 
 // Forces what was written to file onto the disk.
 bool syncfile(filehandle file);
 
-// Puts the file from in the place of to, replacing it in one step.
-bool replacefile(const char *from, const char *to);
+// Puts the file from in the place of to, replacing it in one step; kept
+// is the hold on from (keeptemporary's, or -1), which a platform may
+// rename it by.
+bool replacefile(std::intptr_t kept, const char *from, const char *to);
 
 // Makes the rename that put path in place durable: syncs its folder.
 bool syncfolder(const char *path);
@@ -81,6 +96,23 @@ lockstate trylock(std::intptr_t handle);
 void closelock(std::intptr_t handle);
 // Waits that many milliseconds.
 void waitfor(unsigned milliseconds);
+
+// A file's identity, the same for every name of one file: the device and
+// the inode on POSIX, the volume's serial number and the file index on
+// Windows, the canonical name on DOS.
+struct fileid {
+#if defined(VKN_DOS)
+  char name[128];
+#else
+  std::uint64_t volume;
+  std::uint64_t index;
+#endif
+};
+// The identity of the file at path, links followed; false when it cannot
+// be told. On POSIX and Windows that includes a name nothing has yet; DOS
+// gives the canonical name of any path.
+bool identify(const char *path, fileid *id);
+bool sameid(const fileid &a, const fileid &b);
 
 // The error code of the latest failed call to the system, and its text.
 long systemerror();

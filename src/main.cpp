@@ -2,7 +2,9 @@
 #include <cstring>
 
 #include "console.h"
+#include "fileio.h"
 #include "system.h"
+#include "textformat.h"
 #include "vknfcts.h"
 
 namespace {
@@ -14,9 +16,18 @@ const char usage[] =
     "file (the next in turn, or one at random) and the footer. The index file\n"
     "records the quote shown. A failed run exits with status 1.\n"
     "  -h, --help   show this text\n"
-    "  --version    show the version\n"
-    "A configuration file named like an option is given as ./--help.\n"
-    "More: man vkn and man vkncheck (vkn.txt and vkncheck.txt on Windows).\n";
+    "  --version    show the version\n";
+
+// Standard output could not take what the run wrote there, for code: said
+// on standard error, as every tool says it at its end.
+int writefailed(long code) {
+  char reason[200];
+  faultreason(code, reason, sizeof reason);
+  char line[sizeof reason + 32];
+  if (formattext(line, sizeof line, "vkn: write error: %s\n", reason) > 0)
+    writeerror(line);
+  return 1;
+}
 
 // The options a sysop tries first, each as the only argument; anything
 // else is the configuration's path.
@@ -24,21 +35,28 @@ bool answered(int argc, char **argv, int *status) {
   if (argc != 2)
     return false;
   const char *text = nullptr;
-  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
+  const char *notes = "";
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     text = usage;
-  else if (std::strcmp(argv[1], "--version") == 0)
+    notes = helpnotes;
+  } else if (std::strcmp(argv[1], "--version") == 0) {
     text = "vkn (Velkarin) " VKN_VERSION "\n";
-  else
+  } else {
     return false;
-  // the same bytes on every platform
+  }
+  // the text's own line ends, untranslated on the way out
   streamprepare();
-  *status = writestandard(text) ? 0 : 1;
+  long code = writestandard(text);
+  if (code == 0)
+    code = writestandard(notes);
+  *status = code == 0 ? 0 : writefailed(code);
   return true;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+  readystandard();
   int status;
   if (answered(argc, argv, &status))
     return status;
@@ -49,5 +67,7 @@ int main(int argc, char **argv) {
   std::int16_t number = getpos(cfg);
   makequote(cfg, number);
   endscreen();
-  return 0;
+  // the files are complete whatever became of the transcript
+  long code;
+  return consolefinish(&code) ? 0 : writefailed(code);
 }

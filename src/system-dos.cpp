@@ -1,6 +1,11 @@
 #include "doscalls.h"
 #include "system.h"
 
+// DOS has no man: the manual is the text that comes with VKN.COM.
+const char helpnotes[] =
+    "A configuration file named like an option is given as .\\--help.\n"
+    "More: vkn.txt, the manual that comes with VKN.COM.\n";
+
 // DOS keeps local time and knows no time zone: seconds since 1970 of the
 // local clock.
 std::uint32_t calendarseconds() {
@@ -15,30 +20,44 @@ void systemfree(void *) {}
 
 const char *environment(const char *) { return nullptr; }
 
+// DOS gives the lowest free handle to the next open.
+void readystandard() {
+  for (unsigned handle = dos::standardinput; handle <= dos::standarderror; handle++) {
+    unsigned info, opened;
+    if (dos::deviceinfo(handle, &info) == dos::invalidhandle)
+      dos::open("NUL", dos::forreadwrite, &opened);
+  }
+}
+
 namespace {
 
-// Text with DOS's CR LF line ends; false when a write fails or is short.
-bool writelines(unsigned handle, const char *text) {
+// Text with DOS's CR LF line ends; 0, or the error code of the write that
+// failed or was cut short.
+unsigned writelines(unsigned handle, const char *text) {
   for (const char *p = text; *p != 0;) {
     const char *end = p;
     while (*end != 0 && *end != '\n')
       end++;
     unsigned size = static_cast<unsigned>(end - p);
     unsigned done;
-    if (size > 0 && (dos::write(handle, p, size, &done) != 0 || done != size))
-      return false;
+    if (size > 0 && dos::write(handle, p, size, &done) != 0)
+      return dos::lasterror();
+    if (size > 0 && done != size)
+      return dos::diskfull;
     if (*end == 0)
       break;
-    if (dos::write(handle, "\r\n", 2, &done) != 0 || done != 2)
-      return false;
+    if (dos::write(handle, "\r\n", 2, &done) != 0)
+      return dos::lasterror();
+    if (done != 2)
+      return dos::diskfull;
     p = end + 1;
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
 
-bool writestandard(const char *text) { return writelines(dos::standardoutput, text); }
+long writestandard(const char *text) { return writelines(dos::standardoutput, text); }
 
 void writeerror(const char *text) { writelines(dos::standarderror, text); }
 

@@ -1,8 +1,61 @@
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "system.h"
+
+namespace {
+
+void clearcode() {
+#if defined(_WIN32)
+  SetLastError(0);
+#endif
+  errno = 0;
+}
+
+// The code of the write that failed: the file layer's, Windows's own on
+// Windows.
+long failurecode() {
+#if defined(_WIN32)
+  DWORD code = GetLastError();
+  return code != 0 ? static_cast<long>(code) : ERROR_WRITE_FAULT;
+#else
+  return errno != 0 ? errno : EIO;
+#endif
+}
+
+}  // namespace
+
+// The Windows C library keeps descriptors 0 to 2 for the standard streams
+// whether or not the process was given them, and has no SIGPIPE.
+void readystandard() {
+#if !defined(_WIN32)
+  // the lowest free number is the one an open takes
+  for (int fd = 0; fd <= 2; fd++)
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+      ::open("/dev/null", O_RDWR);
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+#if defined(_WIN32)
+const char helpnotes[] =
+    "A configuration file named like an option is given as .\\--help.\n"
+    "More: vkn.txt and vkncheck.txt, the manuals that come with vkn.exe.\n";
+#else
+const char helpnotes[] =
+    "A configuration file named like an option is given as ./--help.\n"
+    "More: man vkn and man vkncheck (vkn.txt and vkncheck.txt on Windows).\n";
+#endif
 
 std::uint32_t calendarseconds() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
@@ -13,7 +66,10 @@ void systemfree(void *block) { std::free(block); }
 const char *environment(const char *name) { return std::getenv(name); }
 
 // the console's bytes go out as they are, on Windows too
-bool writestandard(const char *text) { return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0; }
+long writestandard(const char *text) {
+  clearcode();
+  return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : failurecode();
+}
 
 // after what standard output holds, so a log of both streams keeps the order
 void writeerror(const char *text) {

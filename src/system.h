@@ -22,11 +22,22 @@ void systemfree(void *block);
 // DOS, where the tool's conventions take none).
 const char *environment(const char *name);
 
+// Opens each of standard input, output and error that the process was
+// started without on the null device, so that no file the run opens takes
+// its number and no report is written into it; a write to a pipe that
+// nobody reads any more then fails, where it would end the process.
+void readystandard();
+
 // Writes text of the program's own (LF line ends) to standard output, or to
 // standard error: as it is on POSIX and Windows, with CR LF line ends on
-// DOS; writestandard tells whether all of it went out.
-bool writestandard(const char *text);
+// DOS. writestandard gives 0 when all of it went out, else the system's
+// error code (as the file layer's systemerror gives it).
+long writestandard(const char *text);
 void writeerror(const char *text);
+
+// The end of vkn's --help, as this platform's users write a path that looks
+// like an option and find the manuals.
+extern const char helpnotes[];
 
 // Ends the process with status, by the platform's normal exit.
 [[noreturn]] void endprocess(int status);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,20 +12,63 @@
 #include "fileio.h"
 #include "pctext.h"
 #include "stdfcts.h"
+#include "system.h"
 #include "vknfcts.h"
 
 namespace {
 
 const char usage[] =
-    "usage: vkncheck [--show N | --recount] [--] [CONFIG]\n"
+    "usage: vkncheck [--show N | --as-bbs N | --as-vt N | --recount] [--] [CONFIG]\n"
     "Checks the kit that CONFIG (default VKN.CFG) describes, and reports every\n"
     "finding as FILE:LINE: error|warning|note: TEXT.\n"
     "  --show N    write quote N's screen to standard output as vkn writes it\n"
+    "  --as-bbs N  draw quote N's screen as BBS terminals (ANSI.SYS, SyncTERM) show it\n"
+    "  --as-vt N   draw quote N's screen as VT terminals (xterm, PuTTY) show it\n"
+    "              (both from the cursor at the top left, as after a reset)\n"
     "  --recount   count the quotes into the index file anew\n"
     "  -h, --help  show this text\n"
     "  --version   show the version\n"
     "  --          what follows is the configuration, even if it begins with -\n"
     "Exit status: 0 no error, 1 an error, 2 bad usage.\n";
+
+// Lines of text with the kit's bytes in them (paths, values) escaped, so
+// that none acts on the sysop's terminal: every line as printable() shows
+// it, each ended by its LF.
+std::string lines(const std::string &text) {
+  std::string out;
+  for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = std::min(text.find('\n', at), text.size());
+    out += printable(text.substr(at, end - at));
+    if (end < text.size())
+      out += '\n';
+  }
+  return out;
+}
+
+// Why the first write to standard output failed (0: none did); stdio may
+// drop what it could not write, so a later flush finds nothing to fail on.
+int outputfault = 0;
+
+void emit(const std::string &text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && outputfault == 0)
+    outputfault = errno;
+}
+
+// The system's reason for the last failed file operation, as vkn gives it
+// on standard error, with the path escaped.
+void tellreason() {
+  const filefault &fault = lastfault();
+  if (fault.code == 0)
+    return;
+  char reason[256];
+  faultreason(fault.code, reason, sizeof reason);
+  std::fputs(lines(std::string("vkncheck: ") + fault.path + ": " + reason + "\n").c_str(), stderr);
+}
+
+// "PATH: error: WHAT" on standard error, the path escaped.
+void fileerror(const char *path, const char *what) {
+  std::fputs(lines(std::string(path) + ": error: " + what + "\n").c_str(), stderr);
+}
 
 int badusage(const char *why) {
   std::fprintf(stderr, "vkncheck: %s\n%s", why, usage);
@@ -35,9 +79,9 @@ int badusage(const char *why) {
 // gives it, or what failed when no call to the system did.
 int filefailure(const char *path, const char *what) {
   if (lastfault().code != 0)
-    writereason("vkncheck");
+    tellreason();
   else
-    std::fprintf(stderr, "%s: error: %s\n", path, what);
+    fileerror(path, what);
   return 1;
 }
 
@@ -49,19 +93,16 @@ int loadconfig(const std::string &path, config *cfg) {
   if (!f.open(path.c_str()))
     return filefailure(path.c_str(), "cannot be opened");
   if (!readconfig(f, cfg, &fault)) {
-    std::fprintf(stderr, "%s:%d: error: %s\n", path.c_str(), fault.line,
-                 fault.message("config"));
-    writereason("vkncheck");
+    fileerror((path + ":" + std::to_string(fault.line)).c_str(), fault.message("config"));
+    tellreason();
     return 1;
   }
   return 0;
 }
 
 // Quote number's screen, made by vkn's own screen builder into a scratch
-// file and then sent to standard output: code page 437 as UTF-8 on a
-// terminal, the bytes themselves elsewhere.
-int show(const std::string &path, long number, bool terminal) {
-  config cfg;
+// file and read back into bytes; the exit status.
+int screenof(const std::string &path, long number, config &cfg, std::string *bytes) {
   if (int status = loadconfig(path, &cfg))
     return status;
   textinput quotes;
@@ -94,14 +135,25 @@ int show(const std::string &path, long number, bool terminal) {
     std::size_t report = transcript.find("\nA fatal");
     std::fputs(report == std::string::npos ? transcript.c_str() : transcript.c_str() + report + 1,
                stderr);
-    writereason("vkncheck");
+    tellreason();
     return status;
   }
-  std::string bytes;
-  if (!readbytes(scratch, &bytes)) {
+  if (!readbytes(scratch, bytes)) {
     std::fprintf(stderr, "vkncheck: cannot read back the screen\n");
     return 1;
   }
+  return 0;
+}
+
+// Quote number's screen sent to standard output: code page 437 as UTF-8 on
+// a terminal, the bytes themselves elsewhere.
+int show(const std::string &path, long number, bool terminal) {
+  config cfg;
+  std::string bytes;
+  if (int status = screenof(path, number, cfg, &bytes))
+    return status;
+  // what would act on the sysop's own terminal unseen is shown instead
+  bytes = defused(bytes);
   std::string out;
   if (terminal) {
     for (char c : bytes) {
@@ -111,10 +163,28 @@ int show(const std::string &path, long number, bool terminal) {
   } else {
     out = bytes;
   }
-  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "vkncheck: cannot write the screen: %s\n", std::strerror(errno));
+  // a write that fails is told at the end, as every other of standard output
+  emit(out);
+  return 0;
+}
+
+// Quote number's screen as a terminal of the family shows it, drawn for the
+// sysop's own terminal: UTF-8, and colours by SGR unless NO_COLOR is set.
+int draw(const std::string &path, long number, const terminalrules &rules) {
+  config cfg;
+  std::string bytes;
+  if (int status = screenof(path, number, cfg, &bytes))
+    return status;
+  if (cfg.screen < 1) {
+    fileerror((path + ":13").c_str(), ("a screen height of " + std::to_string(cfg.screen) +
+                                       " rows: there is no screen to draw")
+                                          .c_str());
     return 1;
   }
+  const char *nocolour = environment("NO_COLOR");
+  const std::string out = drawscreen(showscreen(bytes, cfg.screen, rules),
+                                     nocolour == nullptr || *nocolour == 0);
+  emit(out);
   return 0;
 }
 
@@ -124,10 +194,21 @@ int recount(const std::string &path) {
   config cfg;
   if (int status = loadconfig(path, &cfg))
     return status;
+  // never an index written over a file of the kit's, as vkn refuses it
+  clash found[mostclashes];
+  const int clashes = std::min(findclashes(cfg, path.c_str(), found, mostclashes), mostclashes);
+  for (int i = 0; i < clashes; i++)
+    if (found[i].line == 6 || found[i].other == cfg.indexpath) {
+      char reason[faultpathsize];
+      found[i].reason(reason, sizeof reason);
+      notefault(found[i].output, reason);
+      tellreason();
+      return 1;
+    }
   // in turn with the runs of vkn, which take the same lock
   filelock lock;
   if (!lock.lock(cfg.quotepath)) {
-    std::fprintf(stderr, "%s: error: in use by another run of vkn; try again\n", cfg.indexpath);
+    fileerror(cfg.indexpath, "in use by another run of vkn; try again");
     return 1;
   }
   const char *const outputs[] = {cfg.indexpath};
@@ -156,20 +237,20 @@ int recount(const std::string &path) {
   writeindex(index, count, last, 5);
   if (!index.close())
     return filefailure(cfg.indexpath, "cannot be written");
-  std::printf("%s: %d quotes, last quote shown %d\n", cfg.indexpath, count, last);
+  emit(lines(std::string(cfg.indexpath) + ": " + std::to_string(count) +
+             " quotes, last quote shown " + std::to_string(last) + "\n"));
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+// What the options ask; the exit status.
+int run(int argc, char **argv) {
   // the same bytes on every platform: no LF to CR LF on the way out
   const bool terminal = streamprepare();
   std::string path = "VKN.CFG";
   bool named = false;
   long shown = 0;
-  bool showing = false;
-  bool recounting = false;
+  // the one of --show, --as-bbs, --as-vt and --recount given
+  std::string mode;
   bool options = true;
   for (int i = 1; i < argc; i++) {
     std::string arg = argv[i];
@@ -181,35 +262,56 @@ int main(int argc, char **argv) {
     } else if (arg == "--") {
       options = false;
     } else if (arg == "--help" || arg == "-h") {
-      std::fputs(usage, stdout);
+      emit(usage);
       return 0;
     } else if (arg == "--version") {
-      std::printf("vkncheck (Velkarin) %s\n", VKN_VERSION);
+      emit(std::string("vkncheck (Velkarin) ") + VKN_VERSION + "\n");
       return 0;
-    } else if (arg == "--show") {
+    } else if (arg == "--show" || arg == "--as-bbs" || arg == "--as-vt" || arg == "--recount") {
+      if (!mode.empty())
+        return badusage((mode + " and " + arg + " do not go together").c_str());
+      mode = arg;
+      if (arg == "--recount")
+        continue;
+      const std::string needs = arg + " needs a quote number";
       if (i + 1 >= argc)
-        return badusage("--show needs a quote number");
+        return badusage(needs.c_str());
       char *end;
       errno = 0;
       shown = std::strtol(argv[++i], &end, 10);
-      showing = true;
       if (*argv[i] == 0 || *end != 0 || errno != 0)
-        return badusage("--show needs a quote number");
-    } else if (arg == "--recount") {
-      recounting = true;
+        return badusage(needs.c_str());
     } else {
       return badusage(("unknown option " + arg).c_str());
     }
   }
-  if (showing && recounting)
-    return badusage("--show and --recount do not go together");
-  if (showing)
+  if (mode == "--show")
     return show(path, shown, terminal);
-  if (recounting)
+  if (mode == "--as-bbs" || mode == "--as-vt")
+    return draw(path, shown, mode == "--as-bbs" ? bbsrules : vtrules);
+  if (mode == "--recount")
     return recount(path);
   checkreport report = checkkit(path);
-  std::string text = formatreport(report);
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-    return 1;
+  emit(lines(formatreport(report)));
   return report.errors() > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  readystandard();
+  int status = run(argc, argv);
+  // what standard output could not take fails the run, as every tool says
+  // at its end
+  errno = 0;
+  if (std::fflush(stdout) != 0 && outputfault == 0)
+    outputfault = errno;
+  if (std::ferror(stdout) || outputfault != 0) {
+    if (outputfault != 0)
+      std::fprintf(stderr, "vkncheck: write error: %s\n", std::strerror(outputfault));
+    else
+      std::fprintf(stderr, "vkncheck: write error\n");
+    return status != 0 ? status : 1;
+  }
+  return status;
 }

@@ -10,6 +10,16 @@
 #include "system.h"
 #include "textformat.h"
 
+// On DOS a reader's block is most of the stack. A stage that reads one
+// file and then opens another reads the first in a function of its own,
+// whose frame, block and all, is gone by the time the next one opens: one
+// block on the stack at a time. The other builds inline as they please.
+#if defined(VKN_DOS)
+#define OWNFRAME __attribute__((noinline))
+#else
+#define OWNFRAME
+#endif
+
 const char *fieldfault::message(const char *file) {
   if (noline)
     formattext(text, sizeof text, "No line after line %d", line);
@@ -115,34 +125,122 @@ void endscreen() {
   textcolor(7);
 }
 
+void clash::reason(char *text, std::size_t size) const {
+  const bool renamed = std::strcmp(output, other) != 0;
+  formattext(text, size, "%s is %s%s%s", outputrole, otherrole, renamed ? ", " : "",
+             renamed ? other : "");
+}
+
+const char *clash::stop() const {
+  if (line == 9)
+    return "Error opening output file";
+  return probeinput(output) != inputkind::missing ? "Error updating index file"
+                                                  : "Unable to create index file";
+}
+
+int findclashes(const config &cfg, const char *configpath, clash *found, int most) {
+  struct named {
+    const char *path;
+    const char *role;
+  };
+  const named index = {cfg.indexpath, "the index file"};
+  const named screen = {cfg.outputpath, "the screen file"};
+  const named inputs[] = {{configpath, "the configuration"},
+                          {cfg.quotepath, "the quote file"},
+                          {cfg.headerpath, "the header file"},
+                          {cfg.footerpath, "the footer file"},
+                          index};
+  const named outputs[] = {index, screen};
+  const int inputcount = sizeof inputs / sizeof inputs[0];
+  const char *outpaths[2], *inpaths[inputcount];
+  for (int i = 0; i < 2; i++)
+    outpaths[i] = outputs[i].path;
+  for (int j = 0; j < inputcount; j++)
+    inpaths[j] = inputs[j].path;
+  // the index is read and written back: its own file is no clash, as the
+  // pair of one path is not compared
+  bool over[2][inputcount];
+  writesovereach(outpaths, 2, inpaths, inputcount, &over[0][0]);
+  int count = 0;
+  for (int i = 0; i < 2; i++)
+    for (int j = 0; j < inputcount; j++) {
+      if (!over[i][j])
+        continue;
+      const named &out = outputs[i], &in = inputs[j];
+      if (count < most)
+        found[count] = {out.path == index.path ? 6 : 9, out.path, out.role, in.path, in.role};
+      count++;
+    }
+  return count;
+}
+
 void initdata(config *cfg, int argc, char **argv) {
   cputs("\xfe Reading configuration data file\r\n");
   (assert)(argc <= 2, initdataname, 0, "Invalid number of arguments");
   textinput f;
-  f.open(argc < 2 ? "VKN.CFG" : argv[1]);
+  const char *path = argc < 2 ? "VKN.CFG" : argv[1];
+  f.open(path);
   (assert)(f.isopen(), initdataname, 0, "Config file not found !");
 
   fieldfault fault;
   bool read = readconfig(f, cfg, &fault);
   (assert)(read, initdataname, 0, read ? nullptr : fault.message("config"));
   f.close();
+
+  // An output that is the sysop's own file stops the run before anything
+  // is written, with the report of the output's own failure.
+  clash found;
+  if (findclashes(*cfg, path, &found, 1) > 0) {
+    // its look at the index starts the file layer's fault afresh
+    const char *stop = found.stop();
+    char reason[faultpathsize];
+    found.reason(reason, sizeof reason);
+    notefault(found.output, reason);
+    fatalreport(found.line == 9 ? makequotename : getposname, 0, stop);
+  }
 }
 
 void makeindex(const config &cfg) {
   cputs("\n\xfe Creating new index file\r\n");
   cputs("\xfe Counting quotes in quote file\r\n");
-  textinput quotes;
-  quotes.open(cfg.quotepath);
-  (assert)(quotes.isopen(), getposname, 0, "Error opening quote file");
-  std::int16_t count = countquotes(quotes, cfg.separator);
-  (assert)(!quotes.failed(), getposname, 0, "Error reading quote file");
-  quotes.close();
+  std::int16_t count;
+  {
+    textinput quotes;
+    quotes.open(cfg.quotepath);
+    (assert)(quotes.isopen(), getposname, 0, "Error opening quote file");
+    count = countquotes(quotes, cfg.separator);
+    (assert)(!quotes.failed(), getposname, 0, "Error reading quote file");
+  }
   textoutput index;
   (assert)(index.open(cfg.indexpath, true), getposname, 0,
            "Unable to create index file");
   writeindex(index, count, 0, 0);
   (assert)(index.close(), getposname, 0, "Unable to create index file");
 }
+
+namespace {
+
+// The index's count and last quote; false, with nothing read, when there
+// is no index file and none was made (made: counted anew just now, when a
+// missing one is a fault like any other).
+OWNFRAME bool readindexfile(const config &cfg, bool made, std::int16_t *count,
+                            std::int16_t *last) {
+  textinput f;
+  // counted anew only when there is none: an index that is there but
+  // cannot be read is kept for the sysop to look at
+  if (!f.open(cfg.indexpath) && f.missing() && !made)
+    return false;
+  (assert)(f.isopen(), getposname, 0, "Error opening index file");
+
+  cputs("\n\xfe Reading index file\r\n");
+  fieldfault fault;
+  bool read = readindex(f, count, last, &fault);
+  (assert)(read, getposname, 0, read ? nullptr : fault.message("index"));
+  f.close();
+  return true;
+}
+
+}  // namespace
 
 std::int16_t getpos(const config &cfg) { return getpos(cfg, calendarseconds()); }
 
@@ -153,22 +251,12 @@ std::int16_t getpos(const config &cfg, std::uint32_t now) {
   (assert)(lock.lock(cfg.quotepath), getposname, 0, "Index file still in use by another run");
   const char *const outputs[] = {cfg.indexpath, cfg.outputpath};
   removeleftovers(outputs, 2);
-  textinput f;
-  // counted anew only when there is none: an index that is there but
-  // cannot be read is kept for the sysop to look at
-  if (!f.open(cfg.indexpath) && f.missing()) {
-    makeindex(cfg);
-    f.open(cfg.indexpath);
-  }
-  (assert)(f.isopen(), getposname, 0, "Error opening index file");
-
-  cputs("\n\xfe Reading index file\r\n");
   std::int16_t count;
   std::int16_t last;
-  fieldfault fault;
-  bool read = readindex(f, &count, &last, &fault);
-  (assert)(read, getposname, 0, read ? nullptr : fault.message("index"));
-  f.close();
+  if (!readindexfile(cfg, false, &count, &last)) {
+    makeindex(cfg);
+    readindexfile(cfg, true, &count, &last);
+  }
 
   std::int16_t number;
   if (cfg.randomquotes == 1) {
@@ -232,6 +320,15 @@ void copyfile(const char *path, textoutput &output, const char *openerror,
   (assert)(!f.failed(), makequotename, 0, readerror);
 }
 
+// The chosen quote's first lines into buffer; returns how many.
+OWNFRAME int readquote(const config &cfg, std::int16_t number, char buffer[slots][slotsize]) {
+  textinput f;
+  f.open(cfg.quotepath);
+  (assert)(f.isopen(), makequotename, 0, "Error opening quote file");
+  cputs("\n\xfe Searching for selected quote\r\n");
+  return findquote(f, cfg.separator, number, buffer);
+}
+
 void writecolors(textoutput &output, std::int16_t fore, std::int16_t back) {
   std::int16_t bold, ansfore, ansback;
   ansicolor(fore, back, &bold, &ansfore, &ansback);
@@ -265,14 +362,7 @@ void writeblock(textoutput &output, const config &cfg, char (*buffer)[slotsize],
 
 void makequote(const config &cfg, std::int16_t number) {
   char buffer[slots][slotsize];
-  int lines;
-  {
-    textinput f;
-    f.open(cfg.quotepath);
-    (assert)(f.isopen(), makequotename, 0, "Error opening quote file");
-    cputs("\n\xfe Searching for selected quote\r\n");
-    lines = findquote(f, cfg.separator, number, buffer);
-  }
+  int lines = readquote(cfg, number, buffer);
 
   cputs("\n\xfe Creating new ANSI quote file\r\n");
   textoutput output;

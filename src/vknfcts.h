@@ -5,6 +5,7 @@
 // record, the readers of the configuration and the index, the writers of
 // the index and the quote block, and the random generator.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "fileio.h"
@@ -15,9 +16,10 @@ typedef std::int16_t bool16;
 
 const int pathsize = wordwidth + 1;
 
-// What the reader of quotes keeps: the first 20 lines of a quote, each as
-// its first 78 characters, and at most 32767 quotes, as the index counts
-// them in 16 bits.
+// What makequote keeps of a quote: its first 20 lines, each as the piece
+// of up to piecesize bytes the reader takes (a slot: slotsize), of which
+// writeblock writes the first 78 characters; and at most 32767 quotes, as
+// the index counts them in 16 bits.
 const int quotelines = 20;
 const int shownwidth = 78;
 const int mostquotes = 32767;
@@ -75,6 +77,33 @@ void writeblock(textoutput &output, const config &cfg, char (*buffer)[slotsize],
 // Rows the quote block of a quote of lines lines begins on, for a screen of
 // screen rows: the title bar's row.
 std::int16_t titlerow(std::int16_t screen, int lines);
+
+// An output of a run that is one of the files it reads, or the other
+// output: written, it would replace the sysop's own file. output is the
+// index (configuration line 6) or the screen file (line 9), other the
+// configuration, the quote file, the header, the footer or the index; the
+// roles are what the reason calls them ("the screen file", "the quote
+// file").
+struct clash {
+  int line;
+  const char *output;
+  const char *outputrole;
+  const char *other;
+  const char *otherrole;
+  // "the screen file is the quote file", and the other's path when it is
+  // named otherwise
+  void reason(char *text, std::size_t size) const;
+  // The report a run stops with: the screen's "Error opening output file";
+  // for the index, the update's report, or the creation's when there is no
+  // index yet (a look at the index tells).
+  const char *stop() const;
+};
+// The clashes of cfg's outputs with the configuration at configpath, the
+// quote file, the header, the footer and each other (writesover, by file
+// identity), the index's first; returns how many, and fills found with up
+// to most of them.
+const int mostclashes = 9;
+int findclashes(const config &cfg, const char *configpath, clash *found, int most);
 
 // The routine names the fatal report gives. makeindex is a part of getpos
 // and reports as getpos.

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "check.h"
+#include "pctext.h"
 #include "fileio.h"
 #include "kit.h"
 #include "testutil.h"
@@ -14,8 +18,11 @@
 
 namespace {
 
-// What vkn does with a kit over a round of runs, quote after quote.
-enum vkndoes { stops, showsevery, leavesunshown };
+// What vkn does with a kit over a round of runs, quote after quote:
+// passeson, it shows every quote, and with them a sequence that acts on
+// the caller's terminal unseen; fitsnoblock, it shows every quote, on a
+// screen that no block fits.
+enum vkndoes { stops, showsevery, leavesunshown, passeson, fitsnoblock };
 
 struct brokenkit {
   const char *what;
@@ -94,6 +101,37 @@ const brokenkit kits[] = {
     {"an empty separator line, no empty line to end a quote",
      [](const scopedtempdir &d) { setconfigline(d, 12, "\r\n25"); }, "VKN.CFG:12", finding::error,
      "begins with the separator LF (byte 10)", stops},
+    {"a separator typed after a space",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 12, " %");
+       quotefile(d, "a\n b\n c\n%\n d\n");
+     },
+     "VKN.CFG:12", finding::warning,
+     "the separator is the first byte of this line, \" \" (a space), and every line of "
+     "\"QUOTES.TXT\" that begins with it ends a quote: it makes 3 quotes of the file, where "
+     "\"%\" at the start of the line makes 1 quote of it",
+     showsevery},
+    {"a letter for a separator",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 12, "x");
+       quotefile(d, "a\nx\nb\nx\n");
+     },
+     "VKN.CFG:12", finding::warning, "\"x\", and every line of \"QUOTES.TXT\" that begins with it ends a quote: it makes 2 quotes of the file: put", showsevery},
+    {"a screen height of 0",
+     [](const scopedtempdir &d) { setconfigline(d, 13, "0"); }, "VKN.CFG:13", finding::error,
+     "a screen height of 0 rows leaves no room for a block, which takes 4 rows for a quote of one "
+     "line (its title bar, a blank row, the line and the row under it): for every quote of a line "
+     "or more, vkn writes the title bar's row as a number below 0, such as ESC[-1;0H",
+     fitsnoblock},
+    {"a screen height of 3",
+     [](const scopedtempdir &d) { setconfigline(d, 13, "3"); }, "VKN.CFG:13", finding::error,
+     "a screen height of 3 rows leaves no room for a block", fitsnoblock},
+    {"a screen height of 4, which a quote of one line fits",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 13, "4");
+       quotefile(d, "one line\n%\n");
+     },
+     "VKN.CFG:13", finding::error, "no room", showsevery, true},
     {"a title background out of range", [](const scopedtempdir &d) { setconfigline(d, 1, "9"); },
      "VKN.CFG:1", finding::error, "Invalid background color code", stops},
     {"a quote colour out of range", [](const scopedtempdir &d) { setconfigline(d, 4, "16"); },
@@ -129,14 +167,12 @@ const brokenkit kits[] = {
      "is the quote file", stops},
     {"the screen file is the header file",
      [](const scopedtempdir &d) { setconfigline(d, 9, "HEADER.ANS"); }, "VKN.CFG:9",
-     finding::warning, "is the header file: a run would overwrite it, so callers see the screens "
-     "before in its place", showsevery},
+     finding::error, "is the header file: every run stops before it writes anything", stops},
     {"the screen file is the footer file",
      [](const scopedtempdir &d) { setconfigline(d, 9, "FOOTER.ANS"); }, "VKN.CFG:9",
-     finding::warning, "is the footer file", showsevery},
+     finding::error, "is the footer file", stops},
     {"the index is the header file", [](const scopedtempdir &d) { setconfigline(d, 6, "HEADER.ANS"); },
-     "VKN.CFG:6", finding::error, "the index file is the header file: a run would overwrite it",
-     stops},
+     "VKN.CFG:6", finding::error, "the index file is the header file: every run stops", stops},
     {"the index is the configuration", [](const scopedtempdir &d) { setconfigline(d, 6, "VKN.CFG"); },
      "VKN.CFG:6", finding::error, "is the configuration", stops},
     {"the screen and the index are one file",
@@ -184,7 +220,7 @@ const brokenkit kits[] = {
      "VKN.CFG:7", finding::error,
      "header file \"HEADER.ANS\" not found (paths are taken from the current folder, ", stops},
     {"no quote file", [](const scopedtempdir &d) { std::remove(d.file("QUOTES.TXT").c_str()); },
-     "VKN.CFG:5", finding::error, "Error opening quote file", stops},
+     "VKN.CFG:5", finding::error, "Error opening quote file\" after moving the index on", stops},
     {"no quote file and no index",
      [](const scopedtempdir &d) {
        std::remove(d.file("QUOTES.TXT").c_str());
@@ -192,6 +228,12 @@ const brokenkit kits[] = {
      },
      "QUOTES.IDX", finding::note, "no index yet: vkn makes one only from a quote file it can read",
      stops},
+    {"no quote file and no index, at the configuration",
+     [](const scopedtempdir &d) {
+       std::remove(d.file("QUOTES.TXT").c_str());
+       std::remove(d.file("QUOTES.IDX").c_str());
+     },
+     "VKN.CFG:5", finding::error, "Error opening quote file\", before any index is made", stops},
     {"an index counting too many", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "40\n32\n"); },
      "QUOTES.IDX:1", finding::error, "stop with \"Selected quote not found in quote file\"", stops},
     {"an index counting too few", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "30\n28\n"); },
@@ -204,6 +246,19 @@ const brokenkit kits[] = {
        d.write("QUOTES.IDX", "0\n0\n");
      },
      "QUOTES.IDX:1", finding::note, "every quote is shown all the same", showsevery},
+    {"an index count past 16 bits", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "65570\n32\n"); },
+     "QUOTES.IDX:1", finding::warning,
+     "the value 65570 is outside -32768 to 32767: vkn keeps its low 16 bits and reads 34",
+     showsevery},
+    {"a random count of -2",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 10, "1");
+       d.write("QUOTES.IDX", "-2\n0\n");
+     },
+     "QUOTES.IDX:1", finding::error,
+     "a random run draws a quote from 0 to 1: about one in 2 shows an empty block, and no run "
+     "shows quotes 2 to 34",
+     leavesunshown},
     {"an index without numbers", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "x\n"); },
      "QUOTES.IDX:1", finding::error, "Error reading line 1 of index file", stops},
     {"an index of no number", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "abc\r\n"); },
@@ -256,6 +311,33 @@ const brokenkit kits[] = {
      "QUOTES.TXT:1", finding::warning, "UTF-8", showsevery, true},
     {"an escape", [](const scopedtempdir &d) { quotefile(d, "x\ncls\x1b[2J\n%\n"); },
      "QUOTES.TXT:2", finding::warning, "ESC (byte 27)", showsevery},
+    {"a key redefinition",
+     [](const scopedtempdir &d) { quotefile(d, "x\n%\nkeys\x1b[0;68;\"DEL *.*\";13p\n%\n"); },
+     "QUOTES.TXT:3", finding::error,
+     "the line holds a key redefinition, ^[[0;68;\"DEL *.*\";13p, which redefines the caller's "
+     "keys on ANSI.SYS terminals: remove it",
+     passeson},
+    {"a clipboard write",
+     [](const scopedtempdir &d) { quotefile(d, "x\nclip\x1b]52;c;eA==\x07 \x1b[1mbold\n%\n"); },
+     "QUOTES.TXT:2", finding::error, "OSC 52, ^[]52;c;eA==^G, which writes the caller's clipboard",
+     passeson},
+    {"a key redefinition's ESC is no ESC warning of its own",
+     [](const scopedtempdir &d) { quotefile(d, "keys\x1b[0;68;\"x\";13p\n%\n"); },
+     "QUOTES.TXT:1", finding::warning, "ESC (byte 27)", passeson, true},
+    {"a window title in the header",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\r\n\x1b]2;title\x1b\\\r\n"); },
+     "HEADER.ANS:2", finding::error, "OSC 2, ^[]2;title^[\\, which sets the window title", passeson},
+    {"an APC string in the footer",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "foot\x1b_run\x1b\\"); }, "FOOTER.ANS:1",
+     finding::error, "APC, ^[_run^[\\, which hands the caller's terminal a command string", passeson},
+    {"a clipboard write past the bytes shown of a line",
+     [](const scopedtempdir &d) {
+       quotefile(d, std::string(78, 'w') + "\x1b]52;c;eA==\x07\n%\n");
+     },
+     "QUOTES.TXT:1", finding::error, "clipboard", showsevery, true},
+    {"a clipboard write in a line past those shown",
+     [](const scopedtempdir &d) { quotefile(d, lines(20) + "\x1b]52;c;eA==\x07\n%\n"); },
+     "QUOTES.TXT:21", finding::error, "clipboard", showsevery, true},
     {"an overstrike", [](const scopedtempdir &d) { quotefile(d, "_\x08u_\x08nder\n%\n"); },
      "QUOTES.TXT:1", finding::warning, "BS (byte 8)", showsevery},
     {"a long overstruck line",
@@ -310,6 +392,84 @@ const brokenkit kits[] = {
     {"a footer that clears the screen",
      [](const scopedtempdir &d) { d.write("FOOTER.ANS", "\x1b[2J\x1b[1;1HFOOTER\r\n"); }, "QUOTES.TXT:3",
      finding::warning, "the footer \"FOOTER.ANS\" (VKN.CFG:8) clears or writes over the text its block shows on rows 11, 13 and 14", showsevery},
+    // where ANSI-BBS terminals and VT ones part
+    {"a header line of 80 columns and a line end",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "top\r\n" + std::string(80, 'h') + "\r\nnext\r\n"); },
+     "HEADER.ANS:2", finding::warning,
+     "the line fills column 80 and then ends: on BBS terminals (ANSI.SYS, SyncTERM) the cursor goes "
+     "on to the next row as soon as column 80 is filled, so the line end leaves a blank row, and "
+     "everything below it moves down a row; drop the line end, or make the line 79 columns",
+     showsevery},
+    {"a header tab at column 76, with no tab stop left on the row",
+     [](const scopedtempdir &d) {
+       d.write("HEADER.ANS", "\x1b[2J\x1b[HTop line\r\n" + std::string(75, 'a') + "\tX\r\nThird\r\n");
+     },
+     "HEADER.ANS:2", finding::warning,
+     "a tab at column 73 or past it: on BBS terminals (ANSI.SYS, SyncTERM) it finds no tab stop "
+     "left and takes the cursor to column 1 of the next row",
+     showsevery},
+    {"a header tab at column 72, which has a tab stop left",
+     [](const scopedtempdir &d) {
+       d.write("HEADER.ANS", "\x1b[2J\x1b[HTop line\r\n" + std::string(71, 'a') + "\tX\r\nThird\r\n");
+     },
+     "HEADER.ANS:2", finding::warning, "a tab at column 73", showsevery, true},
+    {"a footer tab at column 73",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "\r\n" + std::string(72, 'f') + "\t<\r\n"); },
+     "FOOTER.ANS:2", finding::warning, "a tab at column 73 or past it", showsevery},
+    {"a footer line of 80 columns and a line end",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", std::string(80, 'f') + "\n"); },
+     "FOOTER.ANS:1", finding::warning, "the line end leaves a blank row", showsevery},
+    {"a header that reaches column 80 on the last row",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b[25;1H" + std::string(80, 'h')); },
+     "HEADER.ANS:1", finding::warning,
+     "the line reaches column 80 on the last row, 25: on BBS terminals (ANSI.SYS, SyncTERM) the "
+     "cursor goes on to the next row at once, which scrolls the screen up a row; make the line 79 "
+     "columns",
+     showsevery},
+    {"a footer that writes over the header",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "\x1b[2;1HFOOTER\r\n"); }, "QUOTES.TXT:1",
+     finding::warning,
+     "on both BBS and VT terminals, the footer \"FOOTER.ANS\" (VKN.CFG:8) clears or writes over "
+     "the header's text on row 2",
+     showsevery},
+    {"a header that scrolls on BBS terminals only by reaching column 80 of the last row",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b[25;1H" + std::string(80, 'h')); },
+     "VKN.CFG:7", finding::warning, "the header runs past the last row", showsevery, true},
+    {"a footer that scrolls on BBS terminals only by reaching column 80 of the last row",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "\x1b[25;1H" + std::string(80, 'f')); },
+     "QUOTES.TXT:1", finding::warning, "runs past the last row", showsevery, true},
+    {"a header line that goes on past column 80 of the last row",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b[25;1H" + std::string(85, 'h')); },
+     "HEADER.ANS:1", finding::warning, "column 80", showsevery, true},
+    {"a header that scrolls on BBS terminals alone",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", std::string(80, 'h') + "\r\n" + lines(22)); },
+     "QUOTES.TXT:1", finding::warning,
+     "on BBS terminals (ANSI.SYS, SyncTERM), the header ends on the last row 25, so the line end "
+     "vkn writes after it scrolls the screen",
+     showsevery},
+    {"a clear screen that leaves the cursor",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b[0m\r\n\x1b[2J\x1b[1mHEADER\r\n"); },
+     "HEADER.ANS:2", finding::warning,
+     "ESC[2J clears the screen, but on VT terminals (xterm, PuTTY) leaves the cursor where it was: "
+     "the header starts on the row the caller's cursor is on, not on the top row; put ESC[H after "
+     "the ESC[2J",
+     showsevery},
+    {"a clear screen and text before the cursor is put home",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b[2J\x1b[1mtop\r\n\x1b[HHEADER\r\n"); },
+     "HEADER.ANS:1", finding::warning, "put ESC[H after", showsevery},
+    {"a centred line of 78 characters",
+     [](const scopedtempdir &d) { quotefile(d, "short\n" + std::string(78, 'q') + "\n%\n"); },
+     "QUOTES.TXT:2", finding::note,
+     "a centred line of 78 characters: vkn writes ESC[0C before it, which moves the cursor no "
+     "column on SyncTERM and one on other terminals, so SyncTERM callers see the line one column "
+     "further left",
+     showsevery},
+    {"a line of 78 characters, not centred",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 11, "0");
+       quotefile(d, "short\n" + std::string(78, 'q') + "\n%\n");
+     },
+     "QUOTES.TXT:2", finding::note, "ESC[0C", showsevery, true},
     {"more than 32767 quotes",
      [](const scopedtempdir &d) {
        std::string many;
@@ -386,7 +546,8 @@ class Checker : public ::testing::TestWithParam<brokenkit> {};
 
 // Each broken kit gets its finding, at its place; vkn does with it what
 // the table says; and the checker's one rule holds both ways: an error
-// where vkn stops or leaves a quote unshown, and only there.
+// where vkn stops, leaves a quote unshown, passes on a sequence that acts
+// on callers unseen or fits no block on the screen, and only there.
 TEST_P(Checker, FindsTheFaultAndKeepsThePromise) {
   const brokenkit &k = GetParam();
   scopedtempdir dir;
@@ -401,7 +562,7 @@ TEST_P(Checker, FindsTheFaultAndKeepsThePromise) {
     found |= where(f) == k.where && f.kind == k.kind && f.text.find(k.text) != std::string::npos;
   EXPECT_NE(found, k.none) << formatreport(report);
 
-  EXPECT_EQ(round(dir), k.does);
+  EXPECT_EQ(round(dir), k.does == passeson || k.does == fitsnoblock ? showsevery : k.does);
   EXPECT_EQ(report.errors() > 0, k.does != showsevery) << formatreport(report);
 }
 
@@ -429,8 +590,21 @@ TEST(Vkncheck, RowsOfCommonKits) {
   dir.write("FOOTER.ANS", "footer one\r\nfooter two\r\n");
   quotefile(dir, "short\n%\n" + lines(20) + "%\n");
   EXPECT_EQ(findingsof(checkin(dir), "footer"),
-            std::vector<std::string>{"QUOTES.TXT:3: the footer, from row 24, runs past the last "
-                                     "row 25: the screen scrolls up 1 row and loses its top row"});
+            std::vector<std::string>{"QUOTES.TXT:3: on both BBS and VT terminals, the footer, "
+                                     "from row 24, runs past the last row 25: the screen "
+                                     "scrolls up 1 row and loses its top row"});
+}
+
+// A header that runs past the last row is counted with the screens that
+// scroll, and given their mend, not the one of a block over the header.
+TEST(Vkncheck, AHeaderThatScrollsIsCountedAsAScroll) {
+  scopedtempdir dir;
+  copykit(dir);
+  dir.write("HEADER.ANS", lines(26));
+  const std::string report = formatreport(checkin(dir));
+  EXPECT_NE(report.find("\n1 screen scrolls: make the header or the footer shorter"),
+            std::string::npos)
+      << report;
 }
 
 // A quote line that erases moves the header warning only by the header's
@@ -441,8 +615,51 @@ TEST(Vkncheck, ABlockThatErasesNamesTheHeaderRowsOnly) {
   copykit(dir);
   quotefile(dir, "first\nabc\x1b[1K\n%\ncls\x1b[2J\n%\n");
   EXPECT_EQ(findingsof(checkin(dir), "header"),
-            std::vector<std::string>{"QUOTES.TXT:4: its block, from row 11, clears the "
-                                     "header's text on rows 1 to 4"});
+            std::vector<std::string>{"QUOTES.TXT:4: on both BBS and VT terminals, its block, "
+                                     "from row 11, clears the header's text on rows 1 to 4"});
+}
+
+// Each way the header warning gives to keep the header's text is one: the
+// kit changed that way gets no such warning, and the way one step short of
+// it still does. A header of two rows has no room above a title bar on row
+// 2, and that way is not given.
+TEST(Vkncheck, EachWayToKeepTheHeaderKeepsIt) {
+  struct way {
+    const char *what;
+    int headerrows, quotelines;
+    std::string says;
+    // the kit mended that way, and one step short
+    int rows, shortrows, fewer, shortfewer;
+  } ways[] = {
+      {"a header of 10 rows over a quote of 3 lines", 10, 3,
+       "from row 10, clears the header's text on row 10: end the header's text above row 10, "
+       "give the quote at most 2 lines, or give line 13 at least 26 rows, where the callers' "
+       "screens have them",
+       26, 25, 2, 3},
+      {"a header of 2 rows over a quote of 20 lines", 2, 20,
+       "from row 2, clears the header's text on row 2: give the quote at most 18 lines, or give "
+       "line 13 at least 27 rows, where the callers' screens have them",
+       27, 26, 18, 19},
+  };
+  for (const way &w : ways) {
+    SCOPED_TRACE(w.what);
+    scopedtempdir dir;
+    copykit(dir);
+    dir.write("HEADER.ANS", crlf(lines(w.headerrows, "header")));
+    quotefile(dir, lines(w.quotelines) + "%\n");
+    const std::vector<std::string> found = findingsof(checkin(dir), "header");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(found[0].find(w.says), std::string::npos) << found[0];
+    for (int rows : {w.rows, w.shortrows}) {
+      setconfigline(dir, 13, std::to_string(rows));
+      EXPECT_EQ(findingsof(checkin(dir), "header").empty(), rows == w.rows) << rows << " rows";
+    }
+    setconfigline(dir, 13, "25");
+    for (int n : {w.fewer, w.shortfewer}) {
+      quotefile(dir, lines(n) + "%\n");
+      EXPECT_EQ(findingsof(checkin(dir), "header").empty(), n == w.fewer) << n << " lines";
+    }
+  }
 }
 
 // A tab moves a centred line off its centre; without centring it goes to
@@ -542,6 +759,9 @@ TEST(Vkncheck, RecountMendsAnUnreadableIndex) {
 // What the system refuses a user: the reason, as vkn gives it, and for a
 // folder what every run then does and the mend.
 TEST(Vkncheck, RefusalsSayWhyAndWhatToDo) {
+  const std::string skip = unprivilegedskip();
+  if (!skip.empty())
+    GTEST_SKIP() << skip;
   scopedtempdir dir;
   copykit(dir);
   std::filesystem::create_directory(dir.file("ro"));
@@ -554,15 +774,23 @@ TEST(Vkncheck, RefusalsSayWhyAndWhatToDo) {
     if (dir.exists(file))
       fs::permissions(dir.file(file), fs::perms::all);
   fs::permissions(dir.file("FOOTER.ANS"), fs::perms::none);
+  dir.write("QUOTES.IDX", "34\n1\n");
+  fs::permissions(dir.file("QUOTES.IDX"), fs::perms::none);
   const fs::perms readonly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
   fs::permissions(dir.file("ro"), readonly);
   processrun run = runvkn(dir.path(), {}, options);
   fs::permissions(dir.file("FOOTER.ANS"), fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(dir.file("QUOTES.IDX"), fs::perms::owner_read | fs::perms::owner_write);
   fs::permissions(dir.file("ro"), fs::perms::owner_all);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.output.find("VKN.CFG:8: error: footer file \"FOOTER.ANS\" cannot be opened "
                             "(Permission denied)"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("VKN.CFG:6: error: index file \"QUOTES.IDX\" cannot be opened "
+                            "(Permission denied): every run stops with \"Error opening index "
+                            "file\"\n"),
             std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("VKN.CFG:9: error: the screen file's folder \"ro\" cannot be written: "
@@ -594,6 +822,166 @@ TEST(Vkncheck, ShowWritesTheScreenVknWrites) {
   EXPECT_EQ(shown.output, dir.read("QUOTE.ANS"));
 }
 
+// What --as-bbs or --as-vt drew, read back cell by cell: SGR sets the
+// colours from the first ones, each character is the code page 437 one of
+// its UTF-8; no other sequence may come.
+std::vector<screencell> drawncells(const std::string &drawn, std::string *fault) {
+  std::map<unsigned, unsigned char> cp437;
+  for (int b = 0x20; b < 0x100; b++)
+    cp437[cp437tounicode(static_cast<unsigned char>(b))] = static_cast<unsigned char>(b);
+  std::vector<screencell> cells;
+  screencell pen;
+  for (size_t i = 0; i < drawn.size();) {
+    const unsigned char c = static_cast<unsigned char>(drawn[i]);
+    if (c == '\n') {
+      i++;
+      continue;
+    }
+    if (c == 27) {
+      const size_t end = drawn.find_first_not_of("0123456789;", i + 2);
+      if (drawn.compare(i, 2, "\x1b[") != 0 || end == std::string::npos || drawn[end] != 'm') {
+        *fault = "a sequence other than SGR at byte " + std::to_string(i);
+        return cells;
+      }
+      pen = screencell();
+      std::string values = drawn.substr(i + 2, end - i - 2) + ";";
+      for (size_t from = 0, semi; (semi = values.find(';', from)) != std::string::npos; from = semi + 1) {
+        const int n = semi == from ? 0 : std::stoi(values.substr(from, semi - from));
+        if (n == 1)
+          pen.bold = true;
+        else if (n == 5)
+          pen.blink = true;
+        else if (n >= 30 && n <= 37)
+          pen.fore = static_cast<unsigned char>(n - 30);
+        else if (n >= 40 && n <= 47)
+          pen.back = static_cast<unsigned char>(n - 40);
+      }
+      i = end + 1;
+      continue;
+    }
+    const int length = c < 0x80 ? 1 : c < 0xe0 ? 2 : 3;
+    unsigned code = length == 1 ? c : c & (length == 2 ? 0x1f : 0x0f);
+    for (int k = 1; k < length; k++)
+      code = code << 6 | (static_cast<unsigned char>(drawn[i + k]) & 0x3f);
+    screencell cell = pen;
+    cell.character = cp437.count(code) != 0 ? cp437[code] : 0;
+    cells.push_back(cell);
+    i += length;
+  }
+  return cells;
+}
+
+// --as-bbs and --as-vt draw the model's screen of the quote, each by its
+// family's rules: a header line of 80 columns and a line end puts a blank
+// row on BBS terminals alone, so the two differ.
+TEST(Vkncheck, PreviewsDrawTheModelsScreen) {
+  scopedtempdir dir;
+  copykit(dir);
+  dir.write("HEADER.ANS", "\x1b[1;33;44mtop\r\n" + std::string(80, '\xdb') + "\r\n\x1b[0mnext\r\n");
+  const std::string screen = runvkn(dir.path(), {"--show", "3"}, vkncheck()).output;
+  std::vector<screencell> drawn[2];
+  int i = 0;
+  for (const terminalrules *rules : {&bbsrules, &vtrules}) {
+    const char *option = rules == &bbsrules ? "--as-bbs" : "--as-vt";
+    processrun run = runvkn(dir.path(), {option, "3"}, vkncheck());
+    ASSERT_EQ(run.status, 0) << run.output;
+    const shownscreen model = showscreen(screen, 25, *rules);
+    std::string fault;
+    drawn[i] = drawncells(run.output, &fault);
+    EXPECT_EQ(fault, "") << option;
+    ASSERT_EQ(drawn[i].size(), model.cells.size()) << option;
+    size_t differ = 0, first = 0;
+    for (size_t at = 0; at < model.cells.size(); at++)
+      if (!(drawn[i][at] == model.cells[at]) && differ++ == 0)
+        first = at;
+    EXPECT_EQ(differ, 0u) << option << ": the first at row " << first / 80 + 1 << ", column "
+                          << first % 80 + 1;
+#if !defined(_WIN32)
+    // a run's environment is set on POSIX only
+    runoptions plain = vkncheck();
+    plain.environment = {"NO_COLOR=1"};
+    const std::string text = runvkn(dir.path(), {option, "3"}, plain).output;
+    // the same characters without the colours
+    std::string stripped = run.output;
+    for (size_t at; (at = stripped.find('\x1b')) != std::string::npos;)
+      stripped.erase(at, stripped.find('m', at) + 1 - at);
+    EXPECT_EQ(text, stripped) << option;
+#endif
+    i++;
+  }
+  EXPECT_FALSE(drawn[0] == drawn[1]);
+}
+
+// --show keeps the colours and cursor moves of vkn's screen, and shows a
+// sequence that would act on the sysop's terminal unseen instead of
+// sending it.
+TEST(Vkncheck, ShowEscapesWhatActsUnseen) {
+  scopedtempdir dir;
+  copykit(dir);
+  dir.write("QUOTES.TXT", "clip\x1b]52;c;eA==\x07 \x1b[1mbold\n%\n");
+  dir.write("HEADER.ANS", "\x1b[2J\x1b[H\x1b]0;title\x1b\\head\r\n");
+  dir.write("QUOTES.IDX", "1\n0\n");
+  processrun shown = runvkn(dir.path(), {"--show", "1"}, vkncheck());
+  ASSERT_EQ(shown.status, 0);
+  ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+  std::string screen = dir.read("QUOTE.ANS");
+  for (const auto &[sent, escaped] : {std::pair<std::string, std::string>{"\x1b]52;c;eA==\x07",
+                                                                          "^[]52;c;eA==^G"},
+                                      {"\x1b]0;title\x1b\\", "^[]0;title^[\\"}}) {
+    const size_t at = screen.find(sent);
+    ASSERT_NE(at, std::string::npos) << sent;
+    screen.replace(at, sent.size(), escaped);
+  }
+  EXPECT_EQ(shown.output, screen);
+}
+
+// The kit's bytes in a message, here a path that holds a window title's
+// sequence, are escaped: no control byte reaches the sysop's terminal.
+TEST(Vkncheck, KitBytesInMessagesAreEscaped) {
+  scopedtempdir dir;
+  copykit(dir);
+  setconfigline(dir, 5, "Q\x1b]0;x\x07\x9b.TXT");
+  for (const std::vector<std::string> &args : {std::vector<std::string>{}, {"--recount"}, {"--show", "1"}}) {
+    runoptions options = vkncheck();
+    options.errorsapart = true;
+    processrun run = runvkn(dir.path(), args, options);
+    EXPECT_EQ(run.status, 1);
+    std::string all = run.output + run.errors;
+#if defined(_WIN32)
+    // the C library's text mode on standard error
+    for (std::size_t at; (at = all.find("\r\n")) != std::string::npos;)
+      all.erase(at, 1);
+#endif
+    EXPECT_NE(all.find("Q^[]0;x^G\\x9B.TXT"), std::string::npos) << all;
+    for (char c : all)
+      EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << all;
+  }
+}
+
+#if defined(VKN_STRACE)
+// --show's scratch folder is private from the moment it exists: made with
+// mode 700, never narrowed after, as the kernel saw the calls.
+TEST(Vkncheck, ShowsScratchFolderIsMadePrivate) {
+  scopedtempdir dir, traces;
+  copykit(dir);
+  runoptions options = vkncheck();
+  options.prefix = {VKN_STRACE, "-qq", "-f", "-e", "trace=mkdir,mkdirat,chmod,fchmod,fchmodat",
+                    "-o", traces.file("trace")};
+  ASSERT_EQ(runvkn(dir.path(), {"--show", "1"}, options).status, 0);
+  const std::string trace = readfile(traces.file("trace"));
+  EXPECT_NE(trace.find("vkncheck"), std::string::npos) << trace;
+  std::istringstream calls(trace);
+  for (std::string call; std::getline(calls, call);) {
+    if (call.find("vkncheck") == std::string::npos)
+      continue;
+    EXPECT_EQ(call.find("chmod"), std::string::npos) << call;
+    if (call.find("mkdir") != std::string::npos) {
+      EXPECT_NE(call.find(", 0700)"), std::string::npos) << call;
+    }
+  }
+}
+#endif
+
 // A quote number outside the file is bad usage that names the count; after
 // --, a configuration may begin with a dash.
 TEST(Vkncheck, ShowTakesTheQuotesOfTheFileOnly) {
@@ -617,7 +1005,8 @@ TEST(Vkncheck, BadUsageExitsTwo) {
   scopedtempdir dir;
   for (std::vector<std::string> args :
        {std::vector<std::string>{"--show"}, {"--show", "x"}, {"--bogus"},
-        {"a.cfg", "b.cfg"}, {"--show", "1", "--recount"}}) {
+        {"a.cfg", "b.cfg"}, {"--show", "1", "--recount"}, {"--as-bbs"}, {"--as-vt", "x"},
+        {"--as-vt", "1", "--as-bbs", "1"}}) {
     processrun run = runvkn(dir.path(), args, vkncheck());
     EXPECT_EQ(run.status, 2) << args[0];
     EXPECT_NE(run.output.find("usage: vkncheck"), std::string::npos);
@@ -630,29 +1019,229 @@ TEST(Vkncheck, BadUsageExitsTwo) {
   EXPECT_EQ(runvkn(dir.path(), {"--version"}, vkncheck()).output, "vkncheck (Velkarin) " VKN_VERSION "\n");
 }
 
-// Each kind of finding stops after 10, with a note of how many more.
-TEST(Vkncheck, TenOfAKindThenANote) {
+// Each kind of finding stops after 10, with a note of how many more at
+// the last one shown; the report ends with the errors and warnings
+// counted by kind, each with its mend, and the counts are every finding's.
+TEST(Vkncheck, TenOfAKindThenTheCountsWithTheirMends) {
   scopedtempdir dir;
   copykit(dir);
   std::string many;
-  // a finding of another kind after the tenth tab, before the eleventh
-  for (int i = 0; i < 25; i++)
-    many += "a\tb\n" + std::string(i == 9 ? 90 : 0, 'w') + (i == 9 ? "\n" : "") + "%\n";
+  // 1,216 tabs; a finding of another kind after the tenth tab, before the
+  // eleventh
+  for (int i = 0; i < 608; i++)
+    many += "a\tb\nc\td\n" + std::string(i == 4 ? 90 : 0, 'w') + (i == 4 ? "\n" : "") + "%\n";
   dir.write("QUOTES.TXT", many);
   processrun run = runvkn(dir.path(), {}, vkncheck());
+  EXPECT_EQ(run.status, 0);
   size_t tabs = 0;
   for (size_t at = 0; (at = run.output.find("warning: tab", at)) != std::string::npos; at++)
     tabs++;
   EXPECT_EQ(tabs, 10u) << run.output;
-  const size_t note = run.output.find(
-      "\nQUOTES.TXT:22: note: 15 more like the one above left out; expand "
-      "QUOTES.TXT > QUOTES.TXT.new puts spaces in the place of tabs\n");
-  ASSERT_NE(note, std::string::npos) << run.output;
-  // it follows the last tab shown
-  EXPECT_EQ(run.output.rfind("\nQUOTES.TXT:19: warning: tab", note), run.output.rfind('\n', note - 1))
+  EXPECT_NE(run.output.find("QUOTES.TXT:14: warning: tab: centring counts it as one column\n"
+                            "QUOTES.TXT:14: note: 1,206 more like the one above left out, from "
+                            "line 17 on\n"
+                            "QUOTES.TXT:15: warning: line of 90 characters: callers see its first "
+                            "78\n"),
+            std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("VKN.CFG: 0 errors, 26 warnings; 25 quotes"), std::string::npos);
+  const std::string end =
+      "QUOTES.IDX: note: no index yet: the next run counts the quotes into a new one\n"
+      "1,216 lines hold a tab in a centred quote: expand QUOTES.TXT > QUOTES.TXT.new puts spaces "
+      "in the place of tabs\n"
+      "1 line is wider than 78 characters: fold -s -w 78 QUOTES.TXT > QUOTES.TXT.new breaks such "
+      "lines at spaces, each break a line more for its quote; a quote that grows past the 20 "
+      "lines a block shows loses its last lines, which vkncheck then names, and a break just "
+      "before a separator byte ends its quote there, which the count of quotes vkncheck gives "
+      "before and after shows: shorten those lines by hand\n"
+      "VKN.CFG: 0 errors, 1,217 warnings; 608 quotes; index will be created\n";
+  ASSERT_GE(run.output.size(), end.size());
+  EXPECT_EQ(run.output.substr(run.output.size() - end.size()), end) << run.output;
 }
+
+// The findings stand in file order, each file's by line, whatever order
+// the rooms find them in: the configuration's values are checked before
+// its colours, and its outputs before the header and the footer; the notes
+// of those left out stand at the last one shown.
+TEST(Vkncheck, FindingsStandInFileAndLineOrder) {
+  scopedtempdir dir;
+  copykit(dir);
+  setconfigline(dir, 13, "25x");
+  setconfigline(dir, 1, "9");
+  setconfigline(dir, 9, "MY SCREEN.ANS");
+  std::remove(dir.file("FOOTER.ANS").c_str());
+  dir.write("HEADER.ANS", "\xef\xbb\xbf" + dir.read("HEADER.ANS"));
+  std::string many;
+  for (int i = 0; i < 12; i++)
+    many += "a\tb\n" + std::string(i == 9 ? 90 : 0, 'w') + (i == 9 ? "\n" : "") + "ring\x07\n%\n";
+  dir.write("QUOTES.TXT", many);
+  dir.write("QUOTES.IDX", "40\n7\n");
+  const std::string output = runvkn(dir.path(), {}, vkncheck()).output;
+  const std::vector<std::string> files = {"VKN.CFG", "QUOTES.TXT", "QUOTES.IDX", "HEADER.ANS"};
+  std::pair<long, long> last = {0, 0};
+  std::set<std::string> seen;
+  int findings = 0;
+  for (size_t at = 0, end; (end = output.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = output.substr(at, end - at);
+    const size_t level = line.find(": ");
+    if (level == std::string::npos ||
+        (line.find(": error: ") != level && line.find(": warning: ") != level &&
+         line.find(": note: ") != level))
+      continue;
+    const std::string place = line.substr(0, level);
+    const size_t colon = place.find(':');
+    const std::string file = place.substr(0, colon);
+    const long rank = std::find(files.begin(), files.end(), file) - files.begin();
+    const std::pair<long, long> here = {
+        rank, colon == std::string::npos ? 0 : std::stol(place.substr(colon + 1))};
+    EXPECT_LE(last, here) << line << "\n" << output;
+    last = here;
+    seen.insert(file);
+    findings++;
+  }
+  EXPECT_EQ(seen, std::set<std::string>(files.begin(), files.end())) << output;
+  EXPECT_GT(findings, 25) << output;
+}
+
+// Every kind of finding a room makes has its row in the kinds' table: the
+// words the summary counts it by, and its mend. No kind has rows in two
+// rooms' tables, where the lookup would take the first room's and hide the
+// other.
+TEST(Vkncheck, EveryKindOfFindingHasItsMend) {
+  std::set<std::string> types;
+  std::map<std::string, std::string> rows;
+  for (const auto &entry :
+       std::filesystem::directory_iterator(std::string(VKN_SOURCE_DIR) + "/src")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("check", 0) != 0 || entry.path().extension() != ".cpp")
+      continue;
+    const std::string text = readfile(entry.path().string());
+    // const findingkind NAME[] = {{"TYPE", "one", "many", "mend"}, ...};
+    for (size_t at = 0; (at = text.find("const findingkind ", at)) != std::string::npos;) {
+      const size_t named = text.find_first_not_of("abcdefghijklmnopqrstuvwxyz", at + 18);
+      if (text.compare(named, 6, "[] = {") != 0) {
+        at = named;
+        continue;
+      }
+      const size_t close = text.find("\n};", at);
+      ASSERT_NE(close, std::string::npos) << name;
+      for (at = text.find("\n    {\"", at); at < close; at = text.find("\n    {\"", at)) {
+        at += 7;
+        const std::string type = text.substr(at, text.find('"', at) - at);
+        const auto row = rows.emplace(type, name);
+        EXPECT_TRUE(row.second) << type << " in " << name << " and " << row.first->second;
+      }
+      at = close;
+    }
+    // add(FILE, LINE, finding::LEVEL, "TYPE", ...), the level chosen or not
+    for (size_t at = 0; (at = text.find("finding::", at)) != std::string::npos;) {
+      at = text.find_first_not_of("abcdefghijklmnopqrstuvwxyz", at + 9);
+      size_t open = text.find_first_not_of(" \n", at + 1);
+      if (at == std::string::npos || text[at] != ',' || open == std::string::npos ||
+          text[open] != '"')
+        continue;
+      const size_t end = text.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789", open + 1);
+      if (end != std::string::npos && text[end] == '"' && end > open + 1)
+        types.insert(text.substr(open + 1, end - open - 1));
+    }
+  }
+  EXPECT_GT(types.size(), 30u);
+  EXPECT_GT(rows.size(), 30u);
+  for (const std::string &type : types) {
+    const findingkind *kind = kindof(type);
+    ASSERT_NE(kind, nullptr) << type;
+    EXPECT_TRUE(*kind->one != 0 && *kind->many != 0 && *kind->mend != 0) << type;
+  }
+}
+
+#if !defined(_WIN32)
+// A shell line run in dir by the host's own shell, not by the emulator of
+// a cross build: the words runvkn puts after it (the emulator, the
+// program) are only the shell's unused $0 and $@.
+processrun runshell(const std::string &dir, const std::string &line) {
+  runoptions shell;
+  shell.prefix = {"/bin/sh", "-c", line};
+  return runvkn(dir, {}, shell);
+}
+
+// The mend a kind's count gives, run as the sysop would in the kit's
+// folder (its output then put in the file's place), leaves the file with
+// no finding of that kind and every other byte as it was.
+TEST(Vkncheck, EachCommandMendMendsItsKind) {
+  struct mended {
+    const char *type;
+    std::string file;   // where the bytes go: the end of the quote file, else the header's start
+    std::string bytes;  // a line of a quote
+    std::string after;  // that line once mended
+  } cases[] = {
+      {"tab", "QUOTES.TXT", "a\tb", "a       b"},
+      {"utf8", "QUOTES.TXT", "caf\xc3\xa9", "caf\x82"},
+      {"nul", "QUOTES.TXT", std::string("nul\0byte", 8), "nulbyte"},
+      {"control", "QUOTES.TXT", "bell\x07 here", "bell here"},
+      {"control", "QUOTES.TXT", "a\b_b \xdb\b_", "_b _"},
+      // a VT byte moves the line no row up, nor a separator line with it
+      {"control", "QUOTES.TXT", "two\vthree", "twothree"},
+      // nothing of a sequence left behind as text
+      {"control", "QUOTES.TXT", "now \x1b[1;31mred\x1b[0m", "now red"},
+      {"wide", "QUOTES.TXT", std::string(70, 'x') + " " + std::string(20, 'y'),
+       std::string(70, 'x') + " \n" + std::string(20, 'y')},
+      {"long", "QUOTES.TXT", std::string(200, 'x') + " " + std::string(100, 'y'),
+       std::string(78, 'x') + "\n" + std::string(78, 'x') + "\n" + std::string(44, 'x') + " \n" +
+           std::string(78, 'y') + "\n" + std::string(22, 'y')},
+      {"ctrlz", "QUOTES.TXT", "a\x1a" "b", "ab"},
+      {"bom", "HEADER.ANS", "\xef\xbb\xbf", ""},
+  };
+  for (const mended &c : cases) {
+    SCOPED_TRACE(c.type + (": " + printable(c.bytes)));
+    scopedtempdir dir;
+    copykit(dir);
+    const std::string old = dir.read(c.file);
+    const bool quote = c.file == "QUOTES.TXT";
+    dir.write(c.file, quote ? old + c.bytes + "\n%\n" : c.bytes + old);
+    const findingkind *kind = kindof(c.type);
+    ASSERT_NE(kind, nullptr);
+    std::string mend = kind->mend;
+    for (size_t at; (at = mend.find("{file}")) != std::string::npos;)
+      mend.replace(at, 6, c.file);
+    const std::string before = runvkn(dir.path(), {}, vkncheck()).output;
+    ASSERT_NE(before.find(mend), std::string::npos) << before;
+    // the command: up to the new file it writes
+    const size_t out = mend.find("> " + c.file + ".");
+    ASSERT_NE(out, std::string::npos) << mend;
+    const size_t end = mend.find(' ', out + 2);
+    const std::string made = mend.substr(out + 2, end - out - 2);
+    const processrun run =
+        runshell(dir.path(), mend.substr(0, end) + " && mv " + made + " " + c.file);
+    ASSERT_EQ(run.status, 0) << mend << "\n" << run.output;
+    const std::string now = dir.read(c.file);
+    EXPECT_EQ(now.substr(0, old.size()) == old, true) << mend;
+    EXPECT_EQ(now.substr(std::min(old.size(), now.size())), quote ? c.after + "\n%\n" : "")
+        << mend;
+    const std::string report = runvkn(dir.path(), {}, vkncheck()).output;
+    EXPECT_EQ(report.find(kind->one + std::string(":")), std::string::npos) << report;
+    EXPECT_EQ(report.find(kind->many + std::string(":")), std::string::npos) << report;
+  }
+}
+
+// What the fold mend warns of happens: a quote of 20 lines with a wide one
+// grows past 20 once folded, and vkncheck names it then.
+TEST(Vkncheck, FoldingAWideLineMakesItsQuoteTaller) {
+  scopedtempdir dir;
+  copykit(dir);
+  quotefile(dir, lines(19) + std::string(60, 'x') + " " + std::string(60, 'y') + "\n%\n");
+  const std::string before = runvkn(dir.path(), {}, vkncheck()).output;
+  ASSERT_NE(before.find("warning: line of 121 characters"), std::string::npos) << before;
+  ASSERT_EQ(before.find("taller than 20"), std::string::npos) << before;
+  ASSERT_EQ(
+      runshell(dir.path(), "fold -s -w 78 QUOTES.TXT > QUOTES.TXT.new && mv QUOTES.TXT.new QUOTES.TXT")
+          .status,
+      0);
+  const std::string after = runvkn(dir.path(), {}, vkncheck()).output;
+  EXPECT_EQ(after.find("wider than 78"), std::string::npos) << after;
+  EXPECT_NE(after.find("QUOTES.TXT:1: warning: quote 1 has 21 lines: line 21 is never shown"),
+            std::string::npos)
+      << after;
+}
+#endif
 
 // The checker's quotes are the pieces vkn reads, whatever the bytes: the
 // same count, the same lines held for each quote, and its warnings about
@@ -694,12 +1283,15 @@ TEST(Vkncheck, QuotesAreThePiecesVknReads) {
       std::string text(piece, strnlen(piece, n));
       if (!text.empty() && text.back() == '\n')
         text.pop_back();
+      if (std::string(piece, n).find("\xc3\xaf") != std::string::npos)
+        expected.insert({at, "utf8"});
+      // the lines past the 20 shown of a quote reach no caller
+      if (lines > 20)
+        continue;
       if (text.size() > 78)
         expected.insert({at, "wide"});
       if (std::memchr(piece, '\t', n) != nullptr)
         expected.insert({at, "tab"});
-      if (std::string(piece, n).find("\xc3\xaf") != std::string::npos)
-        expected.insert({at, "utf8"});
       // what vkn writes of the line: up to a NUL, at most 78 characters
       const size_t nul = strnlen(piece, n);
       if (nul < static_cast<size_t>(n) && nul <= 78)
@@ -709,7 +1301,8 @@ TEST(Vkncheck, QuotesAreThePiecesVknReads) {
     }
     std::filesystem::path here = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    checkreport report = checkkit("VKN.CFG");
+    // every finding kept, not only the first of each kind
+    checkreport report = checkkit("VKN.CFG", 1L << 30);
     std::filesystem::current_path(here);
     ASSERT_EQ(report.held, held) << "round " << round;
     EXPECT_EQ(report.quotes, static_cast<long>(held.size()));

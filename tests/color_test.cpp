@@ -5,18 +5,21 @@
 
 namespace {
 
+// The PC's text attribute holds blue in bit 0, green in bit 1, red in bit 2
+// and intensity in bit 3; ANSI numbers its eight colours with red in bit 0
+// and blue in bit 2, and shows intensity as bold.
+int ansicolour(int pccolour) {
+  return ((pccolour & 1) << 2) | (pccolour & 2) | ((pccolour & 4) >> 2);
+}
+
 TEST(Colors, TranslatesEveryCode) {
-  const int fores[16][2] = {{0, 30}, {0, 34}, {0, 32}, {0, 36}, {0, 31}, {0, 35},
-                            {0, 33}, {0, 37}, {1, 30}, {1, 34}, {1, 32}, {1, 36},
-                            {1, 31}, {1, 35}, {1, 33}, {1, 37}};
-  const int backs[8] = {40, 44, 42, 46, 41, 45, 43, 47};
   for (std::int16_t fore = 0; fore < 16; fore++) {
     for (std::int16_t back = 0; back < 8; back++) {
       std::int16_t bold = -1, ansfore = -1, ansback = -1;
       ansicolor(fore, back, &bold, &ansfore, &ansback);
-      EXPECT_EQ(bold, fores[fore][0]);
-      EXPECT_EQ(ansfore, fores[fore][1]);
-      EXPECT_EQ(ansback, backs[back]);
+      EXPECT_EQ(bold, fore >> 3) << "text colour " << fore;
+      EXPECT_EQ(ansfore, 30 + ansicolour(fore & 7)) << "text colour " << fore;
+      EXPECT_EQ(ansback, 40 + ansicolour(back)) << "background " << back;
     }
   }
 }

@@ -57,9 +57,18 @@ TEST(Options, HelpAndVersionAnswerAndTouchNoFile) {
     EXPECT_EQ(run.errors, "") << c.arg;
     EXPECT_EQ(dir.list(), before) << c.arg << " made or removed a file";
   }
+  // where the manuals are, and a path as this platform's users write it
   scopedtempdir dir;
   processrun help = runvkn(dir.path(), {"--help"});
+#if defined(_WIN32)
+  EXPECT_NE(help.output.find(" .\\--help."), std::string::npos) << help.output;
+  EXPECT_NE(help.output.find("vkn.txt"), std::string::npos) << help.output;
+  EXPECT_EQ(help.output.find("man "), std::string::npos) << help.output;
+  EXPECT_EQ(help.output.find("./"), std::string::npos) << help.output;
+#else
+  EXPECT_NE(help.output.find(" ./--help."), std::string::npos) << help.output;
   EXPECT_NE(help.output.find("man vkn"), std::string::npos) << help.output;
+#endif
   EXPECT_EQ(runvkn(dir.path(), {"--version"}).output.find('\n'),
             std::string("vkn (Velkarin) " VKN_VERSION).size());
 }

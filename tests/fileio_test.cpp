@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -12,7 +14,9 @@
 #include <climits>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
+#include <vector>
 
 #include "fileio.h"
 #include "testutil.h"
@@ -182,6 +186,32 @@ std::vector<std::string> allpieces(textinput &in) {
 
 // Passing over separators gives what reading every piece gives: the same
 // count, and the pieces after them.
+void expectskippingmatchesreading(const std::string &bytes, const std::string &separators,
+                                  const std::string &what) {
+  for (char sep : separators) {
+    textfile naive(bytes);
+    std::vector<std::string> pieces = allpieces(naive.in);
+    std::vector<size_t> after;  // index of the piece after each separator
+    for (size_t i = 0; i < pieces.size(); i++)
+      if (pieces[i][0] == sep)
+        after.push_back(i + 1);
+
+    textfile all(bytes);
+    ASSERT_EQ(all.in.skipseparators(static_cast<unsigned char>(sep), LONG_MAX),
+              static_cast<long>(after.size()))
+        << what << " separator " << int(sep);
+    for (size_t k : {size_t(0), size_t(1), after.size() / 2, after.size()}) {
+      if (k > after.size())
+        continue;
+      textfile some(bytes);
+      ASSERT_EQ(some.in.skipseparators(static_cast<unsigned char>(sep), static_cast<long>(k)),
+                static_cast<long>(k));
+      std::vector<std::string> rest(pieces.begin() + (k == 0 ? 0 : after[k - 1]), pieces.end());
+      ASSERT_EQ(allpieces(some.in), rest) << what << " separator " << int(sep) << " k " << k;
+    }
+  }
+}
+
 TEST(TextInput, SkippingSeparatorsMatchesReadingPieces) {
   std::mt19937 random(42);
   const char alphabet[] = {'%', '%', '\n', '\n', '\r', 'a', 'b', '\x1a', ' '};
@@ -193,28 +223,34 @@ TEST(TextInput, SkippingSeparatorsMatchesReadingPieces) {
       char c = alphabet[random() % (round % 3 == 0 ? 9 : 8)];
       bytes.append(random() % 4 == 0 ? 1 + random() % 300 : 1, c);
     }
-    for (char sep : {'%', '\n', '\r', 'a'}) {
-      textfile naive(bytes);
-      std::vector<std::string> pieces = allpieces(naive.in);
-      std::vector<size_t> after;  // index of the piece after each separator
-      for (size_t i = 0; i < pieces.size(); i++)
-        if (pieces[i][0] == sep)
-          after.push_back(i + 1);
+    expectskippingmatchesreading(bytes, "%\n\ra", "round " + std::to_string(round));
+  }
+}
 
-      textfile all(bytes);
-      ASSERT_EQ(all.in.skipseparators(static_cast<unsigned char>(sep), LONG_MAX),
-                static_cast<long>(after.size()))
-          << "round " << round << " separator " << int(sep);
-      for (size_t k : {size_t(0), size_t(1), after.size() / 2, after.size()}) {
-        if (k > after.size())
-          continue;
-        textfile some(bytes);
-        ASSERT_EQ(some.in.skipseparators(static_cast<unsigned char>(sep), static_cast<long>(k)),
-                  static_cast<long>(k));
-        std::vector<std::string> rest(pieces.begin() + (k == 0 ? 0 : after[k - 1]), pieces.end());
-        ASSERT_EQ(allpieces(some.in), rest) << "round " << round << " k " << k;
-      }
+// Lines of many pieces, across the reader's blocks: separator bytes and CRs
+// in them at and around where their pieces begin.
+TEST(TextInput, SkippingSeparatorsInLongLines) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 40; round++) {
+    std::string bytes;
+    const size_t size = blocksize / 2 + random() % (3 * blocksize);
+    const unsigned crs = round % 4;  // none, or one byte in 2, 50 or 1000
+    size_t linestart = 0;
+    while (bytes.size() < size) {
+      unsigned r = random();
+      if (crs != 0 && r % (crs == 1 ? 2 : crs == 2 ? 50 : 1000) == 0)
+        bytes += '\r';
+      else if (r % 997 == 0)
+        bytes += '%';
+      else if (r % 20011 == 0)
+        bytes += '\n', linestart = bytes.size();
+      else
+        bytes += 'x';
+      // a separator byte where a piece of a line of plain bytes begins
+      if (crs == 0 && r % 5 == 0 && (bytes.size() - linestart) % piecesize == 0)
+        bytes += '%';
     }
+    expectskippingmatchesreading(bytes, "%\nx", "round " + std::to_string(round));
   }
 }
 
@@ -380,6 +416,63 @@ TEST(TextOutput, ReplacesOnlyWhenClosed) {
 #endif
 }
 
+#if !defined(_WIN32)
+// The new file keeps the old one's owner and group where the runner may
+// give them, and its permissions but the set-id and sticky bits; what the
+// runner may do is the kernel's to say.
+TEST(TextOutput, ReplacementKeepsOwnerGroupAndModeButNoSetId) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "gives files to other users, which takes root";
+  const unsigned nobody = 65534;
+  const unsigned board = 4242;  // a group of the board's, nobody's too
+  struct {
+    const char *what;
+    bool asroot;  // else as nobody, in nobody's group and the board's
+    unsigned uid, gid, mode;
+    unsigned newuid, newgid, newmode;
+  } cases[] = {
+      {"root over the board's screen", true, nobody, board, 0640, nobody, board, 0640},
+      {"root over a set-id screen", true, nobody, nobody, 06777, nobody, nobody, 0777},
+      {"root over a sticky set-uid file of its own", true, 0, 0, 05755, 0, 0, 0755},
+      {"a member of the file's group", false, 0, board, 0664, nobody, board, 0664},
+      {"a member over a set-gid file", false, 0, board, 02775, nobody, board, 0775},
+      {"a stranger to the file's group", false, 0, 0, 0644, nobody, nobody, 0644},
+  };
+  for (const auto &c : cases) {
+    scopedtempdir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    dir.write("o", "old");
+    ASSERT_EQ(chown(dir.file("o").c_str(), c.uid, c.gid), 0);
+    ASSERT_EQ(chmod(dir.file("o").c_str(), c.mode), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const gid_t groups[] = {nobody, board};
+      if (!c.asroot && (setgroups(2, groups) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+        _exit(2);
+      if (access(dir.path().c_str(), W_OK | X_OK) != 0)
+        _exit(3);
+      textoutput out;
+      const bool opened = out.open(dir.file("o").c_str());
+      out.write("new\n", 4);
+      _exit(opened && out.close() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+      GTEST_SKIP() << "nobody cannot reach the scratch folder " << dir.path();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": " << status;
+    EXPECT_EQ(dir.read("o"), "new\r\n") << c.what;
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"o"}) << c.what;
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("o").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.newuid) << c.what;
+    EXPECT_EQ(st.st_gid, c.newgid) << c.what;
+    EXPECT_EQ(st.st_mode & 07777, c.newmode) << c.what;
+  }
+}
+#endif
+
 // removeleftovers on the given paths.
 void removeleftovers(const std::vector<std::string> &paths) {
   std::vector<const char *> names;
@@ -476,5 +569,93 @@ TEST(TextCopy, CopiesByTheTextRules) {
   ASSERT_TRUE(out.close());
   EXPECT_EQ(dir.read("out"), "a\r\nb\r\nc\r\n");
 }
+
+#if !defined(_WIN32)
+// What a run would find in each kind of file, as the kernel tells it.
+TEST(FileKinds, EachKindIsToldWithoutWaiting) {
+  scopedtempdir dir;
+  dir.write("file", "text");
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+  std::filesystem::create_directory(dir.file("folder"));
+  std::filesystem::create_symlink("file", dir.file("link"));
+  const struct {
+    std::string path;
+    inputkind kind;
+    const char *reason;  // the file layer's own, when it refuses
+  } cases[] = {
+      {dir.file("file"), inputkind::file, nullptr},
+      {dir.file("link"), inputkind::file, nullptr},
+      {"/dev/null", inputkind::nulldevice, nullptr},
+      {dir.file("fifo"), inputkind::fifo, "a FIFO, not a regular file"},
+      {"/dev/zero", inputkind::device, "a device, not a regular file"},
+      {dir.file("folder"), inputkind::folder, nullptr},
+      {dir.file("none"), inputkind::missing, nullptr},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(probeinput(c.path.c_str()), c.kind) << c.path;
+    textinput in;
+    const bool read = c.kind == inputkind::file || c.kind == inputkind::nulldevice;
+    EXPECT_EQ(in.open(c.path.c_str()), read) << c.path;
+    if (c.reason != nullptr) {
+      EXPECT_EQ(lastfault().code, ownfault) << c.path;
+      EXPECT_STREQ(lastfault().own, c.reason) << c.path;
+    }
+  }
+}
+
+// An output is another file exactly when the kernel gives both names one
+// device and inode; a name to come matches one that leads to it.
+TEST(FileKinds, AnOutputIsAnotherFileByItsIdentity) {
+  scopedtempdir dir;
+  dir.write("a", "a");
+  dir.write("b", "b");
+  ASSERT_EQ(link(dir.file("a").c_str(), dir.file("hard").c_str()), 0);
+  std::filesystem::create_symlink("a", dir.file("soft"));
+  std::filesystem::create_symlink("new", dir.file("tonew"));
+  std::filesystem::create_directory(dir.file("sub"));
+  const struct {
+    std::string output, other;
+    bool over;
+  } cases[] = {
+      {dir.file("a"), dir.file("a"), true},
+      {dir.file("a"), dir.path() + "/./sub/../a", true},
+      {dir.file("a"), dir.file("hard"), true},
+      {dir.file("soft"), dir.file("a"), true},
+      {dir.file("a"), dir.file("soft"), true},
+      {dir.file("a"), dir.file("b"), false},
+      {dir.file("new"), dir.path() + "/sub/../new", true},
+      {dir.file("new"), dir.file("newer"), false},
+      {dir.file("new"), dir.file("a"), false},
+      {dir.file("a"), dir.file("new"), false},
+      {"/dev/null", "/dev/null", false},
+  };
+  for (const auto &c : cases) {
+    struct stat x, y;
+    const bool same = stat(c.output.c_str(), &x) == 0 && stat(c.other.c_str(), &y) == 0 &&
+                      x.st_dev == y.st_dev && x.st_ino == y.st_ino && S_ISREG(x.st_mode);
+    EXPECT_EQ(writesover(c.output.c_str(), c.other.c_str()), c.over)
+        << c.output << " over " << c.other;
+    // the kernel's word, where both are there
+    if (std::filesystem::exists(c.output) && std::filesystem::exists(c.other)) {
+      EXPECT_EQ(c.over, same) << c.output << " over " << c.other;
+    }
+  }
+  // every output with every other at once, each path looked up once: the
+  // answers of the pairs one at a time; a path with itself is no pair
+  std::vector<const char *> paths;
+  for (const auto &c : cases) {
+    paths.push_back(c.output.c_str());
+    paths.push_back(c.other.c_str());
+  }
+  const std::vector<const char *> others(paths.rbegin(), paths.rend());
+  const int n = static_cast<int>(paths.size());
+  std::unique_ptr<bool[]> over(new bool[n * n]);
+  writesovereach(paths.data(), n, others.data(), n, over.get());
+  for (int i = 0; i < n; i++)
+    for (int j = 0; j < n; j++)
+      EXPECT_EQ(over[i * n + j], paths[i] != others[j] && writesover(paths[i], others[j]))
+          << paths[i] << " over " << others[j];
+}
+#endif
 
 }  // namespace

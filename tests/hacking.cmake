@@ -1,7 +1,8 @@
 # cmake -DROOT=<source folder> -P tests/hacking.cmake
 #
 # HACKING.md stays true: it names every source file under src/, tests/ and
-# fuzz/, puts every file of src/ in one of its layers, and no include in
+# fuzz/ and every file or folder under cmake/ and packaging/, puts every
+# file of src/ in one of its layers, and no include in
 # src/ points up a layer (or reaches a seam header of another module).
 cmake_minimum_required(VERSION 3.20)
 
@@ -13,7 +14,8 @@ set(problems "")
 file(GLOB sources RELATIVE ${ROOT}
   ${ROOT}/src/*
   ${ROOT}/tests/*.cpp ${ROOT}/tests/*.h ${ROOT}/tests/*.sh ${ROOT}/tests/*.cmake
-  ${ROOT}/fuzz/*.cpp ${ROOT}/fuzz/*.h ${ROOT}/fuzz/*.sh)
+  ${ROOT}/fuzz/*.cpp ${ROOT}/fuzz/*.h ${ROOT}/fuzz/*.sh
+  ${ROOT}/cmake/* ${ROOT}/packaging/*)
 foreach(file IN LISTS sources)
   string(FIND "${hacking}" "`${file}`" at)
   if(at EQUAL -1)

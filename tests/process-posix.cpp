@@ -1,5 +1,7 @@
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
+#include <map>
 #include <stdexcept>
 
 #include <pty.h>
@@ -26,8 +28,40 @@ std::string drain(int fd) {
   return out;
 }
 
+const unsigned nobody = 65534;
+
+namespace fs = std::filesystem;
+const fs::perms everyoneenters = fs::perms::owner_all | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec;
+
+// Runs as nobody take a copy of the program from a scratch folder that
+// everyone may enter: nobody cannot reach a build folder inside a private
+// one, such as a clone in root's home. The copies stay until the tests end.
+struct openfolder {
+  scopedtempdir dir;
+  openfolder() { fs::permissions(dir.path(), everyoneenters); }
+};
+
+const scopedtempdir &copies() {
+  static const openfolder folder;
+  return folder.dir;
+}
+
+std::string reachablecopy(const std::string &program) {
+  static std::map<std::string, std::string> made;
+  auto known = made.find(program);
+  if (known != made.end())
+    return known->second;
+  const std::string copy = copies().file(std::to_string(made.size()) + "-" +
+                                         fs::path(program).filename().string());
+  fs::copy_file(program, copy);
+  fs::permissions(copy, everyoneenters);
+  return made[program] = copy;
+}
+
 [[noreturn]] void execvkn(const std::string &dir, const std::vector<std::string> &args,
-                          const runoptions &options) {
+                          const runoptions &options, const std::string &program) {
   if (chdir(dir.c_str()) != 0)
     _exit(126);
   alarm(runtimelimit);
@@ -46,12 +80,12 @@ std::string drain(int fd) {
     setrlimit(RLIMIT_FSIZE, &limit);
   }
   // root is not held back by a folder that may not be written
-  if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+  if (options.unprivileged && geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0))
     _exit(126);
   std::vector<std::string> words(options.prefix);
   for (const char *const *word = emulator; *word != nullptr; word++)
     words.push_back(*word);
-  words.push_back(options.program);
+  words.push_back(program);
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char *> argv;
   for (std::string &word : words)
@@ -76,6 +110,9 @@ int reap(pid_t pid, long *maxrsskb) {
 
 startedrun startvkn(const std::string &dir, const std::vector<std::string> &args,
                     const runoptions &options) {
+  const std::string program = options.unprivileged && geteuid() == 0
+                                  ? reachablecopy(options.program)
+                                  : options.program;
   int fd;
   int errfd = -1;
   pid_t pid;
@@ -86,7 +123,7 @@ startedrun startvkn(const std::string &dir, const std::vector<std::string> &args
     struct winsize size = {25, 80, 0, 0};
     pid = forkpty(&fd, nullptr, &raw, &size);
     if (pid == 0)
-      execvkn(dir, args, options);
+      execvkn(dir, args, options, program);
   } else {
     int pipefd[2];
     int errpipe[2] = {-1, -1};
@@ -102,7 +139,7 @@ startedrun startvkn(const std::string &dir, const std::vector<std::string> &args
         close(errpipe[0]);
         close(errpipe[1]);
       }
-      execvkn(dir, args, options);
+      execvkn(dir, args, options, program);
     }
     close(pipefd[1]);
     fd = pipefd[0];
@@ -114,6 +151,23 @@ startedrun startvkn(const std::string &dir, const std::vector<std::string> &args
   if (pid < 0)
     throw std::runtime_error("fork failed");
   return {pid, fd, errfd};
+}
+
+std::string unprivilegedskip() {
+  if (geteuid() != 0)
+    return "";
+  // the kernel's own answer: can nobody enter the scratch folders?
+  const std::string folder = copies().path();
+  pid_t pid = fork();
+  if (pid == 0)
+    _exit(setgid(nobody) == 0 && setuid(nobody) == 0 && access(folder.c_str(), X_OK) == 0 ? 0 : 1);
+  int status = 1;
+  while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    return "";
+  return "nobody (uid 65534) cannot enter the scratch folder " + folder +
+         ": set TMPDIR to a folder every user may enter";
 }
 
 processrun finish(const startedrun &started) {

@@ -6,6 +6,7 @@
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "testutil.h"
@@ -140,6 +141,9 @@ TEST(Links, AFailingRunLeavesTheFileTheLinkLeadsToWhole) {
 // A link that leads nowhere, or into a folder that cannot be written, is
 // that file's report; link and folder stay as they were.
 TEST(Links, ALinkThatCannotBeFollowedIsReported) {
+  const std::string skip = unprivilegedskip();
+  if (!skip.empty())
+    GTEST_SKIP() << skip;
   struct {
     const char *what;
     const char *file;
@@ -239,6 +243,35 @@ TEST(Links, ALinkToADeviceIsWrittenInPlace) {
     EXPECT_EQ(fs::read_symlink(dir.file("QUOTE.ANS")).string(), c.device);
     EXPECT_EQ(dir.list(), kitfiles);
   }
+}
+
+// Run as root, as a cron line may: the board's screen stays the board's,
+// for the node that reads it through its group, and a set-id index gives
+// way to a plain file.
+TEST(Owners, ARunAsRootKeepsTheBoardsFilesAndMakesNoSetIdFile) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "gives files to other users, which takes root";
+  scopedtempdir dir;
+  copykit(dir);
+  ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+  const unsigned board = 65534;
+  for (const char *file : {"QUOTE.ANS", "QUOTES.IDX"})
+    ASSERT_EQ(chown(dir.file(file).c_str(), board, board), 0);
+  ASSERT_EQ(chmod(dir.file("QUOTE.ANS").c_str(), 0640), 0);
+  ASSERT_EQ(chmod(dir.file("QUOTES.IDX").c_str(), 06777), 0);
+  const std::string index = dir.read("QUOTES.IDX");
+  processrun run = runvkn(dir.path(), {});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(dir.read("QUOTES.IDX"), index);
+  struct stat screen, counts;
+  ASSERT_EQ(stat(dir.file("QUOTE.ANS").c_str(), &screen), 0);
+  ASSERT_EQ(stat(dir.file("QUOTES.IDX").c_str(), &counts), 0);
+  EXPECT_EQ(screen.st_uid, board);
+  EXPECT_EQ(screen.st_gid, board);
+  EXPECT_EQ(screen.st_mode & 07777, 0640u);
+  EXPECT_EQ(counts.st_uid, board);
+  EXPECT_EQ(counts.st_mode & 07777, 0777u);
+  EXPECT_EQ(dir.list(), kitfiles);
 }
 
 // A file-size limit of 0, as "ulimit -f 0" sets it, under the signal's

@@ -281,50 +281,63 @@ TEST(Robust, TwoRunsAtOnce) {
   }
 }
 
-#if !defined(_WIN32)
-// A run killed while it writes the screen leaves the previous one.
+#if defined(VKN_STRACE)
+// A run killed while it writes the screen leaves the previous one: strace
+// kills it at its second read of the header, with the new screen begun.
 TEST(Robust, KilledRunKeepsThePreviousScreen) {
   scopedtempdir dir;
   copykit(dir);
   ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
   std::string screen = dir.read("QUOTE.ANS");
   std::string index = dir.read("QUOTES.IDX");
-  std::remove(dir.file("HEADER.ANS").c_str());
-  ASSERT_EQ(mkfifo(dir.file("HEADER.ANS").c_str(), 0644), 0);
+  dir.write("HEADER.ANS", std::string(400000, 'h'));
 
-  startedrun run = startvkn(dir.path(), {});
-  // opens once the run has reached the header, with the new screen begun
-  int fifo = open(dir.file("HEADER.ANS").c_str(), O_WRONLY);
-  ASSERT_GE(fifo, 0);
-  std::string part(100000, 'h');
-  ASSERT_EQ(write(fifo, part.data(), part.size()), static_cast<ssize_t>(part.size()));
-  kill(run.pid, SIGKILL);
-  close(fifo);
-  processrun killed = finish(run);
+  runoptions options;
+  options.prefix = {VKN_STRACE, "-qq", "-o", "/dev/null", "-P", "HEADER.ANS", "-e", "trace=read",
+                    "-e", "inject=read:signal=SIGKILL:when=2"};
+  processrun killed = runvkn(dir.path(), {}, options);
   EXPECT_EQ(killed.status, 128 + SIGKILL);
   EXPECT_EQ(dir.read("QUOTE.ANS"), screen);
   EXPECT_NE(dir.read("QUOTES.IDX"), index);  // the rotation had moved on
+  bool begun = false;
+  for (const std::string &name : dir.list())
+    begun |= name.rfind("QUOTE.ANS.vkn-", 0) == 0;
+  EXPECT_TRUE(begun) << "killed before the new screen was begun";
 }
 #endif
 
 #if defined(_WIN32)
 // A node showing the screen to a caller holds it open without letting it
-// be replaced; the run waits until the node lets go.
+// be replaced; the run waits until the node lets go, and gives up when it
+// does not within the wait, its temporary file gone and the screen as it
+// was.
 TEST(Robust, ScreenHeldOpenByAnotherProcessIsReplacedOnceLetGo) {
-  scopedtempdir dir;
-  copykit(dir);
-  ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
-  std::string screen = dir.read("QUOTE.ANS");
-  HANDLE held = CreateFileA(dir.file("QUOTE.ANS").c_str(), GENERIC_READ, FILE_SHARE_READ,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  startedrun run = startvkn(dir.path(), {});
-  Sleep(1000);
-  CloseHandle(held);
-  processrun done = finish(run);
-  EXPECT_EQ(done.status, 0) << done.output;
-  EXPECT_NE(dir.read("QUOTE.ANS"), screen);
-  EXPECT_EQ(dir.list().size(), 6u);
+  struct {
+    DWORD held;  // milliseconds
+    int status;
+  } cases[] = {{1000, 0}, {7000, 1}};
+  for (const auto &c : cases) {
+    scopedtempdir dir;
+    copykit(dir);
+    ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+    const std::string screen = dir.read("QUOTE.ANS");
+    const std::vector<std::string> files = dir.list();
+    HANDLE held = CreateFileA(dir.file("QUOTE.ANS").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    startedrun run = startvkn(dir.path(), {});
+    Sleep(c.held);
+    CloseHandle(held);
+    processrun done = finish(run);
+    EXPECT_EQ(done.status, c.status) << done.output;
+    if (c.status == 0) {
+      EXPECT_NE(dir.read("QUOTE.ANS"), screen);
+    } else {
+      EXPECT_NE(done.output.find("Error writing output file"), std::string::npos) << done.output;
+      EXPECT_EQ(dir.read("QUOTE.ANS"), screen);
+    }
+    EXPECT_EQ(dir.list(), files) << c.held;
+  }
 }
 #endif
 

@@ -11,25 +11,13 @@
 #include "check.h"
 #include "fileio.h"
 #include "kit.h"
+#include "pctext.h"
+#include "randomkit.h"
 #include "testutil.h"
 #include "vknfcts.h"
 #include "vtscreen.h"
 
 namespace {
-
-// A text file as a text output gives it back: CR dropped and put back
-// before each LF, nothing from a Ctrl-Z on.
-std::string astext(const std::string &bytes) {
-  std::string out;
-  for (char c : bytes.substr(0, bytes.find('\x1a'))) {
-    if (c == '\r')
-      continue;
-    if (c == '\n')
-      out += '\r';
-    out += c;
-  }
-  return out;
-}
 
 // The terminal's word on one quote's screen: whether the screen scrolled
 // once the header was drawn, and whether a row the block clears held text.
@@ -76,86 +64,27 @@ verdict terminal(const std::string &screen, size_t header, size_t footer, int ro
   return v;
 }
 
-// Letters, spaces, block graphics, tabs that can carry a line to the last
-// column and backspaces that can take it back. A quote's line (screen
-// false) and a header's or a footer's share no character but the space,
-// and neither any with the title bar.
-std::string randomtext(std::mt19937 &random, int most, bool screen) {
-  static const char quoteletters[] = "abcdefghij   .,\t\b";
-  static const char screenletters[] = "KMPQSTUWXYZ   \xb0\xdb\xc4\xff\t\b";
-  const char *letters = screen ? screenletters : quoteletters;
-  const size_t kinds = screen ? sizeof screenletters - 1 : sizeof quoteletters - 1;
-  std::string text(random() % (most + 1), ' ');
-  const bool blank = random() % 6 == 0;
-  for (char &c : text)
-    c = blank ? ' ' : letters[random() % kinds];
-  return text;
-}
-
-// Lines 0 to 100 characters long, LF or CR LF ends, with or without one
-// at the end; now and then a clear-screen first, colours, a cursor move or
-// a Ctrl-Z with a record after it.
-std::string randomscreen(std::mt19937 &random, int mostlines) {
-  std::string text;
-  if (random() % 3 == 0)
-    text += random() % 2 ? "\x1b[2J" : "\x1b[0m\x1b[2J\x1b[1;1H";
-  const int lines = random() % (mostlines + 1);
-  const bool dos = random() % 2;
-  for (int i = 0; i < lines; i++) {
-    if (random() % 8 == 0)
-      text += "\x1b[1;3" + std::to_string(random() % 8) + ";4" + std::to_string(random() % 8) + "m";
-    if (random() % 12 == 0)
-      text += "\x1b[" + std::to_string(1 + random() % 30) + ";" + std::to_string(1 + random() % 80) + "H";
-    text += randomtext(random, 100, true);
-    if (i + 1 < lines || random() % 2)
-      text += dos ? "\r\n" : "\n";
-  }
-  if (random() % 10 == 0)
-    text += "\x1aSAUCE00 a record\r\nwith lines\r\n";
-  return text;
-}
-
 // Whole random kits; for each quote, vkn's own screen file fed to libvterm
 // decides whether the screen scrolls and whether the block clears header
-// text, and vkncheck's header and footer warnings say the same, quote by
-// quote.
+// text, and vkncheck's header and footer warnings on VT terminals say the
+// same, quote by quote; the checker's model under the VT rules leaves
+// libvterm's every cell.
 TEST(VTerm, CheckerRowWarningsMatchTheTerminal) {
   std::mt19937 random(16);
   const int kits = 400;
-  int screens = 0, scrolled = 0, wiped = 0, overdrawn = 0, mismatches = 0;
+  int screens = 0, scrolled = 0, wiped = 0, overdrawn = 0, mismatches = 0, cellmismatches = 0;
   std::filesystem::path here = std::filesystem::current_path();
   for (int k = 0; k < kits; k++) {
     scopedtempdir dir;
-    copykit(dir);
     const int rows = 5 + random() % 36;
-    setconfigline(dir, 13, std::to_string(rows));
-    setconfigline(dir, 11, random() % 2 ? "1" : "0");
-    // now and then the example kit's header, drawn as ANSI art is
-    const std::string header = k % 10 == 0 ? readfile(std::string(VKN_SOURCE_DIR) + "/example/HEADER.ANS")
-                                           : randomscreen(random, 30);
-    // now and then a footer that goes back up over the block
-    std::string footer = randomscreen(random, 6);
-    if (random() % 4 == 0)
-      footer = "\x1b[" + std::to_string(rows / 2 + random() % (rows / 2 + 1)) + ";" +
-               std::to_string(1 + random() % 40) + "H" + footer;
-    dir.write("HEADER.ANS", header);
-    dir.write("FOOTER.ANS", footer);
-    std::string quotes;
-    std::vector<long> starts;  // the line each quote begins on
-    long line = 1;
-    const int count = 1 + random() % 6;
-    for (int q = 0; q < count; q++) {
-      starts.push_back(line);
-      const int lines = 1 + random() % 20;
-      for (int i = 0; i < lines; i++, line++)
-        quotes += randomtext(random, 100, false) + "\n";
-      quotes += "%\n";
-      line++;
-    }
-    dir.write("QUOTES.TXT", quotes);
+    const randomkit kit = makerandomkit(random, dir, k, rows);
+    const std::string &header = kit.header, &footer = kit.footer;
+    const std::vector<long> &starts = kit.starts;
+    const int count = kit.count;
 
     std::filesystem::current_path(dir.path());
-    checkreport report = checkkit("VKN.CFG");
+    // every finding kept, not only the first of each kind
+    checkreport report = checkkit("VKN.CFG", 1L << 30);
     config cfg;
     textinput f;
     fieldfault fault;
@@ -165,9 +94,31 @@ TEST(VTerm, CheckerRowWarningsMatchTheTerminal) {
       ASSERT_EQ(capturerun([&] { makequote(cfg, static_cast<std::int16_t>(q)); }, &transcript), 0);
       const std::string screen = dir.read("QUOTE.ANS");
       verdict v = terminal(screen, astext(header).size(), astext(footer).size(), rows);
+      // and the model under the VT rules leaves libvterm's characters,
+      // colours and cursor
+      {
+        vtscreen vt(rows, 80);
+        vt.feedcp437(screen);
+        const shownscreen model = showscreen(screen, rows, vtrules);
+        bool same = vt.cursorrow() == model.cursorrow && vt.cursorcol() == model.cursorcolumn;
+        for (int r = 1; r <= rows && same; r++)
+          for (int c = 1; c <= 80 && same; c++) {
+            const screencell &cell = model.at(r, c);
+            const vtscreen::colors shown = vt.at(r, c);
+            same = vt.code(r, c) == cp437tounicode(cell.character) &&
+                   shown.fore == (cell.fore > 7 ? -1 : cell.fore) &&
+                   shown.back == (cell.back > 7 ? -1 : cell.back) && shown.bold == cell.bold;
+            if (!same && cellmismatches < 5)
+              ADD_FAILURE() << "kit " << k << ", quote " << q << ", cell " << r << ";" << c << ": libvterm " << vt.code(r, c) << " "
+                            << shown.fore << "/" << shown.back << (shown.bold ? " bold" : "")
+                            << ", the model " << int(cell.character) << " " << int(cell.fore)
+                            << "/" << int(cell.back) << (cell.bold ? " bold" : "");
+          }
+        cellmismatches += !same;
+      }
       bool headerwarning = false, footerwarning = false, overdrawnwarning = false;
       for (const finding &w : report.findings)
-        if (w.file == "QUOTES.TXT" && w.line == starts[q - 1]) {
+        if (w.file == "QUOTES.TXT" && w.line == starts[q - 1] && (w.terminals & vtfamily) != 0) {
           headerwarning = headerwarning || w.type == "header";
           footerwarning = footerwarning || w.type == "footer";
           overdrawnwarning = overdrawnwarning || w.type == "overdrawn";
@@ -190,6 +141,7 @@ TEST(VTerm, CheckerRowWarningsMatchTheTerminal) {
     std::filesystem::current_path(here);
   }
   EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(cellmismatches, 0);
   // both answers come often enough to tell
   EXPECT_GT(scrolled, screens / 10);
   EXPECT_LT(scrolled, screens - screens / 10);

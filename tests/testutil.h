@@ -79,6 +79,10 @@ struct startedrun {
   int errfd;  // -1 when standard error goes with output
 #endif
 };
+// Why runs as nobody cannot be made here, or "" when they can (always when
+// the tests do not run as root, as then nobody is not asked for). POSIX only.
+std::string unprivilegedskip();
+
 startedrun startvkn(const std::string &dir, const std::vector<std::string> &args,
                     const runoptions &options = runoptions());
 processrun finish(const startedrun &started);

@@ -6,6 +6,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "fileio.h"
 #include "testutil.h"
 
@@ -108,5 +112,43 @@ TEST(Turns, ALockHeldTooLongStopsTheRun) {
   EXPECT_EQ(done.status, 0) << done.output;
   EXPECT_NE(dir.read("QUOTES.IDX"), index);
 }
+
+#if defined(_WIN32)
+// While a node shows the screen to a caller, holding it open for reading
+// (and sharing it for reading and writing), the runs wait to replace it.
+// Two of them 1.5 s apart: neither takes the other's temporary file, done
+// and waiting for the rename, for a leftover, so both end well, the screen
+// is one of theirs and nothing is left beside it.
+TEST(Turns, TwoRunsWhileANodeShowsTheScreenBothEndWell) {
+  scopedtempdir dir, alone;
+  for (scopedtempdir *kit : {&dir, &alone}) {
+    copykit(*kit);
+    ASSERT_EQ(runvkn(kit->path(), {}).status, 0);
+  }
+  // the screens of the next two quotes
+  std::set<std::string> screens;
+  for (int run = 0; run < 2; run++) {
+    ASSERT_EQ(runvkn(alone.path(), {}).status, 0);
+    screens.insert(alone.read("QUOTE.ANS"));
+  }
+  const std::vector<std::string> files = dir.list();
+  HANDLE shown = CreateFileA(dir.file("QUOTE.ANS").c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(shown, INVALID_HANDLE_VALUE);
+  startedrun first = startvkn(dir.path(), {});
+  Sleep(1500);
+  startedrun second = startvkn(dir.path(), {});
+  Sleep(1500);
+  CloseHandle(shown);
+  for (startedrun *run : {&first, &second}) {
+    processrun done = finish(*run);
+    EXPECT_EQ(done.status, 0) << done.output;
+  }
+  EXPECT_EQ(screens.count(dir.read("QUOTE.ANS")), 1u);
+  EXPECT_EQ(dir.read("QUOTES.IDX"), alone.read("QUOTES.IDX"));
+  EXPECT_EQ(dir.list(), files);
+}
+#endif
 
 }  // namespace

@@ -1,0 +1,248 @@
+// The configuration's findings: its values as vkn reads them, the line
+// each stands on, and what a path it names means.
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "check-rooms.h"
+
+namespace fs = std::filesystem;
+
+namespace checkrooms {
+
+// The kinds of finding on the configuration, each with the words the
+// summary counts one and many by, and its mend. The quote scan adds a
+// separator that cuts the quotes otherwise than meant too, and the
+// outputs' room a value of the index read otherwise than written.
+const findingkind configrows[] = {
+    {"config", "line of the configuration stops every run",
+     "lines of the configuration stop every run",
+     "a configuration is 13 lines, each with its value first and ended by a line end, as in "
+     "the example kit's VKN.CFG"},
+    {"unread", "check could not be made", "checks could not be made",
+     "mend the configuration's error; vkncheck then checks the rest"},
+    {"value", "value is read otherwise than written", "values are read otherwise than written",
+     "write each number from -32768 to 32767, followed by a space or the line end"},
+    {"path", "path is longer than 80 bytes", "paths are longer than 80 bytes",
+     "name the file by a path of at most 80 bytes"},
+    {"separator", "separator cuts the quotes otherwise than meant",
+     "separators cut the quotes otherwise than meant",
+     "make the first byte of line 12 a byte that begins only separator lines, such as %"},
+    {"colour", "colour code is out of range", "colour codes are out of range",
+     "use 0 to 7 for a background, 0 to 15 for a text colour"},
+};
+const kindtable configkinds = {configrows, sizeof configrows / sizeof *configrows};
+
+namespace {
+
+// Taken from the current folder: not from a root, nor from a drive's root.
+bool relative(const char *path) {
+  return fs::path(path).is_relative() && path[0] != '/' && path[0] != '\\';
+}
+
+// The line each value of the configuration stands on, by its number: a
+// number or a path passes over lines of white space before it, and a
+// separator taken from an empty line takes the next line with it.
+void valuelines(const std::vector<std::string> &lines, long (&at)[configfields + 1]) {
+  // the empty text after a final line end is no line
+  const std::size_t real = lines.size() - (lines.size() > 1 && lines.back().empty() ? 1 : 0);
+  std::size_t next = 0;
+  for (int field = 1; field <= configfields; field++) {
+    if (field != 12)
+      while (next + 1 < lines.size() && lines[next].find_first_not_of(" \t\v\f") == std::string::npos)
+        next++;
+    at[field] = static_cast<long>(std::min(next + 1, real));
+    next += field == 12 && next < lines.size() && lines[next].empty() ? 2 : 1;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> rawlines(const std::string &path) {
+  std::vector<std::string> lines;
+  // a reader's buffer beside the one readconfig reads with
+  auto in = std::make_unique<textinput>();
+  if (!in->open(path.c_str()))
+    return lines;
+  std::string line;
+  for (int c; (c = in->getbyte()) >= 0;) {
+    if (c == LF) {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  if (in->failed())
+    return {};
+  lines.push_back(line);
+  return lines;
+}
+
+std::string pastbits(const std::string &raw, long value) {
+  const std::size_t at = std::min(raw.find_first_not_of(" \t\v\f"), raw.size());
+  const std::size_t from = at < raw.size() && (raw[at] == '-' || raw[at] == '+') ? at + 1 : at;
+  const std::size_t end = std::min(raw.find_first_not_of("0123456789", from), raw.size());
+  // leading zeros add nothing
+  const std::size_t digits = end - std::min(raw.find_first_not_of('0', from), end);
+  if (end > from && (digits > 5 || std::stol(raw.substr(at, end - at)) != value))
+    return raw.substr(at, end - at);
+  return "";
+}
+
+bool checker::readconfiguration() {
+  const std::string &path = report.config;
+  textinput f;
+  if (!f.open(path.c_str())) {
+    std::error_code ignored;
+    add(path, 0, finding::error, "config",
+        std::string(f.missing() ? "no such file"
+                    : fs::is_directory(path, ignored) ? "is a folder, not a file"
+                                                      : "cannot be opened (" + systemreason() + ")") +
+            ": vkn stops with \"Config file not found !\"");
+    return false;
+  }
+  configlines = rawlines(path);
+  valuelines(configlines, valueline);
+  fieldfault fault;
+  if (!readconfig(f, &cfg, &fault, &look)) {
+    const int n = fault.line;
+    const std::string stop = "vkn stops with " + quoted(fault.message("config"));
+    const bool bom = n == 1 && !configlines.empty() && configlines[0].rfind("\xef\xbb\xbf", 0) == 0;
+    std::string text;
+    if (f.failed())
+      text = "read error: " + stop;
+    else if (bom)
+      text = "the file begins with a UTF-8 byte-order mark, which " + stop +
+             ": save the file without one (as ANSI or ASCII text)";
+    else if (n == 13 && cfg.separator == LF)
+      text = "the line of the separator is empty, so vkn takes its line end for the separator "
+             "and passes over the line after it, and " + stop +
+             ": put the separator at the start of this line";
+    else if (fault.noline && n == 13)
+      text = "the last line has no line end, and " + stop +
+             ": end it with a line end (Enter after the value) and save";
+    else if (fault.noline)
+      text = "the file ends after line " + std::to_string(valueline[n]) + ", without a line end, and " +
+             stop + ": a configuration has 13 lines, each ended by a line end";
+    else if (f.peekbyte() < 0)
+      text = "the file ends before line " + std::to_string(n) + ", and " + stop +
+             ": a configuration has 13 lines, each ended by a line end";
+    else
+      text = std::string(n == 12 ? "no separator" : n >= 5 && n <= 9 ? "no path" : "no number") +
+             " on this line, and " + stop;
+    add(path, n == 13 && cfg.separator == LF ? 12 : n, finding::error, "config", text);
+    checkcolors(n - 1);
+    add(path, n, finding::note, "unread",
+        "vkn reads no further, so these checks could not be made: " +
+            std::string(n < 13 ? "the lines after this one, " : "") +
+            "the quote file, the index, the header, the footer, the screen file and how each "
+            "quote fits the screen");
+    return false;
+  }
+  checkvalues(look);
+  if (cfg.separator == LF)
+    add(path, 12, finding::warning, "separator",
+        "the line is empty, so vkn takes its line end, LF, for the separator (quotes end at "
+        "empty lines) and line 13's value from the line after it: put the separator at the "
+        "start of this line");
+  return true;
+}
+
+void checker::checkvalues(const configlook &look) {
+  const std::string &path = report.config;
+  const std::int16_t values[] = {cfg.titleback, cfg.titlefore, cfg.quoteback, cfg.quotefore,
+                                 0, 0, 0, 0, 0, cfg.randomquotes, cfg.centerquotes, 0, cfg.screen};
+  for (int line : {1, 2, 3, 4, 10, 11, 13}) {
+    // the number as written, on the line the value is on
+    const std::string written = pastbits(configlines[valueline[line] - 1], values[line - 1]);
+    if (!written.empty())
+      add(path, line, finding::warning, "value",
+          "the value " + written + " is outside -32768 to 32767: vkn keeps its "
+          "low 16 bits and reads " + std::to_string(values[line - 1]));
+    const int next = look.after[line - 1];
+    if (next < 0 || next == ' ' || (next >= 9 && next <= 13))
+      continue;
+    add(path, line, finding::warning, "value",
+        "the value runs on into " + bytename(next) + " with no space between: vkn reads " +
+            std::to_string(values[line - 1]) + " and passes over the rest of the line");
+  }
+  const char *paths[] = {cfg.quotepath, cfg.indexpath, cfg.headerpath, cfg.footerpath,
+                         cfg.outputpath};
+  for (int i = 0; i < 5; i++)
+    if (look.cut[i])
+      add(path, 5 + i, finding::error, "path",
+          "path longer than " + std::to_string(wordwidth) + " bytes: vkn uses its first " +
+              std::to_string(wordwidth) + ", " + quoted(paths[i]) +
+              ", another file than the one named");
+}
+
+void checker::checkcolors(int lines) {
+  struct {
+    std::int16_t value;
+    int line;
+    int most;
+    const char *what;
+    const char *report;
+  } colors[] = {
+      {cfg.titleback, 1, 7, "title bar background", "Invalid background color code"},
+      {cfg.titlefore, 2, 15, "title bar text colour", "Invalid foreground color code"},
+      {cfg.quoteback, 3, 7, "quote background", "Invalid background color code"},
+      {cfg.quotefore, 4, 15, "quote text colour", "Invalid foreground color code"},
+  };
+  for (const auto &c : colors)
+    if (c.line <= lines && (c.value < 0 || c.value > c.most))
+      add(report.config, c.line, finding::error, "colour",
+          std::string(c.what) + " " + std::to_string(c.value) + " is not from 0 to " +
+              std::to_string(c.most) + ": every run stops with " + quoted(c.report) +
+              " after moving the index on");
+}
+
+// The word after the path on configuration line line when it reads as the
+// rest of the path the sysop meant, not as a description; empty otherwise.
+std::string checker::spacedword(const char *path, int line) {
+  const int next = look.after[line - 1];
+  if (next != ' ' && next != '\t')
+    return "";
+  const std::string &raw = configlines[valueline[line] - 1];
+  std::size_t at = raw.find(path);
+  std::size_t rest = at == std::string::npos ? at : raw.find_first_not_of(" \t", at + std::strlen(path));
+  if (rest == std::string::npos)
+    return "";
+  const std::string word = raw.substr(rest, raw.find_first_of(" \t", rest) - rest);
+  // a word of a description, or the rest of a file's name
+  std::error_code ignored;
+  if (word.find_first_of("./\\") != std::string::npos ||
+      fs::exists(std::string(path) + raw[at + std::strlen(path)] + word, ignored))
+    return word;
+  return "";
+}
+
+// Why a file that configuration line line names cannot be opened, and what
+// may mend it.
+std::string checker::missing(const char *path, int line, const char *which) {
+  std::error_code ignored;
+  std::string text = std::string(which) + " file " + quoted(path);
+  if (fs::is_directory(path, ignored))
+    return text + " is a folder, not a file";
+  const bool there = fs::exists(path, ignored);
+  if (there)
+    text += " cannot be opened (" + systemreason() + ")";
+  else
+    text += " not found";
+  const std::string word = spacedword(path, line);
+  if (!word.empty())
+    text += ": a path ends at its first space, so vkn opens " + quoted(path) + " and takes " +
+            quoted(word) + " for a description";
+  // where the file was looked for, when it was not there
+  if (!there && relative(path)) {
+    std::error_code ec;
+    text += " (paths are taken from the current folder, " + fs::current_path(ec).string() + ")";
+  }
+  return text;
+}
+
+}  // namespace checkrooms

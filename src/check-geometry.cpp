@@ -1,0 +1,490 @@
+// The screen geometry: the header and the footer as vkn copies them, and
+// each quote's block between them on a terminal of the configured height.
+
+#include <algorithm>
+#include <cstring>
+
+#include "check-rooms.h"
+
+namespace checkrooms {
+
+// The kinds of finding on the header, the footer and each block on the
+// screen, each with the words the summary counts one and many by, and
+// its mend. A command's output goes to a new file, as the quote scan's do.
+const findingkind geometryrows[] = {
+    {"bom", "file begins with a byte-order mark", "files begin with a byte-order mark",
+     "tail -c +4 {file} > {file}.new drops it"},
+    {"screen", "screen height fits no block", "screen heights fit no block",
+     "give line 13 the rows of the callers' screens: 25 on most"},
+    {"header", "screen loses text of the header", "screens lose text of the header",
+     "keep the header's text above each block's title bar, as each finding says: end the "
+     "header higher where its title bar is on row 3 or below, or else give the quote fewer "
+     "lines, or line 13 more rows"},
+    {"height", "quote's block is taller than the screen", "quotes' blocks are taller than the screen",
+     "split each into shorter quotes, or give line 13 the rows of the callers' screens"},
+    {"overdrawn", "quote's text is cleared by the footer", "quotes' text is cleared by the footer",
+     "take the clears and the cursor moves out of the footer, or move them below the blocks"},
+    {"unheaded", "screen's footer clears text of the header",
+     "screens' footers clear text of the header",
+     "take the clears and the cursor moves out of the footer, or keep it below the header"},
+    {"footer", "screen scrolls", "screens scroll",
+     "make the header or the footer shorter, or end the footer without a line end"},
+    {"edge", "line fills column 80 and ends, which leaves a blank row",
+     "lines fill column 80 and end, which leaves blank rows",
+     "make each such line of {file} 79 columns, or drop its line end"},
+    {"lastcolumn", "line reaches column 80 on the last row, which scrolls",
+     "lines reach column 80 on the last row, which scrolls",
+     "make each such line of {file} 79 columns"},
+    {"tabwrap", "tab at column 73 or past it goes to the next row",
+     "tabs at column 73 or past it go to the next row",
+     "use spaces in the place of each such tab of {file}, or end its line before column 73"},
+    {"home", "ESC[2J is not followed by ESC[H", "ESC[2Js are not followed by ESC[H",
+     "put ESC[H after the ESC[2J in {file}"},
+};
+const kindtable geometrykinds = {geometryrows, sizeof geometryrows / sizeof *geometryrows};
+
+namespace {
+
+void append(void *bytes, const char *data, std::size_t size) {
+  static_cast<std::string *>(bytes)->append(data, size);
+}
+
+// "row 4", "rows 4 to 6", "rows 2, 5 and 9"
+std::string rowlist(const std::vector<long> &rows) {
+  if (rows.size() == 1)
+    return "row " + std::to_string(rows[0]);
+  bool run = true;
+  for (std::size_t i = 1; i < rows.size(); i++)
+    run = run && rows[i] == rows[i - 1] + 1;
+  if (run)
+    return "rows " + std::to_string(rows.front()) + " to " + std::to_string(rows.back());
+  std::string text = "rows ";
+  for (std::size_t i = 0; i < rows.size(); i++)
+    text += std::to_string(rows[i]) +
+            (i + 2 < rows.size() ? ", " : i + 2 == rows.size() ? " and " : "");
+  return text;
+}
+
+// The families' rules and names, in the order of the checker's models.
+const terminalrules *const familyrules[2] = {&bbsrules, &vtrules};
+const char *const familynames[2] = {"BBS terminals (ANSI.SYS, SyncTERM)",
+                                    "VT terminals (xterm, PuTTY)"};
+
+// A block that meets nothing on the screen: no finding of its own.
+bool quiet(const blockfit &fit) {
+  return !fit.overdraws && fit.wiped.empty() && fit.unheaded.empty() && fit.scrolls == 0;
+}
+
+// The line of a text that its byte at holds, from 1.
+long lineat(const std::string &text, std::size_t at) {
+  return 1 + static_cast<long>(std::count(text.begin(), text.begin() + at, '\n'));
+}
+
+}  // namespace
+
+bool checker::readscreen(const char *path, int line, const char *which, std::string *bytes) {
+  textinput f;
+  const std::string stops = std::string("every run stops with ") +
+                            quoted(std::string("Error opening ") + which + " file") +
+                            " after moving the index on";
+  if (!f.open(path)) {
+    add(report.config, line, finding::error, "open", missing(path, line, which) + ": " + stops);
+    return false;
+  }
+  // the bytes vkn writes of it, by the very copy vkn makes
+  output().open(append, bytes);
+  copytext(f, output());
+  if (f.failed()) {
+    add(report.config, line, finding::error, "read",
+        std::string(which) + " file " + quoted(path) + ": read error: every run stops with " +
+            quoted(std::string("Error reading ") + which + " file"));
+    return false;
+  }
+  if (!output().close())
+    return false;
+  long at = 1;
+  std::size_t counted = 0;
+  for (const trap &t : findtraps(bytes->data(), bytes->size())) {
+    at += std::count(bytes->begin() + counted, bytes->begin() + t.at, '\n');
+    counted = t.at;
+    add(path, at, finding::error, "trap",
+        std::string("the ") + which + " holds " + trapwords(bytes->data(), t) + ": remove it");
+  }
+  if (bytes->rfind("\xef\xbb\xbf", 0) == 0)
+    add(path, 1, finding::warning, "bom",
+        "the file begins with a UTF-8 byte-order mark, which callers see as \"\xe2\x88\xa9\xe2\x95"
+        "\x97\xe2\x94\x90\": save the file without one");
+  return true;
+}
+
+// The header and the footer as vkn copies them, and the screen once the
+// header is drawn on each family of terminal, where the rows can be
+// measured.
+void checker::checkheader() {
+  const bool haveheader = readscreen(cfg.headerpath, 7, "header", &header);
+  const bool havefooter = readscreen(cfg.footerpath, 8, "footer", &footer);
+  if (cfg.screen < smallestblock) {
+    screentoosmall();
+    return;
+  }
+  if (!haveheader || !havefooter)
+    return;
+  std::string scrolled[2];
+  for (int family = 0; family < 2; family++) {
+    afterheader[family] = std::make_unique<screenmodel>(cfg.screen, *familyrules[family]);
+    screenmodel &screen = *afterheader[family];
+    screen.feed(header);
+    // a line that reaches column 80 of the last row has its finding at
+    // that line (checkedges), not this one as well
+    const long scrolls = screen.scrolls - static_cast<long>(screen.lastcolumn.size());
+    if (scrolls > 0)
+      scrolled[family] = "the header runs past the last row " + std::to_string(cfg.screen) +
+                         ": the screen scrolls up " + plural(scrolls, "row", "rows") +
+                         " before the quote is drawn";
+  }
+  // counted with the screens that scroll, and mended as they are
+  addfamilies(report.config, 7, "footer", scrolled);
+  const screenmodel &bbs = *afterheader[0];
+  checkedges(cfg.headerpath, header, 0, bbs.blankrows, bbs.lastcolumn, bbs.tabwraps);
+  const std::vector<std::size_t> &unhomed = afterheader[1]->unhomed;
+  if (!unhomed.empty())
+    add(cfg.headerpath, lineat(header, unhomed[0]), finding::warning, "home",
+        "ESC[2J clears the screen, but on " + std::string(familynames[1]) +
+            " leaves the cursor where it was: the header starts on the row the caller's "
+            "cursor is on, not on the top row; put ESC[H after the ESC[2J",
+        vtfamily);
+  // the quotes' lines are kept for a closer look only where the footer
+  // meets the rows of a block
+  for (int lines = 0; lines <= quotelines && !keeptext; lines++)
+    for (int family = 0; family < 2; family++) {
+      const blockfit *fit = measure(family, lines, titlerow(cfg.screen, lines), std::string());
+      keeptext = keeptext || (fit != nullptr && fit->overdraws);
+    }
+}
+
+// The lines of a header or a footer (its bytes from the model's byte from
+// on) that leave a blank row on ANSI-BBS terminals, or scroll there, by
+// reaching column 80, and those whose tab there goes on to the next row.
+void checker::checkedges(const char *path, const std::string &bytes, std::size_t from,
+                         const std::vector<std::size_t> &blankrows,
+                         const std::vector<std::size_t> &lastcolumn,
+                         const std::vector<std::size_t> &tabwraps) {
+  const bool isfooter = &bytes == &footer;
+  std::set<long> scrolls;
+  for (std::size_t at : lastcolumn) {
+    if (at < from || at - from >= bytes.size())
+      continue;
+    const long line = lineat(bytes, at - from);
+    scrolls.insert(line);
+    if (isfooter && !footeredges[1].insert(line).second)
+      continue;
+    add(path, line, finding::warning, "lastcolumn",
+        "the line reaches column 80 on the last row, " + std::to_string(cfg.screen) + ": on " +
+            familynames[0] +
+            " the cursor goes on to the next row at once, which scrolls the screen up a "
+            "row; make the line 79 columns",
+        bbsfamily);
+  }
+  for (std::size_t at : blankrows) {
+    if (at < from || at - from >= bytes.size())
+      continue;
+    const long line = lineat(bytes, at - from);
+    if (scrolls.count(line) != 0 || (isfooter && !footeredges[0].insert(line).second))
+      continue;
+    add(path, line, finding::warning, "edge",
+        "the line fills column 80 and then ends: on " + std::string(familynames[0]) +
+            " the cursor goes on to the next row as soon as column 80 is filled, so the line "
+            "end leaves a blank row, and everything below it moves down a row; drop the line "
+            "end, or make the line 79 columns",
+        bbsfamily);
+  }
+  for (std::size_t at : tabwraps) {
+    if (at < from || at - from >= bytes.size())
+      continue;
+    const long line = lineat(bytes, at - from);
+    if (isfooter && !footeredges[2].insert(line).second)
+      continue;
+    add(path, line, finding::warning, "tabwrap",
+        "a tab at column 73 or past it: on " + std::string(familynames[0]) +
+            " it finds no tab stop left and takes the cursor to column 1 of the next row, so "
+            "everything below it moves down a row (" + familynames[1] +
+            " take it to column 80); use spaces, or end the line before column 73",
+        bbsfamily);
+  }
+}
+
+void checker::addfamilies(const std::string &file, long line, const char *type,
+                          const std::string (&text)[2]) {
+  if (text[0].empty() && text[1].empty())
+    return;
+  std::string said;
+  unsigned terminals = bbsfamily | vtfamily;
+  if (text[0] == text[1]) {
+    said = "on both BBS and VT terminals, " + text[0];
+  } else if (text[1].empty()) {
+    said = "on " + std::string(familynames[0]) + ", " + text[0];
+    terminals = bbsfamily;
+  } else if (text[0].empty()) {
+    said = "on " + std::string(familynames[1]) + ", " + text[1];
+    terminals = vtfamily;
+  } else {
+    said = "on " + std::string(familynames[0]) + ", " + text[0] + "; on " + familynames[1] +
+           ", " + text[1];
+  }
+  add(file, line, finding::warning, type, said, terminals);
+}
+
+// A screen height that leaves no room for any block: every screen is wrong.
+void checker::screentoosmall() {
+  // the fewest lines of a quote whose title bar vkn puts below row 1
+  int below = -1;
+  for (int lines = quotelines; lines >= 0; lines--)
+    if (titlerow(cfg.screen, lines) < 0)
+      below = lines;
+  std::string text = "a screen height of " + plural(cfg.screen, "row", "rows") +
+                     " leaves no room for a block, which takes " +
+                     std::to_string(smallestblock) +
+                     " rows for a quote of one line (its title bar, a blank row, the line and the "
+                     "row under it)";
+  if (below >= 0)
+    text += ": for " + (below == 0   ? std::string("every quote")
+                        : below == 1 ? std::string("every quote of a line or more")
+                                     : "a quote of " + std::to_string(below) + " lines or more") +
+            ", vkn writes the title bar's row as a number below 0, such as ESC[" +
+            std::to_string(titlerow(cfg.screen, std::max(below, 1))) + ";0H" +
+            ", which is no cursor position: terminals draw the block where the cursor stands, "
+            "and some show a part of the sequence as text (DOSBox's ANSI console shows \"" +
+            std::to_string(-titlerow(cfg.screen, std::max(below, 1))) + ";0H\")";
+  else
+    text += ": every block runs past the last row, and the screen scrolls";
+  add(report.config, 13, finding::error, "screen", text);
+}
+
+// The screen of a quote of lines lines as a terminal of the family shows
+// it after the header, from the cache where its shape was measured before.
+const blockfit *checker::measure(int family, int lines, long title, const std::string &key) {
+  if (scan.moving.empty()) {
+    if (!plainknown[family][lines]) {
+      if (!fitblock(family, lines, title, &plainfits[family][lines]))
+        return nullptr;
+      plainknown[family][lines] = true;
+    }
+    return &plainfits[family][lines];
+  }
+  auto found = ownfits[family].find(key);
+  if (found != ownfits[family].end())
+    return &found->second;
+  blockfit fit;
+  if (!fitblock(family, lines, title, &fit))
+    return nullptr;
+  // a cache of the quotes seen last, not of every quote of a large file
+  if (ownfits[family].size() >= 512)
+    ownfits[family].clear();
+  return &(ownfits[family][key] = std::move(fit));
+}
+
+// The screen of a quote of lines lines, built with vkn's own writer, as a
+// terminal of the family and of the configured height shows it after the
+// header.
+bool checker::fitblock(int family, int lines, long title, blockfit *fit) {
+  // a plain line takes a row as any other plain line does
+  char buffer[quotelines + 1][slotsize];
+  for (int i = 0; i < lines; i++)
+    std::strcpy(buffer[i], "x\n");
+  for (const auto &m : scan.moving) {
+    std::memcpy(buffer[m.first], m.second.data(), m.second.size());
+    buffer[m.first][m.second.size()] = 0;
+  }
+  std::string block;
+  if (!writescreen(buffer, lines, &block))
+    return false;
+  screenmodel screen = *afterheader[family];
+  screen.scrolls = 0;
+  screen.watching = true;
+  // the line end vkn writes first, then the block
+  const std::size_t lineend = std::min<std::size_t>(2, block.size());
+  screen.feed(block.data(), lineend);
+  fit->afterheader = screen.scrolls > 0;
+  const long first = screen.scrolls;
+  screen.feed(block.data() + lineend, block.size() - lineend);
+  fit->byblock = screen.scrolls > first;
+  fit->wiped = screen.erased;
+  screen.watching = false;
+  fit->footerrow = screen.row();
+  const long byblock = screen.scrolls;
+  // the header's text left: the block's own prints hold none
+  screenmodel headerleft = screen;
+  headerleft.mark(1, cfg.screen, false);
+  headerleft.feed(footer);
+  fit->unheaded = headerleft.overdrawn;
+  // any cell of the block's rows: where the footer meets none, it hides
+  // none of the block's text, whatever the lines hold
+  screen.mark(std::max(title, 1L) - (byblock - first), fit->footerrow - 1, true);
+  const std::size_t footerat = screen.fed;
+  screen.feed(footer);
+  if (family == 0)
+    checkedges(cfg.footerpath, footer, footerat, screen.blankrows, screen.lastcolumn,
+               screen.tabwraps);
+  // a footer line that reaches column 80 of the last row has its finding
+  // at that line (checkedges), not at every quote as well
+  const long edges = std::count_if(screen.lastcolumn.begin(), screen.lastcolumn.end(),
+                                   [&](std::size_t at) { return at >= footerat; });
+  fit->byfooter = screen.scrolls - edges > byblock;
+  fit->overdraws = !screen.overdrawn.empty();
+  fit->scrolls = screen.scrolls - edges;
+  return true;
+}
+
+// The block of lines lines as vkn writes it, into bytes.
+bool checker::writescreen(char (*buffer)[slotsize], int lines, std::string *block) {
+  // the colours move nothing; those out of range are reported already
+  config colours = cfg;
+  colours.titlefore = colours.titleback = colours.quotefore = colours.quoteback = 0;
+  output().open(append, block);
+  writeblock(output(), colours, buffer, lines);
+  return output().close();
+}
+
+// The rows, as the block drew them, where the footer prints over or erases
+// the text of the quote just read.
+std::vector<long> checker::overdrawn(int family, int lines, long title) {
+  char buffer[quotelines + 1][slotsize];
+  std::memcpy(buffer, scan.text, sizeof scan.text);
+  // a line passed over unkept (its block alone met the footer, by the
+  // quote's own cursor moves) is taken as wide as a line is shown
+  for (int i = 0; i < lines; i++)
+    if (!scan.kept[i]) {
+      std::memset(buffer[i], 'x', shownwidth);
+      std::strcpy(buffer[i] + shownwidth, "\n");
+    }
+  for (const auto &m : scan.moving) {
+    std::memcpy(buffer[m.first], m.second.data(), m.second.size());
+    buffer[m.first][m.second.size()] = 0;
+  }
+  std::string block;
+  if (!writescreen(buffer, lines, &block))
+    return {};
+  screenmodel screen = *afterheader[family];
+  screen.scrolls = 0;
+  const std::size_t lineend = std::min<std::size_t>(2, block.size());
+  screen.feed(block.data(), lineend);
+  const long first = screen.scrolls;
+  screen.feed(block.data() + lineend, block.size() - lineend);
+  screen.mark(std::max(title, 1L) - (screen.scrolls - first), screen.row() - 1, false);
+  screen.feed(footer);
+  return screen.overdrawn;
+}
+
+// The quote of lines lines that begins at line: its block on the screen.
+void checker::checkblock(long line, int lines) {
+  // no block fits: the configuration's error says so, once
+  if (cfg.screen < smallestblock)
+    return;
+  const long l = titlerow(cfg.screen, lines);
+  if (l < 1)
+    add(cfg.quotepath, line, finding::warning, "height",
+        "its block of " + plural(lines + 3, "row", "rows") + " does not fit the configured " +
+            std::to_string(cfg.screen) + " rows: its title bar would go on row " +
+            std::to_string(l) + "; it needs a screen height of at least " +
+            std::to_string(lines + 3) +
+            (l < 0 ? "; vkn writes ESC[" + std::to_string(l) + ";0H for its title bar, which is no "
+                     "cursor position, so terminals draw the block where the cursor stands"
+                   : ""));
+  if (afterheader[0] == nullptr || (scan.moving.empty() && plainquiet[lines]))
+    return;
+  // the shape of a quote whose lines move the cursor, once for both families
+  std::string key;
+  if (!scan.moving.empty()) {
+    key = std::to_string(lines);
+    for (const auto &m : scan.moving)
+      key += "\n" + std::to_string(m.first) + ":" + std::to_string(m.second.size()) + ":" + m.second;
+  }
+  const blockfit *fits[2];
+  for (int family = 0; family < 2; family++) {
+    fits[family] = measure(family, lines, l, key);
+    if (fits[family] == nullptr)
+      return;
+  }
+  // nearly every block of a collection: nothing to say on either family
+  if (quiet(*fits[0]) && quiet(*fits[1])) {
+    plainquiet[lines] = scan.moving.empty();
+    return;
+  }
+  std::string overdrawing[2], wiping[2], unheading[2], scrolling[2];
+  for (int family = 0; family < 2; family++) {
+    const blockfit *fit = fits[family];
+    const std::vector<long> hidden =
+        fit->overdraws ? overdrawn(family, lines, l) : std::vector<long>();
+    if (!hidden.empty())
+      overdrawing[family] = "the footer " + quoted(cfg.footerpath) + " (" + report.config + ":" +
+                            std::to_string(valueline[8]) +
+                            ") clears or writes over the text its block shows on " +
+                            rowlist(hidden) + ", so callers do not see it there";
+    if (!fit->wiped.empty())
+      wiping[family] = "its block, from row " + std::to_string(std::max(l, 1L)) +
+                       ", clears the header's text on " + rowlist(fit->wiped) +
+                       keepheader(family, lines, l, fit->wiped);
+    if (!fit->unheaded.empty())
+      unheading[family] = "the footer " + quoted(cfg.footerpath) + " (" + report.config + ":" +
+                          std::to_string(valueline[8]) +
+                          ") clears or writes over the header's text on " +
+                          rowlist(fit->unheaded);
+    if (fit->scrolls > 0)
+      scrolling[family] = scrolltext(*fit);
+  }
+  const std::string quotes = cfg.quotepath;
+  addfamilies(quotes, line, "overdrawn", overdrawing);
+  addfamilies(quotes, line, "header", wiping);
+  addfamilies(quotes, line, "unheaded", unheading);
+  addfamilies(quotes, line, "footer", scrolling);
+}
+
+// What keeps the header's text clear of a block of lines lines whose title
+// bar is on row title, where the block's own rows cleared it (rows wiped):
+// the header ended above the title bar, fewer lines, or a taller screen.
+std::string checker::keepheader(int family, int lines, long title,
+                                const std::vector<long> &wiped) {
+  if (wiped.front() < title)
+    return "";  // the quote's own sequences cleared rows above its block
+  const long lowest = std::max(afterheader[family]->lowesttext(), wiped.back());
+  std::vector<std::string> ways;
+  // the header's text on row 1 alone, at the least, and the title bar below it
+  if (title > 2)
+    ways.push_back("end the header's text above row " + std::to_string(title));
+  int fewer = 0;
+  for (int n = lines - 1; n >= 1 && fewer == 0; n--)
+    if (titlerow(cfg.screen, n) > lowest)
+      fewer = n;
+  if (fewer > 0)
+    ways.push_back("give the quote at most " + plural(fewer, "line", "lines"));
+  const long taller = 2 * lowest + lines + 3;
+  if (taller <= 32767)
+    ways.push_back("give line 13 at least " + std::to_string(taller) +
+                   " rows, where the callers' screens have them");
+  std::string text;
+  for (std::size_t i = 0; i < ways.size(); i++)
+    text += (i == 0 ? ": " : i + 1 == ways.size() ? ", or " : ", ") + ways[i];
+  return text;
+}
+
+// Why a block's screen scrolls, and by how much.
+std::string checker::scrolltext(const blockfit &fit) {
+  const std::string lost = "the screen scrolls up " + plural(fit.scrolls, "row", "rows") +
+                           " and loses its top " +
+                           (fit.scrolls == 1 ? std::string("row")
+                                             : plural(fit.scrolls, "row", "rows"));
+  const std::string last = std::to_string(cfg.screen);
+  std::string why;
+  if (fit.afterheader)
+    why = "the header ends on the last row " + last +
+          ", so the line end vkn writes after it scrolls the screen";
+  if (fit.byblock || fit.byfooter)
+    why += (why.empty() ? "" : ", and ") +
+           (fit.byblock ? "its block runs past the last row " + last +
+                              (fit.byfooter ? ", and the footer after it" : "")
+                        : "the footer, from row " + std::to_string(fit.footerrow) +
+                              ", runs past the last row " + last);
+  return why + ": " + lost;
+}
+
+}  // namespace checkrooms

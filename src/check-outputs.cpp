@@ -1,0 +1,377 @@
+// The findings on the files vkn writes: the screen file and the index, where
+// they go and what stands in them.
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "check-rooms.h"
+
+namespace fs = std::filesystem;
+
+namespace checkrooms {
+
+// The kinds of finding on the screen file and the index, each with the
+// words the summary counts one and many by, and its mend. The index's
+// count is against the quotes the quote scan counts, which it notes
+// under the same kind.
+const findingkind outputrows[] = {
+    {"space", "output's path holds a space", "outputs' paths hold a space",
+     "name the file by a path without spaces"},
+    {"folder", "output cannot be made where it is named",
+     "outputs cannot be made where they are named",
+     "name a file in a folder that exists and that the user vkn runs as can write"},
+    {"clash", "output is another file of the kit", "outputs are other files of the kit",
+     "give the index and the screen file names of their own, apart from every other file of "
+     "the kit"},
+    {"stream", "output is no regular file, but written in place",
+     "outputs are no regular files, but written in place",
+     "name a regular file for the screen file and the index"},
+    {"hardlink", "output has other names (hard links)", "outputs have other names (hard links)",
+     "make the other names symbolic links to the output instead"},
+    {"link", "output is a link that leads to no file", "outputs are links that lead to no file",
+     "make each link lead to a file, or put a file in its place"},
+    {"index", "index cannot be read", "indexes cannot be read",
+     "vkncheck --recount writes the index anew from the quote file"},
+    {"count", "index count is not the quote file's", "index counts are not the quote file's",
+     "vkncheck --recount counts the quotes into the index anew"},
+    {"last", "last quote shown is not a quote of the file",
+     "last quotes shown are not quotes of the file",
+     "vkncheck --recount sets the last quote shown to 0 where it is no quote of the file"},
+};
+const kindtable outputkinds = {outputrows, sizeof outputrows / sizeof *outputrows};
+
+namespace {
+
+// A link's name as the system would follow it from path's folder.
+fs::path linked(const fs::path &path, const fs::path &to) {
+  return to.is_absolute() ? to : path.parent_path() / to;
+}
+
+// Whether path leads, by itself or through its links, to a standard stream
+// of the process that opens it (/dev/stdout, /dev/fd/N, /proc/self/fd/N):
+// what it is depends on how each run is started.
+bool ownstream(const char *path) {
+  std::error_code ec;
+  fs::path at = fs::absolute(path, ec);
+  for (int step = 0; step < 40 && !ec; step++) {
+    const std::string name = at.lexically_normal().generic_string();
+    for (const char *stream : {"/dev/fd/", "/dev/stdin", "/dev/stdout", "/dev/stderr",
+                               "/proc/self/", "/proc/thread-self/"})
+      if (name.rfind(stream, 0) == 0)
+        return true;
+    if (!fs::is_symlink(at, ec))
+      return false;
+    at = linked(at, fs::read_symlink(at, ec));
+  }
+  return false;
+}
+
+}  // namespace
+
+void checker::checkoutputs() {
+  checkclashes();
+  checkoutput(cfg.indexpath, 6, "index file", "every run stops with \"Error opening index file\"");
+  checkoutput(cfg.outputpath, 9, "screen file",
+              "every run stops with \"Error opening output file\" after moving the index on");
+}
+
+// The output that configuration line line names: what it is called, and
+// how a run stops that cannot open it.
+void checker::checkoutput(const char *path, int line, const char *what, const char *stop) {
+  std::error_code ignored;
+  // vkn runs, but writes another file than the one the board reads
+  const std::string word = spacedword(path, line);
+  if (!word.empty())
+    add(report.config, line, finding::warning, "space",
+        std::string("the ") + what + "'s path ends at its first space, so vkn writes " +
+            quoted(path) + " and takes " + quoted(word) +
+            " for a description: give it a path without spaces");
+  if (fs::is_directory(path, ignored)) {
+    add(report.config, line, finding::error, "folder",
+        std::string("the ") + what + " " + quoted(path) + " is a folder: " + stop);
+    return;
+  }
+  if (!clashes[line])
+    checkplace(path, line, what, stop);
+}
+
+// An output that is, links followed, one of the files a run reads or the
+// other output, by the identity vkn compares (findclashes): vkn stops
+// before it writes anything, with the output's own report.
+void checker::checkclashes() {
+  clash found[mostclashes];
+  const int count = std::min(findclashes(cfg, report.config.c_str(), found, mostclashes), mostclashes);
+  for (int i = 0; i < count; i++) {
+    const clash &c = found[i];
+    char reason[faultpathsize];
+    c.reason(reason, sizeof reason);
+    const char *stop = c.stop();
+    clashes[c.line] = true;
+    add(report.config, c.line, finding::error, "clash",
+        std::string(reason) + ": every run stops before it writes anything, with " +
+            quoted(stop) + ", and " + c.otherrole + " stays as it is");
+  }
+}
+
+// Where the output goes: vkn writes the file a link leads to, through a
+// temporary in its folder.
+void checker::checkplace(const char *path, int line, const char *what, const char *stop) {
+  std::error_code ignored;
+  const bool index = line == 6;
+  char target[linkpathsize];
+  const outputplace place = outputtarget(path, target);
+  if (place == outputplace::nothing) {
+    fs::path folder = fs::path(target).parent_path();
+    const bool nofolder = !folder.empty() && !fs::is_directory(folder, ignored);
+    // the index is missing for vkn then, and the file it makes in its place cannot be
+    if (index)
+      indexnowhere = true;
+    add(report.config, line, finding::error, "link",
+        std::string("the ") + what + " " + quoted(path) + " is a link to " + quoted(target) +
+            ", which does not exist" +
+            (nofolder ? " (nor does its folder " + quoted(folder.string()) + ")" : "") + ": " +
+            (index ? "every run stops with \"Unable to create index file\"" : stop) +
+            "; make the link lead to a file, or remove it");
+    return;
+  }
+  if (place == outputplace::unknown) {
+    // an index that cannot be followed cannot be read either, as checkindex says
+    if (!index)
+      add(report.config, line, finding::error, "link",
+          std::string("the ") + what + " " + quoted(path) + " cannot be followed (" +
+              systemreason() + "): " + stop + "; make it a file, or a link that leads to one");
+    return;
+  }
+  if (place == outputplace::stream) {
+    checkstream(path, line, what);
+    return;
+  }
+  checklinks(target, line, what);
+  fs::path folder = fs::path(target).parent_path();
+  if (folder.empty())
+    folder = ".";
+  // vkn makes the new file in the folder: an index it cannot make, or
+  // cannot replace, stops the run as a screen it cannot make does
+  const std::string stops =
+      !index ? stop
+      : fs::exists(target, ignored) ? "every run stops with \"Error updating index file\""
+                                    : "every run stops with \"Unable to create index file\"";
+  const bool nofolder = !fs::is_directory(folder, ignored);
+  if (index && (nofolder || !canwrite(folder.string().c_str())))
+    indexnowhere = true;
+  if (nofolder)
+    add(report.config, line, finding::error, "folder",
+        std::string("the ") + what + "'s folder " + quoted(folder.string()) +
+            " does not exist: " + stops + "; make the folder, or name one that exists");
+  else if (!canwrite(folder.string().c_str()))
+    add(report.config, line, finding::error, "folder",
+        std::string("the ") + what + "'s folder " + quoted(folder.string()) +
+            " cannot be written: " + stops +
+            "; let the user vkn runs as write in it, or name a folder that user can write");
+}
+
+// An output that vkn writes in place, as the stream it is: a device, a
+// FIFO, or what a link into /dev or /proc leads to. What each run does
+// with it; false where the run stops.
+bool checker::checkstream(const char *path, int line, const char *what) {
+  const bool index = line == 6;
+  const std::string named = std::string("the ") + what + " " + quoted(path);
+  if (ownstream(path)) {
+    if (index) {
+      indexstream = true;
+      add(report.config, line, finding::error, "stream",
+          named + " is a standard stream of each run's own: vkn reads the index from it before "
+                  "anything else and finds no count there, so every run stops with \"Error "
+                  "opening index file\" or \"Error reading line 1 of index file\"; name a "
+                  "regular file");
+      return false;
+    }
+    add(report.config, line, finding::note, "stream",
+        named + " is a standard stream of each run's own: vkn writes each screen to it along with "
+                "its messages (into a log that the run's output is appended to, say), and "
+                "replaces no file");
+    return true;
+  }
+  if (index) {
+    // read first, as vkn reads it: checkindex says what a run makes of it
+    indexinplace = true;
+    return true;
+  }
+  switch (probeinput(path)) {
+    case inputkind::nulldevice:
+      add(report.config, line, finding::warning, "stream",
+          named + " is the null device: every run writes its screen into nothing, and callers "
+                  "see none");
+      return true;
+    case inputkind::fifo:
+      // whether something reads it cannot be told without waking its reader
+      add(report.config, line, finding::error, "stream",
+          named + " is a FIFO: vkn writes the screen into it only while something holds it "
+                  "open for reading, and never waits; when nothing does, the run stops with "
+                  "\"Error opening output file\" after moving the index on");
+      return false;
+    case inputkind::socket:
+      add(report.config, line, finding::error, "stream",
+          named + " is a socket, not a file: every run stops with \"Error opening output "
+                  "file\" after moving the index on");
+      return false;
+    default:
+      add(report.config, line, finding::note, "stream",
+          named + " is a device: vkn writes each screen to it as it is, and replaces no file "
+                  "(a device that refuses the bytes stops the run with \"Error writing output "
+                  "file\")");
+      return true;
+  }
+}
+
+// A regular output with other names: the run puts a new file in the place
+// of this one, and the others keep the old file.
+void checker::checklinks(const char *target, int line, const char *what) {
+  std::error_code ec;
+  const std::uintmax_t names = fs::hard_link_count(target, ec);
+  if (ec || names < 2 || !fs::is_regular_file(target, ec))
+    return;
+  const std::string kind = line == 6 ? "index" : "screen";
+  add(report.config, line, finding::warning, "hardlink",
+      std::string("the ") + what + " " + quoted(target) + " has " + std::to_string(names) +
+          " names (hard links): each run replaces this name alone, and the other names keep the "
+          "old " + kind + " for good; make them symbolic links to it instead");
+}
+
+void checker::checkindex() {
+  const std::string file = cfg.indexpath;
+  // what a clash or a stream of the run's own stops no index read can mend
+  if (clashes[6] || indexstream) {
+    report.index = "index not read";
+    return;
+  }
+  // what mends an index that is no regular file
+  const std::string regular = ": it is no regular file, so name one for the index instead";
+  textinput f;
+  if (!f.open(cfg.indexpath)) {
+    std::error_code ignored;
+    if (f.missing() && indexnowhere) {
+      report.index = "index cannot be created";
+    } else if (f.missing() && realcount < 0) {
+      add(file, 0, finding::note, "index",
+          "no index yet: vkn makes one only from a quote file it can read");
+      report.index = "no index yet";
+    } else if (f.missing()) {
+      add(file, 0, finding::note, "index",
+          "no index yet: the next run counts the quotes into a new one");
+      report.index = "index will be created";
+    } else {
+      if (!fs::is_directory(cfg.indexpath, ignored))
+        add(report.config, 6, finding::error, indexinplace ? "stream" : "index",
+            "index file " + quoted(file) + " cannot be opened (" + systemreason() +
+                "): every run stops with \"Error opening index file\"" +
+                (indexinplace ? regular : ""));
+      report.index = "index unreadable";
+    }
+    return;
+  }
+  std::int16_t count, last;
+  fieldfault fault;
+  if (!readindex(f, &count, &last, &fault)) {
+    add(indexinplace ? report.config : file, indexinplace ? 6 : fault.line, finding::error,
+        indexinplace ? "stream" : "index",
+        (indexinplace ? "index file " + quoted(file) + ": " : std::string()) +
+        "every run stops with " + quoted(fault.message("index")) +
+            (indexinplace ? regular
+                          : ": vkncheck --recount writes it anew from the quote file, or delete "
+                            "it and the next run makes a new one"));
+    report.index = "index unreadable";
+    return;
+  }
+  // the numbers as written: vkn keeps the low 16 bits of each
+  const std::vector<std::string> lines = rawlines(file);
+  const std::int16_t values[] = {count, last};
+  for (int line = 1; line <= 2 && static_cast<std::size_t>(line) <= lines.size(); line++) {
+    const std::string written = pastbits(lines[line - 1], values[line - 1]);
+    if (!written.empty())
+      add(file, line, finding::warning, "value",
+          "the value " + written + " is outside -32768 to 32767: vkn keeps its low 16 bits and "
+          "reads " + std::to_string(values[line - 1]));
+  }
+  // with no quote at all, the quote file is what to mend, and a recount
+  // would mend nothing
+  if (realcount <= 0) {
+    report.index = "index not compared with the quotes";
+    return;
+  }
+  report.index = "index up to date";
+  comparecount(count);
+  comparelast(count, last);
+}
+
+// The index's count against the quotes the quote file holds.
+void checker::comparecount(std::int16_t count) {
+  if (count == realcount)
+    return;
+  const bool random = cfg.randomquotes == 1;
+  const std::string notfound = " stop with \"Selected quote not found in quote file\"";
+  // past the count vkn goes on at quote 1, so a count below 1 still shows
+  // it; a random draw of count * r / 32768 + 1, r from 0 to 32767, gives
+  // each number from count + 1 to count alike, or from count + 2 to 1
+  // where count is below 0
+  const long unshown = std::max<long>(count, 1) + 1;
+  const long draws = count < 0 ? -count : count;
+  std::string effect;
+  // an empty block now and then stops no run, nor hides a quote
+  finding::level level = finding::error;
+  if (random && count < -1) {
+    effect = "a random run draws a quote from " + std::to_string(count + 2) + " to 1: ";
+    if (count < -2)
+      effect += "about " + std::to_string(draws - 2) + " runs in " + std::to_string(draws) +
+                notfound + ", ";
+    effect += "about one in " + std::to_string(draws) + " shows an empty block";
+    if (realcount == 2)
+      effect += ", and no run shows quote 2";
+    else if (realcount > 2)
+      effect += ", and no run shows quotes 2 to " + std::to_string(realcount);
+    if (count == -2 && realcount == 1)
+      level = finding::warning;
+  } else if (count > realcount && random) {
+    effect = "runs that draw quote " + std::to_string(realcount + 1) + " or above (about " +
+             std::to_string(count - realcount) + " runs in " + std::to_string(draws) + ")" +
+             notfound;
+  } else if (count > realcount) {
+    effect = "runs that reach quote " + std::to_string(realcount + 1) + notfound;
+  } else if (unshown > realcount) {
+    effect = "every quote is shown all the same";
+    level = finding::note;
+  } else if (unshown == realcount) {
+    effect = "quote " + std::to_string(realcount) + " is never shown";
+  } else {
+    effect = "quotes " + std::to_string(unshown) + " to " + std::to_string(realcount) +
+             " are never shown";
+  }
+  add(cfg.indexpath, 1, level, "count",
+      "the index counts " + std::to_string(count) + " quotes, the quote file holds " +
+          std::to_string(realcount) + ": " + effect + " (vkncheck --recount mends it)");
+  report.index = "index out of date";
+}
+
+// The last quote shown, from which the next run goes on in turn.
+void checker::comparelast(std::int16_t count, std::int16_t last) {
+  const std::string file = cfg.indexpath;
+  if (cfg.randomquotes == 1 || last == count || (last >= 0 && last < count))
+    return;
+  const std::string shown = "the last quote shown, " + std::to_string(last) + ", ";
+  if (last > count) {
+    add(file, 2, finding::warning, "last",
+        shown + "is beyond the count " + std::to_string(count) + ": the next run goes on at quote 1");
+  } else if (last == -1) {
+    add(file, 2, finding::warning, "last",
+        shown + "is below 0: the next run shows an empty block, the one after goes on at quote 1");
+  } else {
+    add(file, 2, finding::error, "last",
+        shown + "is below 0: " +
+            (last == -2 ? std::string("the next run stops")
+                        : "the next " + std::to_string(-1L - last) + " runs stop") +
+            " with \"Selected quote not found in quote file\" (vkncheck --recount mends it)");
+  }
+}
+
+}  // namespace checkrooms

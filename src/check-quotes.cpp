@@ -1,0 +1,562 @@
+// The quote scan: the quote file a piece at a time, as vkn reads it, and the
+// findings on its lines and quotes.
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+// The fast path: with SSE2 the scan takes a block's whole plain lines where
+// they lie, 64 bytes at a time; without it, and in the benchmark's build
+// that measures it (VKN_PLAIN_SCAN), each piece goes the plain way.
+// HACKING.md has the figures.
+#if defined(__SSE2__) && !defined(VKN_PLAIN_SCAN)
+#define VKN_SCAN64
+#include <emmintrin.h>
+#endif
+
+#include "check-rooms.h"
+
+namespace checkrooms {
+
+// The kinds of finding on the quote file, each with the words the summary
+// counts one and many by, and its mend; a file that cannot be opened or
+// read, and a sequence that acts on the caller unseen, are the header's
+// and the footer's kinds too. A command's output goes to a new file, for
+// the sysop to look at before it takes the old one's place.
+const findingkind quoterows[] = {
+    {"open", "file cannot be opened", "files cannot be opened",
+     "name a file that exists and that the user vkn runs as can read"},
+    {"read", "file cannot be read to its end", "files cannot be read to their end",
+     "the disk gave a read error: copy the file anew, from a backup if need be"},
+    {"utf8", "line holds UTF-8 text", "lines hold UTF-8 text",
+     "iconv -f UTF-8 -t CP437//TRANSLIT {file} > {file}.437 converts them"},
+    {"none", "quote file holds no quote", "quote files hold no quote",
+     "end each quote with a line that begins with the separator of line 12"},
+    {"after", "quote file ends in lines that close no quote",
+     "quote files end in lines that close no quote", "end {file} with a separator line"},
+    {"many", "quote file holds more quotes than the index counts",
+     "quote files hold more quotes than the index counts",
+     "put the quotes past 32767 in a kit of their own"},
+    {"tallest", "note of the tallest quote", "notes of the tallest quote",
+     "none needed: a block shows up to 20 lines of a quote"},
+    {"longest", "note of the longest line", "notes of the longest line",
+     "none needed: a block shows up to 78 characters of a line"},
+    {"long", "line is longer than 254 bytes", "lines are longer than 254 bytes",
+     "fold -s -w 78 {file} > {file}.new breaks the lines longer than 78 at spaces, each break "
+     "a line more for its quote; a quote that grows past the 20 lines a block shows loses its "
+     "last lines, which vkncheck then names, and a break just before a separator byte ends its "
+     "quote there, which the count of quotes vkncheck gives before and after shows: shorten "
+     "those lines by hand"},
+    {"wide", "line is wider than 78 characters", "lines are wider than 78 characters",
+     "fold -s -w 78 {file} > {file}.new breaks such lines at spaces, each break a line more "
+     "for its quote; a quote that grows past the 20 lines a block shows loses its last lines, "
+     "which vkncheck then names, and a break just before a separator byte ends its quote there, "
+     "which the count of quotes vkncheck gives before and after shows: shorten those lines by "
+     "hand"},
+    {"nul", "line holds a NUL byte", "lines hold a NUL byte",
+     "tr -d '\\000' < {file} > {file}.new removes them"},
+    {"control", "line holds a control byte", "lines hold control bytes",
+     "LC_ALL=C sed 's/.\\x08//g; s/\\x1b\\[[0-?]*[ -/]*[@-~]//g; "
+     "s/[\\x01-\\x08\\x0b\\x0c\\x0e-\\x1f]//g' {file} > {file}.new keeps the last character "
+     "of each overstrike and drops the other control bytes, each ESC with its sequence"},
+    {"trap", "sequence acts on the caller's terminal unseen",
+     "sequences act on the caller's terminal unseen", "remove each such sequence from {file}"},
+    {"tab", "line holds a tab in a centred quote", "lines hold a tab in a centred quote",
+     "expand {file} > {file}.new puts spaces in the place of tabs"},
+    {"empty", "quote is empty", "quotes are empty",
+     "remove the separator line that begins the file or follows another"},
+    {"tall", "quote is taller than 20 lines", "quotes are taller than 20 lines",
+     "split each into quotes of at most 20 lines"},
+    {"ctrlz", "Ctrl-Z ends the quote file early", "Ctrl-Zs end the quote file early",
+     "tr -d '\\032' < {file} > {file}.new removes it"},
+    {"zeromove", "centred line of 78 characters", "centred lines of 78 characters",
+     "shorten such lines to 77 characters, if SyncTERM callers should see them centred"},
+};
+const kindtable quotekinds = {quoterows, sizeof quoterows / sizeof *quoterows};
+
+namespace {
+
+// A multi-byte UTF-8 sequence at p: its length, or 0.
+int utf8sequence(const unsigned char *p, const unsigned char *end) {
+  int n = p[0] >= 0xc2 && p[0] <= 0xdf ? 2 : p[0] >= 0xe0 && p[0] <= 0xef ? 3
+          : p[0] >= 0xf0 && p[0] <= 0xf4 ? 4 : 0;
+  if (n == 0 || end - p < n)
+    return 0;
+  for (int i = 1; i < n; i++)
+    if ((p[i] & 0xc0) != 0x80)
+      return 0;
+  return n;
+}
+
+bool readsutf8(const char *text, int n) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+  const unsigned char *end = p + n;
+  for (; p < end; p++)
+    if (*p >= 0x80 && utf8sequence(p, end) > 0)
+      return true;
+  return false;
+}
+
+// A byte to warn of in a quote line: a control byte but LF, or one above 127.
+inline bool special(unsigned char c) { return (c < 0x20 && c != LF) || c >= 0x80; }
+
+#if defined(VKN_SCAN64)
+// 64 bytes of a quote file at once, as most quote files are plain ASCII:
+// bit k of lfs is set where byte k is an LF, bit k of marks where it is a
+// byte to warn of.
+inline void scan64(const char *p, std::uint64_t *lfs, std::uint64_t *marks) {
+  const __m128i lf = _mm_set1_epi8(LF), space = _mm_set1_epi8(0x20);
+  std::uint64_t l = 0, s = 0;
+  for (int k = 0; k < 4; k++) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+    __m128i eq = _mm_cmpeq_epi8(v, lf);
+    // as signed bytes, those above 127 are below 0x20 too
+    __m128i low = _mm_cmpgt_epi8(space, v);
+    l |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(eq))) << (16 * k);
+    s |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_xor_si128(low, eq))))
+         << (16 * k);
+  }
+  *lfs = l;
+  *marks = s;
+}
+#endif
+
+// The first n bytes hold nothing to warn of.
+bool clean(const char *text, std::size_t n) {
+  std::size_t i = 0;
+#if defined(VKN_SCAN64)
+  for (std::uint64_t lfs, marks; i + 64 <= n; i += 64) {
+    scan64(text + i, &lfs, &marks);
+    if (marks != 0)
+      return false;
+  }
+#endif
+  for (; i < n; i++)
+    if (special(static_cast<unsigned char>(text[i])))
+      return false;
+  return true;
+}
+
+// What callers' terminals do with a control byte in a quote line.
+const char *controleffect(unsigned char c) {
+  switch (c) {
+    case 7:
+      return "BEL (byte 7): it rings the caller's bell";
+    case 8:
+      return "BS (byte 8): it moves back a column, so the next character is written over the "
+             "one before (as fortune files underline and embolden) and callers see only that one";
+    case 11:
+    case 12:
+      return c == 11 ? "VT (byte 11): it moves the cursor down a row"
+                     : "FF (byte 12): it moves the cursor down a row, and some terminals clear "
+                       "the screen";
+    case ESC:
+      return "ESC (byte 27): callers' terminals take what follows it for a command, not for text";
+    default:
+      return nullptr;
+  }
+}
+
+// The columns the first n bytes of a line take on a terminal: a BS takes
+// one back, other control bytes none, a tab one (as centring counts it).
+int seencolumns(const char *p, int n) {
+  int col = 0, most = 0;
+  for (int i = 0; i < n; i++) {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    if (c == 8)
+      col = std::max(col - 1, 0);
+    else if (c >= 0x20 || c == '\t')
+      most = std::max(most, ++col);
+  }
+  return most;
+}
+
+// A quote line's bytes that can move the cursor off the row a plain line
+// takes: they make the block's shape the quote's own. Tabs do when they
+// can carry the line to the last column, where it wraps.
+bool movescursor(const char *piece, int n, bool centred) {
+  if (n > 0 && piece[0] == 0)
+    return true;
+  for (int c : {ESC, 11, 12})
+    if (std::memchr(piece, c, n) != nullptr)
+      return true;
+  // the line's last column, if each tab went 8 columns on: the more vkn
+  // writes of the line, the further it reaches, centred or not
+  const int length = std::min(n, shownwidth + 1);
+  const int tabs = static_cast<int>(std::count(piece, piece + length, '\t'));
+  return tabs > 0 && (centred ? (columns - length) / 2 : 0) + length - 1 + 7 * tabs >= columns;
+}
+
+// A whole line, begun on a line of its own, that every check of
+// checker::piece passes over without a word: the common line.
+inline bool needsnolook(const quotescan &s, int first, int length, bool plain) {
+  return plain && !s.midline && first != s.sep && length <= shownwidth && length <= s.longest &&
+         s.start != 0 && s.lines < quotelines && (!s.centred || length < shownwidth);
+}
+
+}  // namespace
+
+void utf8reading::follow(const char *text, int n) {
+  for (int i = 0; i < n && !broken; i++) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (need > 0) {
+      broken = (c & 0xc0) != 0x80;
+      need--;
+    } else if (c >= 0x80) {
+      need = c >= 0xc2 && c <= 0xdf ? 1 : c >= 0xe0 && c <= 0xef ? 2 : c >= 0xf0 && c <= 0xf4 ? 3 : 0;
+      broken = need == 0;
+    }
+  }
+}
+
+void checker::readquotes() {
+  quotefile = cfg.quotepath;
+  const std::string &file = quotefile;
+  textinput f;
+  if (!f.open(cfg.quotepath)) {
+    // the reason first: the probe of the index is a fault of its own
+    const std::string why = missing(cfg.quotepath, 5, "quote");
+    // with no index the run stops counting the quotes; with one it moves
+    // the index on and stops where it reads the chosen quote
+    const bool indexed = probeinput(cfg.indexpath) != inputkind::missing;
+    add(report.config, 5, finding::error, "open",
+        why + ": every run stops with \"Error opening quote file\"" +
+            (indexed ? " after moving the index on" : ", before any index is made"));
+    return;
+  }
+  scan.sep = static_cast<unsigned char>(cfg.separator);
+  scan.centred = cfg.centerquotes == 1;
+  char copy[piecesize + 1];
+  const char *data;
+  std::size_t size;
+  while (f.block(&data, &size)) {
+#if defined(VKN_SCAN64)
+    // whole lines of plain bytes first, as they lie in the block
+    if (!scan.midline)
+      f.skip(plainlines(data, size));
+#endif
+    // then one piece the careful way: across blocks, with a CR, or long
+    const char *one;
+    int n = f.viewpiece(&one, copy, sizeof copy);
+    if (n == 0)
+      break;
+    piece(one, n, clean(one, n));
+  }
+  if (f.failed() || !utf8.whole())
+    withdraw(file, "utf8");
+  if (f.failed()) {
+    add(report.config, 5, finding::error, "read",
+        "quote file " + quoted(file) + ": read error at line " + std::to_string(scan.line) +
+            ": vkn stops with \"Error reading quote file\"");
+    return;
+  }
+  quotetotals(f.stopped() ? checktail(f) : 0);
+}
+
+#if defined(VKN_SCAN64)
+// The whole plain lines at the start of data, taken as the pieces they are
+// where they lie in the block: the bytes they take.
+std::size_t checker::plainlines(const char *data, std::size_t size) {
+  const char *p = data;
+  const char *end = data + size;
+  bool going = true;
+  for (const char *q = data; going && q + 64 <= end; q += 64) {
+    std::uint64_t lfs, marks;
+    scan64(q, &lfs, &marks);
+    if (marks != 0) {
+      // the lines that end before it are plain still
+      lfs &= (marks & (0 - marks)) - 1;
+      going = false;
+    }
+    for (; lfs != 0; lfs &= lfs - 1) {
+      const char *lf = q + __builtin_ctzll(lfs);
+      const int length = static_cast<int>(lf - p);
+      if (length >= piecesize) {
+        going = false;
+        break;
+      }
+      if (needsnolook(scan, static_cast<unsigned char>(*p), length, true)) {
+        if (keeptext)
+          keepline(scan.lines, p, length + 1);
+        scan.lines++;
+        scan.line++;
+      } else {
+        piece(p, length + 1, true);
+      }
+      p = lf + 1;
+    }
+    if (q + 64 - p >= piecesize)
+      going = false;
+  }
+  return static_cast<std::size_t>(p - data);
+}
+#endif
+
+// The line of slot, as vkn's reader gives it, for a closer look at the
+// quote's block.
+void checker::keepline(int slot, const char *p, int n) {
+  std::memcpy(scan.text[slot], p, n);
+  scan.text[slot][n] = 0;
+  scan.kept[slot] = true;
+}
+
+// The file's findings once every quote is read; hidden: the quotes a
+// Ctrl-Z hides.
+void checker::quotetotals(long hidden) {
+  const std::string &file = quotefile;
+  const long count = scan.count;
+  if (count == 0) {
+    add(report.config, 12, finding::error, "none",
+        "no line of the quote file " + quoted(file) + " begins with the separator " +
+            separatorname() + meantseparator() +
+            ": there is no quote to show, and every run stops with \"Selected quote not found in "
+            "quote file\"");
+  } else if (scan.start != 0 && hidden == 0) {
+    add(file, scan.start, finding::warning, "after",
+        plural(scan.lines, "line", "lines") + " after the last separator line " +
+            (scan.lines == 1 ? "closes no quote and is never shown"
+                             : "close no quote and are never shown") +
+            ": end " + (scan.lines == 1 ? "it" : "them") + " with a separator line");
+  }
+  if (count > 0)
+    checkseparator(count);
+  if (count > mostquotes)
+    add(file, scan.beyond, finding::error, "many",
+        "quotes " + std::to_string(mostquotes + 1) + " to " + std::to_string(count) +
+            " are never shown: the index counts at most " + std::to_string(mostquotes) +
+            " quotes; put the rest in a kit of their own");
+  realcount = std::min<long>(count, mostquotes);
+  report.quotes = count;
+  if (count > 0) {
+    add(file, 0, finding::note, "count", plural(count, "quote", "quotes"));
+    add(file, scan.tallestline, finding::note, "tallest",
+        "the tallest quote has " + plural(scan.tallest, "line", "lines"));
+    if (scan.longest >= 0)
+      add(file, scan.longestline, finding::note, "longest",
+          "the longest line has " + plural(scan.longest, "character", "characters"));
+  }
+}
+
+// What a separator taken from a blank that begins line 12 would be at the
+// first byte after the blanks: the quotes it makes of the file, as a
+// clause; empty where that byte is no likely separator.
+std::string checker::meantseparator() {
+  if (scan.sep != ' ' && scan.sep != '\t')
+    return "";
+  const std::string &raw = configlines[valueline[12] - 1];
+  const std::size_t at = raw.find_first_not_of(" \t");
+  const int meant = at == std::string::npos ? -1 : static_cast<unsigned char>(raw[at]);
+  textinput f;
+  if (meant <= ' ' || meant >= 0x7f || !f.open(cfg.quotepath))
+    return "";
+  const long made = f.skipseparators(meant, LONG_MAX);
+  if (f.failed())
+    return "";
+  return ", where " + bytename(meant) + " at the start of the line makes " +
+         plural(made, "quote", "quotes") + " of it";
+}
+
+// A separator that begins lines of text too: a space or a tab (line 12
+// typed with a leading blank), a letter or a digit. count: the quotes it
+// makes of the file.
+void checker::checkseparator(long count) {
+  const int sep = scan.sep;
+  auto among = [](int c, char from, char to) { return c >= from && c <= to; };
+  if (sep != ' ' && sep != '\t' && !among(sep, 'a', 'z') && !among(sep, 'A', 'Z') &&
+      !among(sep, '0', '9'))
+    return;
+  add(report.config, 12, finding::warning, "separator",
+      "the separator is the first byte of this line, " + separatorname() +
+          ", and every line of " + quoted(quotefile) + " that begins with it ends a quote: it "
+          "makes " + plural(count, "quote", "quotes") + " of the file" + meantseparator() +
+          ": put the separator first on the line, a byte that begins no line of a quote");
+}
+
+std::string checker::separatorname() {
+  return scan.sep == ' ' ? std::string("\" \" (a space)") : bytename(scan.sep);
+}
+
+// One piece as vkn reads it; plain: it holds no byte to warn of.
+void checker::piece(const char *p, int n, bool plain) {
+  const std::string &file = quotefile;
+  const long at = scan.line;
+  const bool continued = scan.midline;
+  const bool lf = p[n - 1] == LF;
+  if (!plain)
+    utf8.follow(p, n);
+  if (lf)
+    scan.line++;
+  scan.midline = !lf;
+  if (!continued && !lf && n == piecesize)
+    add(file, at, finding::warning, "long",
+        "line of more than " + std::to_string(piecesize) + " bytes: vkn reads each further " +
+            std::to_string(piecesize) + " bytes of it as a line of its own");
+  if (static_cast<unsigned char>(p[0]) == scan.sep) {
+    if (continued)
+      add(file, at, finding::warning, "long",
+          "a part of this line beyond its " + std::to_string(piecesize) +
+              "th byte begins with the separator and is taken for "
+          "a separator line");
+    endquote(at);
+    return;
+  }
+  if (scan.start == 0)
+    scan.start = at;
+  if (++scan.lines == quotelines + 1)
+    scan.dropped = at;
+  if (keeptext && scan.lines <= quotelines)
+    keepline(scan.lines - 1, p, n);
+  // vkn writes a line up to its first NUL byte
+  const void *nul = plain ? nullptr : std::memchr(p, 0, n);
+  const int text = nul != nullptr ? static_cast<int>(static_cast<const char *>(nul) - p) : n;
+  const int length = text > 0 && p[text - 1] == LF ? text - 1 : text;
+  if (length > scan.longest) {
+    scan.longest = length;
+    scan.longestline = at;
+  }
+  // a line past those vkn shows of a quote is never written: what it holds
+  // meets no caller
+  const bool shown = scan.lines <= quotelines;
+  // vkn cuts a line at a number of bytes; BS bytes among them take columns back
+  const int written = std::max(std::min(length, shownwidth), 0);
+  const bool overstrikes =
+      !plain && std::memchr(p, 8, static_cast<std::size_t>(written)) != nullptr;
+  if (length > shownwidth && shown)
+    add(file, at, finding::warning, "wide",
+        overstrikes ? "line of " + std::to_string(length) + " bytes: vkn writes its first " +
+                          std::to_string(shownwidth) + ", which callers see as " +
+                          plural(seencolumns(p, written), "column", "columns") +
+                          ", as each BS (byte 8) takes one back"
+                    : "line of " + std::to_string(length) + " characters: callers see its first " +
+                          std::to_string(shownwidth));
+  // centring moves a line as wide as a line is shown by ESC[0C, which
+  // terminals part on
+  if (scan.centred && length == shownwidth)
+    add(file, at, finding::note, "zeromove",
+        "a centred line of " + std::to_string(length) +
+            " characters: vkn writes ESC[0C before it, which moves the cursor no column on "
+            "SyncTERM and one on other terminals, so SyncTERM callers see the line one column "
+            "further left");
+  if (plain)
+    return;
+  if (readsutf8(p, n))
+    add(file, at, finding::warning, "utf8",
+        "bytes that read as UTF-8, shown to callers as code page 437 characters; to convert "
+        "the file: iconv -f UTF-8 -t CP437//TRANSLIT " + file + " > " + file + ".437");
+  if (!shown)
+    return;
+  if (movescursor(p, n, cfg.centerquotes == 1))
+    scan.moving.emplace_back(scan.lines - 1, std::string(p, n));
+  if (nul != nullptr && text <= shownwidth)
+    add(file, at, finding::warning, "nul",
+        text == 0 ? "a NUL byte (0) begins the line: vkn writes nothing of it, not even its line "
+                    "end, so the next line goes on the same row"
+                  : "a NUL byte (0) after " + plural(text, "byte", "bytes") +
+                        " ends the line for vkn: callers see only the " +
+                        plural(text - 1, "character", "characters") + " before it");
+  controlbytes(p, std::min(text, shownwidth), written, at);
+  // without centring a tab goes to the terminal's next tab stop, as in the
+  // sysop's editor
+  if (cfg.centerquotes == 1 && std::memchr(p, '\t', n) != nullptr)
+    add(file, at, finding::warning, "tab", "tab: centring counts it as one column");
+}
+
+// The control bytes among the shown bytes of the line at at, each once, by
+// what callers' terminals do with it; vkn writes written bytes of the line.
+void checker::controlbytes(const char *p, int shown, int written, long at) {
+  const std::string &file = quotefile;
+  bool seen[32] = {};
+  // a sequence that acts on the caller unseen has its own error, and its
+  // ESC bytes no warning of their own
+  std::vector<bool> trapped;
+  if (std::memchr(p, ESC, shown) != nullptr)
+    for (const trap &t : findtraps(p, shown)) {
+      add(file, at, finding::error, "trap", "the line holds " + trapwords(p, t) + ": remove it");
+      trapped.resize(shown);
+      std::fill(trapped.begin() + t.at, trapped.begin() + t.at + t.length, true);
+    }
+  for (int i = 0; i < shown; i++) {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    if (c >= 0x20 || c == '\t' || c == LF || seen[c] || (!trapped.empty() && trapped[i]))
+      continue;
+    seen[c] = true;
+    const char *effect = controleffect(c);
+    std::string text = effect != nullptr ? std::string("the line holds ") + effect
+                                         : "the line holds the control byte " + std::to_string(c) +
+                                               ": callers' terminals act on it or drop it, but "
+                                               "show no character";
+    if (c == 8 && cfg.centerquotes == 1)
+      text += "; the line is centred as if each BS were a column, as " +
+              plural(written, "column", "columns") + ", where callers see " +
+              plural(seencolumns(p, written), "column", "columns");
+    add(file, at, finding::warning, "control", text);
+  }
+}
+
+// The separator line at line at closes the quote being read.
+void checker::endquote(long at) {
+  const std::string &file = quotefile;
+  const long count = ++scan.count;
+  const long first = scan.start != 0 ? scan.start : at;
+  if (scan.lines == 0)
+    add(file, at, finding::warning, "empty",
+        "empty quote " + std::to_string(count) +
+            (count == 1 && at == 1 ? ": the file begins with a separator line"
+                                   : ": its separator line follows another"));
+  if (scan.lines > quotelines)
+    add(file, scan.start, finding::warning, "tall",
+        "quote " + std::to_string(count) + " has " + std::to_string(scan.lines) + " lines: " +
+            (scan.dropped == at - 1
+                 ? "line " + std::to_string(scan.dropped) + " is never shown"
+                 : "lines " + std::to_string(scan.dropped) + " to " + std::to_string(at - 1) +
+                       " are never shown"));
+  if (scan.lines > scan.tallest) {
+    scan.tallest = scan.lines;
+    scan.tallestline = first;
+  }
+  if (count == mostquotes + 1)
+    scan.beyond = first;
+  const int shown = std::min(scan.lines, quotelines);
+  checkblock(first, shown);
+  report.held.push_back(static_cast<unsigned char>(shown));
+  scan.start = 0;
+  scan.lines = 0;
+  scan.kept.reset();
+  scan.moving.clear();
+}
+
+// The quote file ended at a Ctrl-Z on the line the scan stands at: the
+// quotes that the bytes after it would close are never shown. Returns how
+// many.
+long checker::checktail(textinput &f) {
+  const std::string file = cfg.quotepath;
+  long hidden = 0;
+  bool linestart = !scan.midline;
+  bool text = false;
+  const char *run;
+  std::size_t size;
+  while (f.beyond(&run, &size)) {
+    for (std::size_t i = 0; i < size; i++) {
+      const unsigned char c = static_cast<unsigned char>(run[i]);
+      if (linestart && c == scan.sep)
+        hidden++;
+      if (c != CR)
+        linestart = c == LF;
+      text = text || (c > 0x20 && c != SUB);
+    }
+  }
+  if (hidden > 0)
+    add(file, scan.line, finding::error, "ctrlz",
+        "a Ctrl-Z (byte 26) ends the file here for vkn, which hides " +
+            plural(hidden, "quote", "quotes") +
+            " after it: " + (hidden == 1 ? "it is" : "they are") +
+            " never shown; remove the Ctrl-Z");
+  else if (text)
+    add(file, scan.line, finding::note, "ctrlz",
+        "a Ctrl-Z (byte 26) ends the file here for vkn: the text after it closes no quote and is "
+        "never read");
+  return hidden;
+}
+
+}  // namespace checkrooms

@@ -1,0 +1,218 @@
+// The report: the findings kept of each kind and the count of the rest,
+// their order, the wording they share, a kind's row looked up in its
+// room's table, and the text vkncheck prints.
+
+#include <algorithm>
+#include <initializer_list>
+#include <map>
+
+#include "check-rooms.h"
+
+long checkreport::errors() const {
+  long n = 0;
+  for (const findingcount &c : counts)
+    n += c.errors;
+  return n;
+}
+
+long checkreport::warnings() const {
+  long n = 0;
+  for (const findingcount &c : counts)
+    n += c.warnings;
+  return n;
+}
+
+namespace checkrooms {
+
+std::string quoted(const std::string &text) { return "\"" + text + "\""; }
+
+// A byte as the sysop can read it in a message: never the control byte
+// itself, which would break the line or act on the terminal.
+std::string bytename(int c) {
+  if (c >= 0x20 && c < 0x7f)
+    return quoted(std::string(1, static_cast<char>(c)));
+  const std::string number = "byte " + std::to_string(c);
+  const char *name = c == 0 ? "NUL" : c == 9 ? "TAB" : c == LF ? "LF" : c == CR ? "CR"
+                     : c == ESC ? "ESC" : c == 0x7f ? "DEL" : nullptr;
+  if (name != nullptr)
+    return std::string(name) + " (" + number + ")";
+  if (c < 0x20)
+    return std::string("^") + static_cast<char>(c + 64) + " (" + number + ")";
+  return number;
+}
+
+std::string plural(long n, const char *one, const char *many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string systemreason() {
+  char reason[200];
+  faultreason(lastfault().code, reason, sizeof reason);
+  return reason;
+}
+
+namespace {
+
+// A kind's text for the findings in file.
+std::string infile(const char *text, const std::string &file) {
+  std::string out = text;
+  const std::string placeholder = "{file}";
+  for (std::size_t at = 0; (at = out.find(placeholder, at)) != std::string::npos; at += file.size())
+    out.replace(at, placeholder.size(), file);
+  return out;
+}
+
+// A count as the sysop reads it at a glance: 1,216
+std::string counted(long n) {
+  std::string digits = std::to_string(n < 0 ? -n : n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3)
+    digits.insert(at - 3, ",");
+  return (n < 0 ? "-" : "") + digits;
+}
+
+}  // namespace
+
+void checker::add(const std::string &file, long line, finding::level kind, const char *type,
+                  const std::string &text, unsigned terminals) {
+  shelf *s = nullptr;
+  for (shelf &each : shelves)
+    if (each.count.type == type && each.count.file == file) {
+      s = &each;
+      break;
+    }
+  if (s == nullptr) {
+    shelves.push_back({});
+    s = &shelves.back();
+    s->count.file = file;
+    s->count.type = type;
+  }
+  ++(kind == finding::error ? s->count.errors : kind == finding::warning ? s->count.warnings
+                                                                          : s->count.notes);
+  std::pair<long, finding> made{added++, {file, line, kind, type, text, terminals}};
+  if (static_cast<long>(s->kept.size()) < report.most) {
+    s->kept.push_back(std::move(made));
+    return;
+  }
+  // the last kept of the latest line makes way for one of an earlier line,
+  // so that the first ones by line are kept: the footer's lines, for one,
+  // are found as the blocks of the quotes meet them
+  long left = line;
+  auto latest = s->kept.end();
+  for (auto k = s->kept.begin(); k != s->kept.end(); ++k)
+    if (latest == s->kept.end() || k->second.line >= latest->second.line)
+      latest = k;
+  if (latest != s->kept.end() && line < latest->second.line) {
+    left = latest->second.line;
+    s->kept.erase(latest);
+    s->kept.push_back(std::move(made));
+  }
+  if (s->count.leftout++ == 0 || left < s->count.firstleft)
+    s->count.firstleft = left;
+}
+
+void checker::withdraw(const std::string &file, const char *type) {
+  shelves.erase(std::remove_if(shelves.begin(), shelves.end(),
+                               [&](const shelf &s) {
+                                 return s.count.type == type && s.count.file == file;
+                               }),
+                shelves.end());
+}
+
+// The file order of the report: the configuration, then the kit's files as
+// it names them, each by line, and at one line as the findings were made.
+void checker::shelve(const std::vector<std::string> &order) {
+  auto rank = [&](const std::string &file) {
+    return std::find(order.begin(), order.end(), file) - order.begin();
+  };
+  std::vector<std::pair<long, finding>> all;
+  for (shelf &s : shelves)
+    for (auto &kept : s.kept)
+      all.push_back(std::move(kept));
+  std::sort(all.begin(), all.end(), [&](const std::pair<long, finding> &a,
+                                        const std::pair<long, finding> &b) {
+    const auto ra = rank(a.second.file), rb = rank(b.second.file);
+    if (ra != rb)
+      return ra < rb;
+    if (a.second.line != b.second.line)
+      return a.second.line < b.second.line;
+    return a.first < b.first;
+  });
+  report.findings.clear();
+  report.counts.clear();
+  auto counted = [&](const std::string &file, const std::string &type) {
+    for (const findingcount &c : report.counts)
+      if (c.file == file && c.type == type)
+        return true;
+    return false;
+  };
+  for (auto &f : all) {
+    if (!counted(f.second.file, f.second.type))
+      for (const shelf &s : shelves)
+        if (s.count.file == f.second.file && s.count.type == f.second.type)
+          report.counts.push_back(s.count);
+    report.findings.push_back(std::move(f.second));
+  }
+  // none kept of them: each kind after those that are
+  for (const shelf &s : shelves)
+    if (!counted(s.count.file, s.count.type))
+      report.counts.push_back(s.count);
+  shelves.clear();
+}
+
+}  // namespace checkrooms
+
+using namespace checkrooms;
+
+const findingkind *kindof(const std::string &type) {
+  for (const kindtable *room : {&configkinds, &outputkinds, &quotekinds, &geometrykinds})
+    for (std::size_t i = 0; i < room->size; i++)
+      if (type == room->rows[i].type)
+        return &room->rows[i];
+  return nullptr;
+}
+
+std::string formatreport(const checkreport &report) {
+  static const char *const levels[] = {"error", "warning", "note"};
+  auto countof = [&](const finding &f) -> const findingcount * {
+    for (const findingcount &c : report.counts)
+      if (c.file == f.file && c.type == f.type)
+        return &c;
+    return nullptr;
+  };
+  auto where = [](const finding &f) {
+    return f.file + (f.line > 0 ? ":" + std::to_string(f.line) : "");
+  };
+  std::string out;
+  std::map<const findingcount *, long> shown;
+  for (const finding &f : report.findings) {
+    out += where(f) + ": " + levels[f.kind] + ": " + f.text + "\n";
+    const findingcount *c = countof(f);
+    if (c == nullptr || c->leftout == 0)
+      continue;
+    // the note follows the last one shown of its kind, at its line, so
+    // that every line stands in line order
+    if (++shown[c] == c->errors + c->warnings + c->notes - c->leftout)
+      out += where(f) + ": note: " + counted(c->leftout) + " more like the one above left out" +
+             (c->firstleft > 0 ? ", from line " + std::to_string(c->firstleft) + " on" : "") +
+             "\n";
+  }
+  // the errors and the warnings by kind, each with its mend
+  for (const findingcount &c : report.counts) {
+    const long n = c.errors + c.warnings;
+    if (n == 0)
+      continue;
+    const findingkind *kind = kindof(c.type);
+    if (kind == nullptr)
+      out += counted(n) + " " + (n == 1 ? "finding" : "findings") + " of " + c.file + "\n";
+    else
+      out += counted(n) + " " + infile(n == 1 ? kind->one : kind->many, c.file) + ": " +
+             infile(kind->mend, c.file) + "\n";
+  }
+  const long errors = report.errors(), warnings = report.warnings();
+  out += report.config + ": " + counted(errors) + (errors == 1 ? " error, " : " errors, ") +
+         counted(warnings) + (warnings == 1 ? " warning" : " warnings");
+  if (report.quotes >= 0)
+    out += "; " + counted(report.quotes) + (report.quotes == 1 ? " quote" : " quotes");
+  out += "; " + report.index + "\n";
+  return out;
+}

@@ -1,0 +1,323 @@
+#ifndef VKN_CHECK_ROOMS_H
+#define VKN_CHECK_ROOMS_H
+
+// What the checker's rooms share: the checker itself, whose members each
+// room defines for its own files (check.cpp runs them in order), the
+// terminal model, and the wording of the findings.
+
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "check.h"
+#include "fileio.h"
+#include "vknfcts.h"
+
+namespace checkrooms {
+
+const int ESC = 27;
+const int columns = 80;
+const int configfields = 13;
+// the rows of the block of a quote of one line: its title bar, a blank
+// row, the line and the row under it, which vkn clears
+const int smallestblock = 4;
+
+// What a screen file's bytes leave on a terminal of rows rows and 80
+// columns under a family's rules: which cells hold text (a character other
+// than a space), where the cursor is, and how often the screen scrolled;
+// with keepcells, every cell's character and colours too. While watching,
+// every erase that meets text from before the watch is noted by its row;
+// what is printed while watching covers that text and is no text of its
+// own, so that a block that clears its own lines is not taken for one that
+// clears the header. (check-terminal.cpp)
+class screenmodel {
+ public:
+  explicit screenmodel(long rows, const terminalrules &rules = vtrules);
+  void feed(const char *bytes, std::size_t size);
+  void feed(const std::string &bytes) { feed(bytes.data(), bytes.size()); }
+  void keepcells();
+  long row() const { return cursorrow; }
+  int column() const { return col; }
+  long lowesttext() const;  // the lowest row that holds text; 0: none
+  const screencell &cell(long row, int column) const {
+    return chars[((top + row - 1) % rows) * columns + column - 1];
+  }
+  long scrolls = 0;
+  bool watching = false;
+  std::vector<long> erased;  // rows, as they stood, where an erase met text
+  // Marks the cells of rows from to to: all of them, or those that hold
+  // text. Each marked row that a later print or erase meets is noted in
+  // overdrawn by its row as it stood when marked.
+  void mark(long from, long to, bool whole);
+  std::vector<long> overdrawn;
+  // Where the bytes did what a screen's author rarely means, each by the
+  // place of its byte among all the bytes fed (fed counts them): a line end
+  // right after a character in column 80 moved the cursor on, which leaves
+  // a blank row; a character in column 80 of the last row, which scrolls
+  // (where no text follows it on the next row, which VT terminals scroll
+  // for too);
+  // a text after ESC[2J with no cursor position between, which stands
+  // where the cursor happened to be; a tab with no tab stop left on the
+  // row, which goes on to the next row where the rules say so.
+  std::size_t fed = 0;
+  std::vector<std::size_t> blankrows, lastcolumn, unhomed, tabwraps;
+
+ private:
+  void print(unsigned char c);
+  void linefeed();
+  void control(unsigned char c);
+  void afterescape(unsigned char c);
+  void insequence(unsigned char c);
+  void sequence(unsigned char final);
+  void colours();
+  void erase(long row, int from, int to);
+  void erasedisplay(long mode);
+  void touch(long row, int from, int to);
+  void home(long row, int column);
+  void reset();
+  std::bitset<80> &cells(long row) { return grid[(top + row - 1) % rows]; }
+  screencell *rowcells(long row) { return &chars[((top + row - 1) % rows) * columns]; }
+
+  terminalrules rules;
+  long rows;
+  long top = 0;  // the grid's slot of row 1: a scroll moves it on
+  std::vector<std::bitset<80>> grid;
+  std::vector<std::bitset<80>> marks;  // by the grid's slots; empty: none
+  std::vector<long> markedrow;
+  std::vector<screencell> chars;  // by the grid's slots; empty: not kept
+  screencell blank;               // a cleared cell: the first colours
+  screencell pen;                 // the colours in use
+  long cursorrow = 1;
+  int col = 1;
+  bool phantom = false;  // a character went into the last column, and the cursor waits
+  bool wrapped = false;  // it went on to the next row at once, and nothing moved it since
+  // and that was on the last row, where a VT terminal's cursor would wait still
+  bool lastpending = false;
+  bool cleared = false;  // ESC[2J, and no cursor position since
+  std::size_t clearedat = 0;
+  long savedrow = 1;
+  int savedcol = 1;
+  enum { ground, escape, csi, text_string } state = ground;
+  bool stringescape = false;
+  bool intermediate = false;
+  bool privateleader = false;
+  int count = 0;
+  long args[16] = {};
+  bool given[16] = {};
+};
+
+// A sequence among a screen's bytes that acts on the caller's terminal
+// unseen: a key redefinition (CSI ending in p, as ANSI.SYS reads it, with
+// its quoted strings), or an OSC, DCS, APC or PM string up to its end
+// (BEL or ST; CAN, SUB and another ESC cut it short) or the end of the
+// bytes. name: "OSC 52", "a key redefinition"; effect: what it does, as
+// "which ..." goes on (check-terminal.cpp).
+struct trap {
+  std::size_t at, length;
+  std::string name;
+  const char *effect;
+};
+std::vector<trap> findtraps(const char *text, std::size_t size);
+// "OSC 52, ^[]52;c;eA==^G, which writes the caller's clipboard": for a message
+std::string trapwords(const char *text, const trap &t);
+
+// A file's lines as the sysop sees them, for the messages, by vkn's own
+// text rules; none when the file cannot be read to its end
+// (check-config.cpp).
+std::vector<std::string> rawlines(const std::string &path);
+// The number written at the start of raw, past white space, where it is
+// outside the 16 bits that vkn keeps of it as value; else empty.
+std::string pastbits(const std::string &raw, long value);
+
+// The kinds of finding a room makes, each with its row (findingkind):
+// each room declares its table beside the findings that use it, and
+// kindof looks a type up in them all (check-report.cpp). No type is in
+// two tables.
+struct kindtable {
+  const findingkind *rows;
+  std::size_t size;
+};
+extern const kindtable configkinds;    // check-config.cpp
+extern const kindtable outputkinds;    // check-outputs.cpp
+extern const kindtable quotekinds;     // check-quotes.cpp
+extern const kindtable geometrykinds;  // check-geometry.cpp
+
+// The wording of the findings (check-report.cpp).
+std::string quoted(const std::string &text);
+// A byte as the sysop can read it in a message: never the control byte
+// itself, which would break the line or act on the terminal.
+std::string bytename(int c);
+// "1 line", "2 lines"
+std::string plural(long n, const char *one, const char *many);
+// The system's reason for the last file call that failed, as vkn gives it
+// on standard error.
+std::string systemreason();
+
+// Whether a whole file reads as UTF-8, followed a piece at a time: the
+// warnings of the lines that hold a sequence stand only then, as the iconv
+// they give then converts the file. Code page 437 text whose box
+// drawing happens to hold a valid pair (C4 BF is "─┐") nearly always has
+// other bytes above 127 that are not, and is no UTF-8. (check-quotes.cpp)
+struct utf8reading {
+  bool broken = false;
+  int need = 0;  // continuation bytes still to come
+  void follow(const char *text, int n);
+  bool whole() const { return !broken && need == 0; }
+};
+
+// How a quote's block meets the screen.
+struct blockfit {
+  std::vector<long> wiped;  // rows of header text the block clears
+  long scrolls = 0;         // after the header
+  bool afterheader = false; // the line end vkn writes after the header scrolled
+  bool byblock = false;     // the block itself scrolled
+  bool byfooter = false;    // the footer scrolled
+  long footerrow = 0;       // where the footer begins
+  bool overdraws = false;   // the footer prints or erases on a row of the block
+  std::vector<long> unheaded;  // rows of header text the footer clears or writes over
+};
+
+// Where the quote scanner stands: one piece at a time, as vkn reads them.
+struct quotescan {
+  int sep;
+  bool centred = false;  // the lines are centred
+  long line = 1;         // the physical line the next piece begins on or in
+  bool midline = false;  // the next piece goes on with a line over a piece's bytes
+  long start = 0;        // where the quote being read begins; 0 before its first line
+  int lines = 0;
+  long dropped = 0;      // the first line of the quote beyond those shown
+  long count = 0;
+  long beyond = 0;       // the line the first quote past the index's count begins on
+  long tallestline = 0, longestline = 0;
+  int tallest = -1, longest = -1;
+  // the lines of the quote being read that move the cursor, by their slot
+  std::vector<std::pair<int, std::string>> moving;
+  // the bytes of the lines shown, as vkn's reader gives them, where kept
+  char text[quotelines][slotsize];
+  std::bitset<quotelines> kept;
+};
+
+class checker {
+ public:
+  checker(const std::string &path, long most) {
+    report.config = path;
+    report.most = most;
+  }
+  checkreport run();
+
+ private:
+  // type: the finding's kind, a row of its room's table (kindof). The
+  // report keeps the first of each kind in each file by line and only
+  // counts the rest (check-report.cpp). terminals: the families it happens
+  // on, if any.
+  void add(const std::string &file, long line, finding::level kind, const char *type,
+           const std::string &text, unsigned terminals = 0);
+  // takes back every finding of a kind in a file
+  void withdraw(const std::string &file, const char *type);
+  // the report's findings and counts, from the shelves, in file order
+  void shelve(const std::vector<std::string> &order);
+  void checkfiles();
+
+  // the configuration (check-config.cpp)
+  bool readconfiguration();
+  void checkvalues(const configlook &look);
+  void checkcolors(int lines);
+  std::string spacedword(const char *path, int line);
+  std::string missing(const char *path, int line, const char *which);
+
+  // the files vkn writes: the screen file and the index (check-outputs.cpp)
+  void checkoutputs();
+  void checkoutput(const char *path, int line, const char *what, const char *stop);
+  void checkclashes();
+  void checkplace(const char *path, int line, const char *what, const char *stop);
+  bool checkstream(const char *path, int line, const char *what);
+  void checklinks(const char *target, int line, const char *what);
+  void checkindex();
+  void comparecount(std::int16_t count);
+  void comparelast(std::int16_t count, std::int16_t last);
+
+  // the quote file (check-quotes.cpp)
+  void readquotes();
+  std::size_t plainlines(const char *data, std::size_t size);
+  void keepline(int slot, const char *p, int n);
+  void piece(const char *p, int n, bool plain);
+  void controlbytes(const char *p, int shown, int written, long at);
+  void endquote(long at);
+  long checktail(textinput &f);
+  void quotetotals(long hidden);
+  void checkseparator(long count);
+  std::string meantseparator();
+  std::string separatorname();
+
+  // the header, the footer and each block on the screen (check-geometry.cpp)
+  bool readscreen(const char *path, int line, const char *which, std::string *bytes);
+  void checkheader();
+  std::string keepheader(int family, int lines, long title, const std::vector<long> &wiped);
+  void checkedges(const char *path, const std::string &bytes, std::size_t from,
+                  const std::vector<std::size_t> &blankrows,
+                  const std::vector<std::size_t> &lastcolumn,
+                  const std::vector<std::size_t> &tabwraps);
+  // key: the shape of the quote's own cursor moves, empty where it has none
+  const blockfit *measure(int family, int lines, long title, const std::string &key);
+  bool fitblock(int family, int lines, long title, blockfit *fit);
+  std::vector<long> overdrawn(int family, int lines, long title);
+  void screentoosmall();
+  bool writescreen(char (*buffer)[slotsize], int lines, std::string *block);
+  void checkblock(long line, int lines);
+  std::string scrolltext(const blockfit &fit);
+  // a finding of each family's text ("" where it has none), as one
+  void addfamilies(const std::string &file, long line, const char *type,
+                   const std::string (&text)[2]);
+
+  checkreport report;
+  // the findings of one kind in one file: the first ones by line, each with
+  // the place it was added in, and the count of them all
+  struct shelf {
+    findingcount count;
+    std::vector<std::pair<long, finding>> kept;
+  };
+  std::vector<shelf> shelves;
+  long added = 0;
+  config cfg = {};
+  configlook look = {};
+  std::vector<std::string> configlines;
+  long valueline[configfields + 1] = {};
+  std::string header, footer;
+  // the screen once the header is drawn, on each family of terminal (0
+  // ANSI-BBS, 1 VT); none when the rows cannot be measured
+  std::unique_ptr<screenmodel> afterheader[2];
+  blockfit plainfits[2][quotelines + 1];
+  bool plainknown[2][quotelines + 1] = {};
+  // the plain block of so many lines meets nothing on either family
+  bool plainquiet[quotelines + 1] = {};
+  std::map<std::string, blockfit> ownfits[2];
+  // the lines of the footer already found at column 80, as the blocks meet them
+  std::set<long> footeredges[3];
+  // the text output that vkn writes its screens with, into memory
+  std::unique_ptr<textoutput> out;
+  textoutput &output() {
+    // its buffer left as it is: only what is written is touched
+    if (out == nullptr)
+      out.reset(new textoutput);
+    return *out;
+  }
+  quotescan scan = {};
+  std::string quotefile;
+  long realcount = -1;
+  bool indexnowhere = false;  // no run can make the index: a link to nothing, no folder
+  bool clashes[configfields + 1] = {};  // by the output's line: it is another file of the kit
+  bool indexstream = false;   // the index is a stream of the run's own
+  bool indexinplace = false;  // the index is no regular file, but written in place
+  bool keeptext = false;      // the footer meets some block's rows
+  utf8reading utf8;
+};
+
+}  // namespace checkrooms
+
+#endif

@@ -1,0 +1,574 @@
+// The terminal model: what a screen's bytes leave on a caller's terminal,
+// for each family of terminal by its own rules.
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+#include "check-rooms.h"
+#include "pctext.h"
+
+// SyncTERM's and ANSI.SYS's rules, and xterm's, PuTTY's and libvterm's: a
+// row scrolled in takes the colours in use on both, as the background
+// colour erases on VT terminals.
+const terminalrules bbsrules = {true, true, true, false, true, true, false, false};
+const terminalrules vtrules = {false, false, false, true, true, false, true, false};
+
+namespace checkrooms {
+
+screenmodel::screenmodel(long rows, const terminalrules &rules)
+    : rules(rules), rows(rows), grid(rows) {
+  if (!rules.owncolours) {
+    blank.fore = 7;
+    blank.back = 0;
+  }
+  pen = blank;
+}
+
+void screenmodel::keepcells() { chars.assign(rows * columns, blank); }
+
+long screenmodel::lowesttext() const {
+  for (long r = rows; r >= 1; r--)
+    if (grid[(top + r - 1) % rows].any())
+      return r;
+  return 0;
+}
+
+void screenmodel::mark(long from, long to, bool whole) {
+  if (marks.empty()) {
+    marks.resize(rows);
+    markedrow.resize(rows);
+  }
+  for (long r = std::max(from, 1L); r <= std::min(to, rows); r++) {
+    const long slot = (top + r - 1) % rows;
+    marks[slot] = whole ? std::bitset<80>().set() : grid[slot];
+    markedrow[slot] = r;
+  }
+}
+
+void screenmodel::touch(long row, int from, int to) {
+  const long slot = (top + row - 1) % rows;
+  std::bitset<80> range;
+  for (int c = from; c <= to; c++)
+    range[c - 1] = true;
+  if ((marks[slot] & range).none())
+    return;
+  marks[slot].reset();
+  overdrawn.insert(std::lower_bound(overdrawn.begin(), overdrawn.end(), markedrow[slot]),
+                   markedrow[slot]);
+}
+
+void screenmodel::linefeed() {
+  phantom = false;
+  lastpending = false;
+  if (cursorrow < rows) {
+    cursorrow++;
+    return;
+  }
+  if (!marks.empty())
+    marks[top].reset();
+  cells(1).reset();
+  if (!chars.empty()) {
+    screencell fill = rules.scrollcolour ? pen : blank;
+    fill.character = ' ';
+    std::fill(rowcells(1), rowcells(1) + columns, fill);
+  }
+  top = (top + 1) % rows;
+  scrolls++;
+}
+
+void screenmodel::home(long row, int column) {
+  cursorrow = std::min(std::max(row, 1L), rows);
+  col = std::min(std::max(column, 1), columns);
+  phantom = false;
+  lastpending = false;
+  wrapped = false;
+  cleared = false;
+}
+
+void screenmodel::print(unsigned char c) {
+  // text that goes on past column 80 of the last row scrolls VT terminals
+  // too: no fault of the BBS ones alone
+  if (lastpending)
+    lastcolumn.pop_back();
+  lastpending = false;
+  if (phantom) {
+    col = 1;
+    linefeed();
+  }
+  if (cleared) {
+    unhomed.push_back(clearedat);
+    cleared = false;
+  }
+  wrapped = false;
+  if (!marks.empty())
+    touch(cursorrow, col, col);
+  // a space and code page 437's no-break space show nothing
+  cells(cursorrow)[col - 1] = !watching && c != ' ' && c != 0xff;
+  if (!chars.empty()) {
+    screencell &cell = rowcells(cursorrow)[col - 1];
+    cell = pen;
+    cell.character = c;
+  }
+  if (col < columns) {
+    col++;
+  } else if (!rules.eagerwrap) {
+    phantom = true;
+  } else {
+    const bool last = cursorrow == rows;
+    if (last)
+      lastcolumn.push_back(fed);
+    col = 1;
+    linefeed();
+    wrapped = true;
+    lastpending = last;
+  }
+}
+
+void screenmodel::control(unsigned char c) {
+  switch (c) {
+    case 0:
+    case 7:
+      break;
+    case 8:
+      if (col > 1) {
+        col--;
+        wrapped = false;
+      }
+      phantom = false;
+      lastpending = false;
+      break;
+    case 9:
+      if (rules.tabspaces) {
+        do
+          print(' ');
+        while ((col - 1) % 8 != 0);
+      } else if (rules.tabwraps && col >= columns - 7) {
+        // no tab stop left on the row
+        tabwraps.push_back(fed);
+        col = 1;
+        linefeed();
+      } else {
+        col = std::min((col - 1) / 8 * 8 + 9, columns);
+      }
+      wrapped = false;
+      break;
+    case LF:
+      if (wrapped)
+        blankrows.push_back(fed);
+      wrapped = false;
+      linefeed();
+      break;
+    case CR:
+      col = 1;
+      phantom = false;
+      lastpending = false;
+      break;
+    case 11:
+    case 12:
+      if (!rules.glyphs) {
+        linefeed();
+        break;
+      }
+      [[fallthrough]];
+    default:
+      if (rules.glyphs && state == ground)
+        print(c);
+      break;
+  }
+}
+
+void screenmodel::erase(long row, int from, int to) {
+  if (!marks.empty())
+    touch(row, from, to);
+  std::bitset<80> &line = cells(row);
+  bool met = false;
+  for (int c = from; c <= to; c++) {
+    met = met || line[c - 1];
+    line[c - 1] = false;
+  }
+  if (!chars.empty()) {
+    screencell fill = pen;
+    fill.character = ' ';
+    std::fill(rowcells(row) + from - 1, rowcells(row) + to, fill);
+  }
+  if (met && watching && (erased.empty() || erased.back() != row))
+    erased.push_back(row);
+}
+
+// ESC [ mode J: 0 from the cursor on, 1 up to it, 2 all.
+void screenmodel::erasedisplay(long mode) {
+  if (mode == 0 || mode == 2)
+    for (long r = mode == 0 ? cursorrow + 1 : 1; r <= rows; r++)
+      erase(r, 1, columns);
+  if (mode == 1)
+    for (long r = 1; r < cursorrow; r++)
+      erase(r, 1, columns);
+  if (mode == 0)
+    erase(cursorrow, col, columns);
+  else if (mode == 1)
+    erase(cursorrow, 1, col);
+  if (mode == 2 && rules.clearhomes) {
+    home(1, 1);
+  } else if (mode == 2) {
+    cleared = true;
+    clearedat = fed;
+  }
+}
+
+// ESC [ ... m: the colours from here on.
+void screenmodel::colours() {
+  for (int i = 0; i < std::max(count, 1) && i < 16; i++) {
+    const long v = i < count && given[i] ? args[i] : 0;
+    if (v == 0) {
+      pen = blank;
+    } else if (v == 1 || v == 22) {
+      pen.bold = v == 1;
+    } else if (v == 5 || v == 25) {
+      pen.blink = v == 5;
+    } else if (v >= 30 && v <= 37) {
+      pen.fore = static_cast<unsigned char>(v - 30);
+    } else if (v == 39) {
+      pen.fore = blank.fore;
+    } else if (v >= 40 && v <= 47) {
+      pen.back = static_cast<unsigned char>(v - 40);
+    } else if (v == 49) {
+      pen.back = blank.back;
+    }
+  }
+}
+
+void screenmodel::reset() {
+  for (long r = 1; !marks.empty() && r <= rows; r++)
+    touch(r, 1, columns);
+  std::fill(grid.begin(), grid.end(), std::bitset<80>());
+  pen = blank;
+  std::fill(chars.begin(), chars.end(), blank);
+  home(1, 1);
+}
+
+void screenmodel::sequence(unsigned char final) {
+  // a count or a position of 0 is taken for 1
+  auto arg = [&](int i) { return i < count && given[i] && args[i] > 0 ? args[i] : 1L; };
+  const long mode = count > 0 && given[0] ? args[0] : 0;
+  const long n = arg(0);
+  switch (final) {
+    case 'H':
+    case 'f':
+      home(std::min(arg(0), rows), static_cast<int>(std::min<long>(arg(1), columns)));
+      return;
+    case 'd':
+      home(std::min(n, rows), col);
+      return;
+    case 'A':
+      cursorrow = std::max(cursorrow - n, 1L);
+      break;
+    case 'B':
+    case 'e':
+      cursorrow = std::min(cursorrow + n, rows);
+      break;
+    case 'C':
+      // ESC[0C moves none where a count of 0 is taken as written
+      col = static_cast<int>(
+          std::min<long>(col + (rules.zeroisone || count == 0 || !given[0] ? n : args[0]), columns));
+      break;
+    case 'a':
+      col = static_cast<int>(std::min<long>(col + n, columns));
+      break;
+    case 'D':
+      col = static_cast<int>(std::max<long>(col - n, 1));
+      break;
+    case 'E':
+      cursorrow = std::min(cursorrow + n, rows);
+      col = 1;
+      break;
+    case 'F':
+      cursorrow = std::max(cursorrow - n, 1L);
+      col = 1;
+      break;
+    case 'G':
+    case '`':
+      col = static_cast<int>(std::min<long>(n, columns));
+      break;
+    case 'J':
+      erasedisplay(mode);
+      return;
+    case 'K':
+      if (mode <= 2)
+        erase(cursorrow, mode == 0 ? col : 1, mode == 1 ? col : columns);
+      return;
+    case 'X':
+      erase(cursorrow, col, static_cast<int>(std::min<long>(col + n - 1, columns)));
+      return;
+    case 'm':
+      colours();
+      return;
+    case 's':
+      savedrow = cursorrow;
+      savedcol = col;
+      break;
+    case 'u':
+      cursorrow = savedrow;
+      col = savedcol;
+      break;
+    default:
+      return;
+  }
+  phantom = false;
+  lastpending = false;
+  wrapped = false;
+}
+
+// The byte after an ESC, or after an ESC and its intermediate bytes.
+void screenmodel::afterescape(unsigned char c) {
+  if (c >= 0x20 && c <= 0x2f) {
+    intermediate = true;
+    return;
+  }
+  state = ground;
+  if (intermediate)
+    return;  // a character set chosen: nothing to see
+  if (c == '[') {
+    state = csi;
+    count = 0;
+    privateleader = false;
+    std::fill(std::begin(args), std::end(args), 0);
+    std::fill(std::begin(given), std::end(given), false);
+  } else if (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_') {
+    state = text_string;
+    stringescape = false;
+  } else if (c == '7') {
+    savedrow = cursorrow;
+    savedcol = col;
+  } else if (c == '8') {
+    cursorrow = savedrow;
+    col = savedcol;
+    phantom = false;
+    lastpending = false;
+    wrapped = false;
+  } else if (c == 'D') {
+    linefeed();
+  } else if (c == 'E') {
+    col = 1;
+    linefeed();
+  } else if (c == 'M') {
+    cursorrow = std::max(cursorrow - 1, 1L);
+    phantom = false;
+    lastpending = false;
+    wrapped = false;
+  } else if (c == 'c') {
+    reset();
+  }
+}
+
+// A byte of a control sequence after ESC [: a parameter, a leader, an
+// intermediate byte, or the final byte that ends it.
+void screenmodel::insequence(unsigned char c) {
+  if (c >= 0x30 && c <= 0x3f && intermediate) {
+    // a parameter after an intermediate byte: the sequence is void
+    // and the byte goes with it
+    state = ground;
+  } else if (c >= '0' && c <= '9') {
+    if (count == 0)
+      count = 1;
+    if (count <= 16) {
+      args[count - 1] = std::min(args[count - 1] * 10 + (c - '0'), 100000L);
+      given[count - 1] = true;
+    }
+  } else if (c == ';' || c == ':') {
+    count = count == 0 ? 2 : std::min(count + 1, 17);
+  } else if (c >= 0x3c && c <= 0x3f) {
+    privateleader = true;
+  } else if (c >= 0x20 && c <= 0x2f) {
+    intermediate = true;
+  } else {
+    state = ground;
+    if (c >= 0x40 && c <= 0x7e && !intermediate && !privateleader)
+      sequence(c);
+  }
+}
+
+void screenmodel::feed(const char *bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; i++, fed++) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (state == text_string) {
+      // a string sequence ends at BEL or at ESC backslash
+      if (c == 7 || (stringescape && c == '\\'))
+        state = ground;
+      stringescape = c == ESC;
+      continue;
+    }
+    if (c == ESC) {
+      state = escape;
+      intermediate = false;
+      continue;
+    }
+    if (c < 0x20) {
+      // a control byte acts even inside a sequence
+      control(c);
+      continue;
+    }
+    if (state == ground && (c != 0x7f || rules.glyphs))
+      print(c);
+    else if (state == escape)
+      afterescape(c);
+    else if (state == csi)
+      insequence(c);
+  }
+}
+
+namespace {
+
+// The characters the PC shows for code page 437's control bytes, 1 to 31.
+const char16_t controlglyphs[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+
+std::string sgr(const screencell &c) {
+  std::string text = "\x1b[0";
+  if (c.bold)
+    text += ";1";
+  if (c.blink)
+    text += ";5";
+  if (c.fore < 8)
+    text += ";3" + std::to_string(c.fore);
+  if (c.back < 8)
+    text += ";4" + std::to_string(c.back);
+  return text + "m";
+}
+
+}  // namespace
+
+}  // namespace checkrooms
+
+using namespace checkrooms;
+
+shownscreen showscreen(const std::string &bytes, long rows, const terminalrules &rules) {
+  shownscreen shown;
+  if (rows < 1)
+    return shown;
+  screenmodel model(rows, rules);
+  model.keepcells();
+  model.feed(bytes);
+  shown.rows = rows;
+  for (long r = 1; r <= rows; r++)
+    for (int c = 1; c <= columns; c++)
+      shown.cells.push_back(model.cell(r, c));
+  shown.cursorrow = model.row();
+  shown.cursorcolumn = model.column();
+  shown.scrolls = model.scrolls;
+  return shown;
+}
+
+std::string drawscreen(const shownscreen &screen, bool colours) {
+  std::string out;
+  for (long r = 1; r <= screen.rows; r++) {
+    for (int c = 1; c <= columns; c++) {
+      const screencell &cell = screen.at(r, c);
+      const screencell *before = c > 1 ? &screen.at(r, c - 1) : nullptr;
+      if (colours && (before == nullptr || before->fore != cell.fore ||
+                      before->back != cell.back || before->bold != cell.bold ||
+                      before->blink != cell.blink))
+        out += sgr(cell);
+      char utf8text[3];
+      const unsigned code = cell.character < 0x20   ? controlglyphs[cell.character]
+                            : cell.character == 0x7f ? 0x2302
+                                                      : cp437tounicode(cell.character);
+      out.append(utf8text, utf8(code, utf8text));
+    }
+    if (colours)
+      out += "\x1b[0m";
+    out += "\n";
+  }
+  return out;
+}
+
+namespace checkrooms {
+
+namespace {
+
+const int BEL = 7, CAN = 0x18, SUBSTITUTE = 0x1a;
+const std::size_t longestcsi = 256;
+
+// Where a command string that begins at at ends: after its BEL or ST, at
+// a CAN, SUB or another ESC that cuts it short, or at the end.
+std::size_t stringend(const unsigned char *p, std::size_t at, std::size_t size) {
+  for (; at < size; at++) {
+    if (p[at] == BEL || p[at] == CAN || p[at] == SUBSTITUTE)
+      return at + 1;
+    if (p[at] == ESC)
+      return at + 1 < size && p[at + 1] == '\\' ? at + 2 : at;
+  }
+  return size;
+}
+
+}  // namespace
+
+std::vector<trap> findtraps(const char *text, std::size_t size) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+  std::vector<trap> found;
+  for (std::size_t i = 0; i + 1 < size; i++) {
+    if (p[i] != ESC)
+      continue;
+    const unsigned char kind = p[i + 1];
+    if (kind == '[') {
+      // ANSI.SYS reads numbers and quoted strings up to the command's
+      // letter, into a buffer of its own: one far longer is none
+      std::size_t j = i + 2;
+      bool quote = false;
+      for (; j < size && j < i + longestcsi; j++) {
+        if (p[j] == '"')
+          quote = !quote;
+        else if (!quote && (p[j] == ESC || (p[j] >= 0x40 && p[j] <= 0x7e)))
+          break;
+      }
+      if (j < size && j < i + longestcsi && p[j] == 'p') {
+        found.push_back({i, j + 1 - i, "a key redefinition",
+                         "redefines the caller's keys on ANSI.SYS terminals"});
+        i = j;
+      }
+    } else if (kind == ']' || kind == 'P' || kind == '_' || kind == '^') {
+      const std::size_t end = stringend(p, i + 2, size);
+      std::string name = kind == ']' ? "OSC" : kind == 'P' ? "DCS" : kind == '_' ? "APC" : "PM";
+      const char *effect = "hands the caller's terminal a command string that it acts on unseen";
+      if (kind == ']') {
+        std::size_t j = i + 2;
+        while (j < end && j < i + 8 && p[j] >= '0' && p[j] <= '9')
+          j++;
+        const std::string number(text + i + 2, j - i - 2);
+        if (!number.empty())
+          name += " " + number;
+        if (number == "52")
+          effect = "writes the caller's clipboard";
+        else if (number == "0" || number == "2")
+          effect = "sets the window title";
+      }
+      found.push_back({i, end - i, name, effect});
+      i = end - 1;
+    }
+  }
+  return found;
+}
+
+std::string trapwords(const char *text, const trap &t) {
+  const std::size_t most = 40;
+  const std::string bytes(text + t.at, std::min(t.length, most));
+  return t.name + ", " + printable(bytes) + (t.length > most ? "..." : "") + ", which " + t.effect;
+}
+
+}  // namespace checkrooms
+
+std::string defused(const std::string &screen) {
+  std::string out;
+  std::size_t from = 0;
+  for (const checkrooms::trap &t : checkrooms::findtraps(screen.data(), screen.size())) {
+    out.append(screen, from, t.at - from);
+    out += printable(screen.substr(t.at, t.length));
+    from = t.at + t.length;
+  }
+  out.append(screen, from, std::string::npos);
+  return out;
+}

@@ -1,0 +1,439 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kit.h"
+#include "testutil.h"
+
+#if !defined(_WIN32)
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
+// Kits a new sysop gets wrong, and a hostile one makes: a run refuses
+// them before it writes anything, or writes only its own two files.
+
+namespace {
+
+// Every file of a folder, by name, with its bytes.
+std::map<std::string, std::string> snapshot(const scopedtempdir &dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string &name : dir.list()) {
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.file(name), ignored)))
+      files[name] = dir.read(name);
+  }
+  return files;
+}
+
+// A run with its standard descriptors as a shell line leaves them (closed,
+// a full device, a log appended to).
+runoptions redirected(const std::string &redirections, runoptions options = runoptions()) {
+  options.errorsapart = true;
+  if (redirections.empty())
+    return options;
+#if defined(_WIN32)
+  ADD_FAILURE() << "no shell to redirect with";
+#endif
+  // a pipe whose reader has gone: its write end on descriptor 4
+  const std::string closedpipe = "mkfifo .p && exec 3<>.p 4>.p 3<&- && rm .p && ";
+  const bool pipe = redirections == "> closed pipe";
+  options.prefix = {"/bin/sh", "-c",
+                    (pipe ? closedpipe : "") + "exec \"$0\" \"$@\" " +
+                        (pipe ? ">&4 4>&-" : redirections)};
+  return options;
+}
+
+struct slip {
+  const char *what;
+  std::function<void(const scopedtempdir &)> make;
+  bool check;  // vkncheck --recount in the place of vkn
+  std::string redirections;
+  int status;
+  // the files the run writes anew, and those it only adds to; every other
+  // stays byte for byte
+  std::vector<std::string> written;
+  // what standard output and standard error hold (a piece of each)
+  std::string output;
+  std::string errors;
+  // what vkncheck says of the kit (a piece of its line; empty: no error),
+  // an error exactly where the kit stops vkn
+  std::string says;
+  std::vector<std::string> grown = {};
+};
+
+const std::string quotefile = "QUOTES.TXT";
+const std::string screenfile = "QUOTE.ANS";
+const std::string indexfile = "QUOTES.IDX";
+const std::vector<std::string> outputs = {indexfile, screenfile};
+const std::vector<std::string> none = {};
+const std::vector<std::string> rotation = {indexfile};
+
+std::function<void(const scopedtempdir &)> line(int number, const std::string &value) {
+  return [=](const scopedtempdir &dir) { setconfigline(dir, number, value); };
+}
+
+// A quote file whose first lines read as an index's two numbers.
+void numbered(const scopedtempdir &dir) {
+  dir.write(quotefile, crlf("1984 was not meant as a manual.\n2001 came and went.\n%\n"
+                            "Another quote.\n%\n"));
+}
+
+#if !defined(_WIN32)
+void nothing(const scopedtempdir &) {}
+
+std::function<void(const scopedtempdir &)> fifo(const std::string &name) {
+  return [=](const scopedtempdir &dir) {
+    std::remove(dir.file(name).c_str());
+    ASSERT_EQ(mkfifo(dir.file(name).c_str(), 0644), 0);
+  };
+}
+
+std::function<void(const scopedtempdir &)> socketat(const std::string &name) {
+  return [=](const scopedtempdir &dir) {
+    std::remove(dir.file(name).c_str());
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    struct sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const std::string path = dir.file(name);
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<struct sockaddr *>(&address), sizeof address), 0);
+    close(fd);
+  };
+}
+
+
+// A log of the board's with a thousand lines, which the runs append to.
+void logged(const scopedtempdir &dir) {
+  dir.write("LOG.TXT", lines(1000, "log line") );
+}
+
+#endif
+
+std::string report(const std::string &fctname, const std::string &message) {
+  return fatalreport(fctname, message);
+}
+
+TEST(Hostile, EachSlipIsRefusedOrWritesOnlyTheOutputs) {
+#if defined(_WIN32)
+  const std::string nulldevice = "NUL";
+#else
+  const std::string nulldevice = "/dev/null";
+#endif
+  const std::string screenstop = report("makequote", "Error opening output file");
+  const std::string indexstop = report("getpos", "Error updating index file");
+  std::vector<slip> slips = {
+      // outputs that are inputs: refused before anything is written
+      {"the screen file is the quote file", line(9, "QUOTES.TXT"), false, "", 1, none, screenstop,
+       "vkn: QUOTES.TXT: the screen file is the quote file\n",
+       "VKN.CFG:9: error: the screen file is the quote file: every run stops before it writes anything, with \"Error opening output file\", and the quote file stays as it is"},
+      {"the screen file is the configuration", line(9, "VKN.CFG"), false, "", 1, none, screenstop,
+       "vkn: VKN.CFG: the screen file is the configuration\n",
+       "VKN.CFG:9: error: the screen file is the configuration: every run stops"},
+      {"the screen file is the header", line(9, "HEADER.ANS"), false, "", 1, none, screenstop,
+       "vkn: HEADER.ANS: the screen file is the header file\n",
+       "VKN.CFG:9: error: the screen file is the header file: every run stops"},
+      {"the screen file is the footer", line(9, "FOOTER.ANS"), false, "", 1, none, screenstop,
+       "vkn: FOOTER.ANS: the screen file is the footer file\n",
+       "VKN.CFG:9: error: the screen file is the footer file: every run stops"},
+      {"the screen file is the quote file by another name", line(9, "./QUOTES.TXT"), false, "",
+       1, none, screenstop, "vkn: ./QUOTES.TXT: the screen file is the quote file, QUOTES.TXT\n",
+       "VKN.CFG:9: error: the screen file is the quote file, QUOTES.TXT: every run stops"},
+      {"the screen file is the index", line(9, "QUOTES.IDX"), false, "", 1, none, screenstop,
+       "vkn: QUOTES.IDX: the screen file is the index file\n",
+       "VKN.CFG:9: error: the screen file is the index file: every run stops before it writes anything, with \"Error opening output file\""},
+      {"the screen file is the index by another name, neither there yet",
+       [](const scopedtempdir &dir) {
+         setconfigline(dir, 6, "NEW.IDX");
+         setconfigline(dir, 9, "./NEW.IDX");
+       },
+       false, "", 1, none, screenstop, "vkn: ./NEW.IDX: the screen file is the index file, NEW.IDX\n",
+       "VKN.CFG:9: error: the screen file is the index file, NEW.IDX: every run stops"},
+      {"the index is a quote file that begins with numbers",
+       [](const scopedtempdir &dir) {
+         numbered(dir);
+         setconfigline(dir, 6, "QUOTES.TXT");
+       },
+       false, "", 1, none, indexstop, "vkn: QUOTES.TXT: the index file is the quote file\n",
+       "VKN.CFG:6: error: the index file is the quote file: every run stops before it writes anything, with \"Error updating index file\""},
+      {"the index is the configuration", line(6, "VKN.CFG"), false, "", 1, none, indexstop,
+       "vkn: VKN.CFG: the index file is the configuration\n",
+       "VKN.CFG:6: error: the index file is the configuration: every run stops"},
+      {"the index is the header", line(6, "HEADER.ANS"), false, "", 1, none, indexstop,
+       "vkn: HEADER.ANS: the index file is the header file\n",
+       "VKN.CFG:6: error: the index file is the header file: every run stops"},
+      {"a recount over a quote file that begins with numbers",
+       [](const scopedtempdir &dir) {
+         numbered(dir);
+         setconfigline(dir, 6, "QUOTES.TXT");
+       },
+       true, "", 1, none, "", "vkncheck: QUOTES.TXT: the index file is the quote file\n",
+       "VKN.CFG:6: error: the index file is the quote file"},
+      {"a recount over the configuration", line(6, "VKN.CFG"), true, "", 1, none, "",
+       "vkncheck: VKN.CFG: the index file is the configuration\n",
+       "VKN.CFG:6: error: the index file is the configuration"},
+      {"a recount over the screen", line(9, "QUOTES.IDX"), true, "", 1, none, "",
+       "vkncheck: QUOTES.IDX: the screen file is the index file\n",
+       "VKN.CFG:9: error: the screen file is the index file"},
+      // what may be shared is no clash
+      {"the header is the footer", line(8, "HEADER.ANS"), false, "", 0, outputs, "", "", ""},
+      {"the null device as header and footer",
+       [=](const scopedtempdir &dir) {
+         setconfigline(dir, 7, nulldevice);
+         setconfigline(dir, 8, nulldevice);
+       },
+       false, "", 0, outputs, "", "", ""},
+  };
+#if !defined(_WIN32)
+  const slip posix[] = {
+      // descriptors the run starts without, a transcript it cannot write
+      {"standard output closed", nothing, false, ">&-", 0, outputs, "", "", ""},
+      {"standard error closed", nothing, false, "2>&-", 0, outputs, "\xe2\x96\xa0 Done", "", ""},
+      {"standard input, output and error closed", nothing, false, "<&- >&- 2>&-", 0, outputs,
+       "", "", ""},
+      {"a full device for the transcript", nothing, false, "> /dev/full", 1, outputs, "",
+       "vkn: write error: No space left on device\n", ""},
+      {"a pipe nobody reads for the transcript", nothing, false, "> closed pipe", 1, outputs, "",
+       "vkn: write error: Broken pipe\n", ""},
+      {"a recount with standard error closed", nothing, true, "2>&-", 0, rotation,
+       "QUOTES.IDX: 34 quotes", "", ""},
+      {"a recount with standard output closed", nothing, true, ">&-", 0, rotation, "", "", ""},
+      {"a recount onto a full device", nothing, true, "> /dev/full", 1, rotation, "",
+       "vkncheck: write error: No space left on device\n", ""},
+      {"a recount onto a pipe nobody reads", nothing, true, "> closed pipe", 1, rotation, "",
+       "vkncheck: write error: Broken pipe\n", ""},
+      {"the screen file is a link to the quote file",
+       [](const scopedtempdir &dir) {
+         ASSERT_EQ(symlink("QUOTES.TXT", dir.file("LINK.TXT").c_str()), 0);
+         setconfigline(dir, 9, "LINK.TXT");
+       },
+       false, "", 1, none, screenstop, "vkn: LINK.TXT: the screen file is the quote file, QUOTES.TXT\n",
+       "VKN.CFG:9: error: the screen file is the quote file, QUOTES.TXT: every run stops"},
+      {"the screen file is a hard link to the quote file",
+       [](const scopedtempdir &dir) {
+         ASSERT_EQ(link(dir.file("QUOTES.TXT").c_str(), dir.file("HARD.TXT").c_str()), 0);
+         setconfigline(dir, 9, "HARD.TXT");
+       },
+       false, "", 1, none, screenstop, "vkn: HARD.TXT: the screen file is the quote file, QUOTES.TXT\n",
+       "VKN.CFG:9: error: the screen file is the quote file, QUOTES.TXT: every run stops"},
+      // special files: refused at once, never waited on
+      {"a FIFO as the configuration", fifo("VKN.CFG"), false, "", 1, none,
+       report("initdata", "Config file not found !"), "vkn: VKN.CFG: a FIFO, not a regular file\n",
+       "VKN.CFG: error: cannot be opened (a FIFO, not a regular file): vkn stops with \"Config file not found !\""},
+      {"a FIFO as the quote file", fifo("QUOTES.TXT"), false, "", 1, rotation,
+       report("makequote", "Error opening quote file"),
+       "vkn: QUOTES.TXT: a FIFO, not a regular file\n",
+       "VKN.CFG:5: error: quote file \"QUOTES.TXT\" cannot be opened (a FIFO, not a regular file): every run stops with \"Error opening quote file\" after moving the index on"},
+      {"a FIFO as the quote file, and no index",
+       [](const scopedtempdir &dir) {
+         fifo("QUOTES.TXT")(dir);
+         std::remove(dir.file("QUOTES.IDX").c_str());
+       },
+       false, "", 1, none, report("getpos", "Error opening quote file"),
+       "vkn: QUOTES.TXT: a FIFO, not a regular file\n",
+       "VKN.CFG:5: error: quote file \"QUOTES.TXT\" cannot be opened (a FIFO, not a regular file): every run stops with \"Error opening quote file\", before any index is made"},
+      {"a FIFO as the index", fifo("QUOTES.IDX"), false, "", 1, none,
+       report("getpos", "Error opening index file"), "vkn: QUOTES.IDX: a FIFO, not a regular file\n",
+       "VKN.CFG:6: error: index file \"QUOTES.IDX\" cannot be opened (a FIFO, not a regular file): every run stops with \"Error opening index file\""},
+      {"a FIFO as the header", fifo("HEADER.ANS"), false, "", 1, rotation,
+       report("makequote", "Error opening header file"),
+       "vkn: HEADER.ANS: a FIFO, not a regular file\n",
+       "VKN.CFG:7: error: header file \"HEADER.ANS\" cannot be opened (a FIFO, not a regular file): every run stops with \"Error opening header file\""},
+      {"a FIFO as the footer", fifo("FOOTER.ANS"), false, "", 1, rotation,
+       report("makequote", "Error opening footer file"),
+       "vkn: FOOTER.ANS: a FIFO, not a regular file\n",
+       "VKN.CFG:8: error: footer file \"FOOTER.ANS\" cannot be opened (a FIFO, not a regular file)"},
+      {"a FIFO that nothing reads as the screen", fifo("QUOTE.ANS"), false, "", 1, rotation,
+       screenstop, "vkn: QUOTE.ANS: a FIFO that nothing reads\n",
+       "VKN.CFG:9: error: the screen file \"QUOTE.ANS\" is a FIFO: vkn writes the screen into it only while something holds it open for reading"},
+      {"a socket as the header", socketat("HEADER.ANS"), false, "", 1, rotation,
+       report("makequote", "Error opening header file"),
+       "vkn: HEADER.ANS: a socket, not a regular file\n",
+       "VKN.CFG:7: error: header file \"HEADER.ANS\" cannot be opened (a socket, not a regular file)"},
+      {"a device as the header", line(7, "/dev/zero"), false, "", 1, rotation,
+       report("makequote", "Error opening header file"),
+       "vkn: /dev/zero: a device, not a regular file\n",
+       "VKN.CFG:7: error: header file \"/dev/zero\" cannot be opened (a device, not a regular file)"},
+      {"a recount of a FIFO", fifo("QUOTES.TXT"), true, "", 1, none, "",
+       "vkncheck: QUOTES.TXT: a FIFO, not a regular file\n",
+       "VKN.CFG:5: error: quote file \"QUOTES.TXT\" cannot be opened (a FIFO, not a regular file)"},
+      {"a recount into a FIFO that nothing reads", fifo("QUOTES.IDX"), true, "", 1, none, "",
+       "vkncheck: QUOTES.IDX: a FIFO that nothing reads\n",
+       "VKN.CFG:6: error: index file \"QUOTES.IDX\" cannot be opened (a FIFO, not a regular file)"},
+      {"a socket as the screen", socketat("QUOTE.ANS"), false, "", 1, rotation, screenstop,
+       "vkn: QUOTE.ANS: a socket, not a regular file\n",
+       "VKN.CFG:9: error: the screen file \"QUOTE.ANS\" is a socket, not a file: every run stops "
+       "with \"Error opening output file\" after moving the index on"},
+      {"the null device as the screen", line(9, "/dev/null"), false, "", 0, rotation, "", "",
+       "VKN.CFG:9: warning: the screen file \"/dev/null\" is the null device: every run writes its "
+       "screen into nothing"},
+      {"the null device as the index", line(6, "/dev/null"), false, "", 1, none,
+       report("getpos", "Error reading line 1 of index file"), "",
+       "VKN.CFG:6: error: index file \"/dev/null\": every run stops with \"Error reading line 1 of "
+       "index file\": it is no regular file, so name one for the index instead"},
+      // another name of the screen's keeps the screen before
+      {"the screen file has another name",
+       [](const scopedtempdir &dir) {
+         ASSERT_EQ(link(dir.file("QUOTE.ANS").c_str(), dir.file("OTHER.ANS").c_str()), 0);
+       },
+       false, "", 0, outputs, "", "",
+       "VKN.CFG:9: warning: the screen file \"QUOTE.ANS\" has 2 names (hard links): each run "
+       "replaces this name alone, and the other names keep the old screen for good"},
+      // the run's own stream as the screen: written to, never replaced
+      {"/dev/stdout as the screen, the console appended to a log",
+       [](const scopedtempdir &dir) {
+         logged(dir);
+         setconfigline(dir, 9, "/dev/stdout");
+       },
+       false, ">> LOG.TXT", 0, rotation, "", "",
+       "VKN.CFG:9: note: the screen file \"/dev/stdout\" is a standard stream of each run's own: vkn writes each screen to it along with its messages", {"LOG.TXT"}},
+      {"/dev/fd/1 as the screen", [](const scopedtempdir &dir) {
+         logged(dir);
+         setconfigline(dir, 9, "/dev/fd/1");
+       },
+       false, ">> LOG.TXT", 0, rotation, "", "",
+       "VKN.CFG:9: note: the screen file \"/dev/fd/1\" is a standard stream", {"LOG.TXT"}},
+      {"/proc/self/fd/1 as the screen", [](const scopedtempdir &dir) {
+         logged(dir);
+         setconfigline(dir, 9, "/proc/self/fd/1");
+       },
+       false, ">> LOG.TXT", 0, rotation, "", "",
+       "VKN.CFG:9: note: the screen file \"/proc/self/fd/1\" is a standard stream", {"LOG.TXT"}},
+      {"a link to /dev/stdout as the screen", [](const scopedtempdir &dir) {
+         logged(dir);
+         std::remove(dir.file("QUOTE.ANS").c_str());
+         ASSERT_EQ(symlink("/dev/stdout", dir.file("QUOTE.ANS").c_str()), 0);
+       },
+       false, ">> LOG.TXT", 0, rotation, "", "",
+       "VKN.CFG:9: note: the screen file \"QUOTE.ANS\" is a standard stream", {"LOG.TXT"}},
+      {"/dev/stdout as the index, the console appended to a log",
+       [](const scopedtempdir &dir) {
+         logged(dir);
+         setconfigline(dir, 6, "/dev/stdout");
+       },
+       false, ">> LOG.TXT", 1, none, "", "",
+       "VKN.CFG:6: error: the index file \"/dev/stdout\" is a standard stream of each run's own",
+       {"LOG.TXT"}},
+  };
+  slips.insert(slips.end(), std::begin(posix), std::end(posix));
+#endif
+  for (const slip &s : slips) {
+    SCOPED_TRACE(s.what);
+    scopedtempdir dir;
+    copykit(dir);
+    ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+    // an index vkncheck finds no fault in, which a run and a recount write
+    // anew: unpadded
+    dir.write(indexfile, "34\r\n5\r\n");
+    s.make(dir);
+    const std::map<std::string, std::string> before = snapshot(dir);
+    const std::size_t names = dir.list().size();
+    // vkncheck's word on the kit, before the run: an error exactly where
+    // the kit stops vkn, and no advice to recount or delete the sysop's file
+    const processrun checked = runvkn(dir.path(), {}, vkncheck());
+    const bool transcript = s.errors.find("write error") != std::string::npos;
+    EXPECT_EQ(checked.status, s.status != 0 && !transcript ? 1 : 0) << checked.output;
+    EXPECT_NE(checked.output.find(s.says), std::string::npos) << s.says << "\n" << checked.output;
+    EXPECT_EQ(checked.output.find("recount"), std::string::npos) << checked.output;
+    EXPECT_EQ(checked.output.find("delete"), std::string::npos) << checked.output;
+    runoptions options = redirected(s.redirections, s.check ? vkncheck() : runoptions());
+    processrun run = runvkn(dir.path(), s.check ? std::vector<std::string>{"--recount"}
+                                                : std::vector<std::string>{},
+                            options);
+    // the C library's text mode on Windows
+    run.errors.erase(std::remove(run.errors.begin(), run.errors.end(), '\r'), run.errors.end());
+    EXPECT_EQ(run.status, s.status) << run.output << run.errors;
+    EXPECT_NE(run.output.find(s.output), std::string::npos) << run.output;
+    if (s.errors.empty()) {
+      EXPECT_EQ(run.errors, "");
+    } else {
+      EXPECT_NE(run.errors.find(s.errors), std::string::npos) << run.errors;
+    }
+    const std::map<std::string, std::string> after = snapshot(dir);
+    EXPECT_EQ(dir.list().size(), names) << "a file was made or removed";
+    for (const auto &[name, bytes] : before) {
+      auto found = after.find(name);
+      ASSERT_NE(found, after.end()) << name;
+      auto among = [&](const std::vector<std::string> &names) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+      };
+      if (among(s.written)) {
+        EXPECT_NE(found->second, bytes) << name << " was not written";
+      } else if (among(s.grown)) {
+        EXPECT_GT(found->second.size(), bytes.size()) << name << " was not added to";
+        EXPECT_EQ(found->second.compare(0, bytes.size(), bytes), 0) << name << " lost its bytes";
+      } else {
+        EXPECT_EQ(found->second, bytes) << name << " changed";
+      }
+    }
+  }
+}
+
+#if !defined(_WIN32)
+// The console sent to a file that the shell empties (> OUT.TXT), and
+// /dev/stdout as the screen: the file gets the whole screen and the whole
+// transcript, as a run with a screen file of its own writes them, neither
+// written over the other.
+TEST(Hostile, TheScreenOnStandardOutputIntoAFileLeavesTheTranscriptWhole) {
+  scopedtempdir dir, alone;
+  copykit(dir);
+  copykit(alone);
+  setconfigline(dir, 9, "/dev/stdout");
+  processrun run = runvkn(dir.path(), {}, redirected("> OUT.TXT"));
+  ASSERT_EQ(run.status, 0) << run.errors;
+  processrun own = runvkn(alone.path(), {}, redirected(""));
+  ASSERT_EQ(own.status, 0) << own.errors;
+  const std::string screen = alone.read("QUOTE.ANS");
+  const std::string out = dir.read("OUT.TXT");
+  EXPECT_EQ(out.size(), screen.size() + own.output.size());
+  EXPECT_NE(out.find(screen), std::string::npos) << out;
+  EXPECT_NE(out.find(own.output), std::string::npos) << out;
+}
+
+// Every answer of vkncheck's that standard output cannot take says why,
+// the small ones that stdio keeps until the end and the big ones it gives
+// up on at once (a header of 9000 bytes, a screen of 200 rows to draw, a
+// quote file with findings of many kinds), past the device's page of
+// buffer.
+TEST(Hostile, VkncheckOnAFullDeviceSaysWhy) {
+  const std::vector<std::vector<std::string>> modes = {
+      {}, {"--show", "1"}, {"--as-bbs", "1"}, {"--as-vt", "1"}, {"--recount"}, {"--help"},
+      {"--version"}};
+  for (bool big : {false, true})
+    for (const auto &args : modes) {
+      SCOPED_TRACE((big ? "big: " : "small: ") + (args.empty() ? "check" : args[0]));
+      scopedtempdir dir;
+      copykit(dir);
+      if (big) {
+        dir.write("HEADER.ANS", dir.read("HEADER.ANS") + std::string(9000, 'a'));
+        setconfigline(dir, 13, "200");
+        std::string odd;
+        for (int i = 0; i < 12; i++)
+          odd += "a\x01" "b\n" + std::string(120, 'w') + "\nt\tab\n\x1b[2Jx\n%\n";
+        dir.write("QUOTES.TXT", dir.read("QUOTES.TXT") + crlf(odd));
+      }
+      const processrun full = runvkn(dir.path(), args, redirected("> /dev/full", vkncheck()));
+      EXPECT_EQ(full.status, 1) << full.errors;
+      EXPECT_NE(full.errors.find("vkncheck: write error: No space left on device\n"),
+                std::string::npos)
+          << full.errors;
+      if (big && args.size() != 1) {
+        const processrun whole = runvkn(dir.path(), args, vkncheck());
+        EXPECT_GT(whole.output.size(), 4096u) << "not past stdio's buffer";
+      }
+    }
+}
+#endif
+
+}  // namespace
