@@ -349,7 +349,9 @@ void checker::comparecount(std::int16_t count) {
   }
   add(cfg.indexpath, 1, level, "count",
       "the index counts " + std::to_string(count) + " quotes, the quote file holds " +
-          std::to_string(realcount) + ": " + effect + " (vkncheck --recount mends it)");
+          std::to_string(realcount) + ": " + effect +
+          (doubtfulseparator ? " (once line 12 is right, vkncheck --recount mends it)"
+                             : " (vkncheck --recount mends it)"));
   report.index = "index out of date";
 }
 

@@ -70,7 +70,7 @@ const findingkind quoterows[] = {
      "split each into quotes of at most 20 lines"},
     {"ctrlz", "Ctrl-Z ends the quote file early", "Ctrl-Zs end the quote file early",
      "tr -d '\\032' < {file} > {file}.new removes it"},
-    {"zeromove", "centred line of 78 characters", "centred lines of 78 characters",
+    {"zeromove", "centred line of 78 characters or more", "centred lines of 78 characters or more",
      "shorten such lines to 77 characters, if SyncTERM callers should see them centred"},
 };
 const kindtable quotekinds = {quoterows, sizeof quoterows / sizeof *quoterows};
@@ -366,6 +366,7 @@ void checker::checkseparator(long count) {
   if (sep != ' ' && sep != '\t' && !among(sep, 'a', 'z') && !among(sep, 'A', 'Z') &&
       !among(sep, '0', '9'))
     return;
+  doubtfulseparator = true;
   add(report.config, 12, finding::warning, "separator",
       "the separator is the first byte of this line, " + separatorname() +
           ", and every line of " + quoted(quotefile) + " that begins with it ends a quote: it "
@@ -432,10 +433,11 @@ void checker::piece(const char *p, int n, bool plain) {
                           std::to_string(shownwidth));
   // centring moves a line as wide as a line is shown by ESC[0C, which
   // terminals part on
-  if (scan.centred && length == shownwidth)
+  if (scan.centred && length >= shownwidth && shown)
     add(file, at, finding::note, "zeromove",
-        "a centred line of " + std::to_string(length) +
-            " characters: vkn writes ESC[0C before it, which moves the cursor no column on "
+        "a centred line of " + std::to_string(length) + " characters: vkn writes ESC[0C before " +
+            (length == shownwidth ? "it" : "its first " + std::to_string(shownwidth)) +
+            ", which moves the cursor no column on "
             "SyncTERM and one on other terminals, so SyncTERM callers see the line one column "
             "further left");
   if (plain)

@@ -310,6 +310,8 @@ class checker {
   quotescan scan = {};
   std::string quotefile;
   long realcount = -1;
+  // line 12's separator begins lines of text too, so the count may be wrong
+  bool doubtfulseparator = false;
   bool indexnowhere = false;  // no run can make the index: a link to nothing, no folder
   bool clashes[configfields + 1] = {};  // by the output's line: it is another file of the kit
   bool indexstream = false;   // the index is a stream of the run's own

@@ -111,6 +111,16 @@ const brokenkit kits[] = {
      "\"QUOTES.TXT\" that begins with it ends a quote: it makes 3 quotes of the file, where "
      "\"%\" at the start of the line makes 1 quote of it",
      showsevery},
+    {"a separator typed after a space, and an index counting the quotes it makes",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 12, " %");
+       quotefile(d, "a\n b\n%\nc\n d\n%\n");
+       d.write("QUOTES.IDX", "1\n1\n");
+     },
+     "QUOTES.IDX:1", finding::error,
+     "the index counts 1 quotes, the quote file holds 2: quote 2 is never shown (once "
+     "line 12 is right, vkncheck --recount mends it)",
+     leavesunshown},
     {"a letter for a separator",
      [](const scopedtempdir &d) {
        setconfigline(d, 12, "x");
@@ -463,6 +473,19 @@ const brokenkit kits[] = {
      "a centred line of 78 characters: vkn writes ESC[0C before it, which moves the cursor no "
      "column on SyncTERM and one on other terminals, so SyncTERM callers see the line one column "
      "further left",
+     showsevery},
+    {"a centred line of 90 characters, cut to 78",
+     [](const scopedtempdir &d) { quotefile(d, "short\n" + std::string(90, 'q') + "\n%\n"); },
+     "QUOTES.TXT:2", finding::note,
+     "a centred line of 90 characters: vkn writes ESC[0C before its first 78, which moves",
+     showsevery},
+    {"a header that reaches a row lower on BBS terminals than on VT ones",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", std::string(80, 'h') + "\r\n" + lines(11)); },
+     "QUOTES.TXT:1", finding::warning,
+     "on BBS terminals (ANSI.SYS, SyncTERM), its block, from row 11, clears the header's text on "
+     "rows 11 to 13: end the header's text above row 11, or give line 13 at least 30 rows, where "
+     "the callers' screens have them; on VT terminals (xterm, PuTTY), its block, from row 11, "
+     "clears the header's text on rows 11 to 12",
      showsevery},
     {"a line of 78 characters, not centred",
      [](const scopedtempdir &d) {
