@@ -1,7 +1,8 @@
 // BYTES.COM, built with VKN.COM, and the same source built natively: the
 // byte routines of <cstring> on a table of lengths, alignments and places,
 // one line of results a case. The DOS suite (packaging/check-dos.sh) holds
-// the DOS build's lines, from src/dosbytes.cpp, to the C library's.
+// the DOS build's lines, from src/dosbytes.cpp and the inline memchr of
+// cmake/dos-include/cstring, to the C library's.
 #include <cstddef>
 #include <cstring>
 
