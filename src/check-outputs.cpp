@@ -169,6 +169,25 @@ void checker::checkplace(const char *path, int line, const char *what, const cha
         std::string("the ") + what + "'s folder " + quoted(folder.string()) +
             " cannot be written: " + stops +
             "; let the user vkn runs as write in it, or name a folder that user can write");
+  else if (const unreplaceable why = whynotreplaced(target); why != unreplaceable::no) {
+    if (index)
+      indexnowhere = true;
+    // the temporary name cannot be made; or the new file is written whole
+    // under it, and the rename then fails
+    const bool longname = why == unreplaceable::longname;
+    add(report.config, line, finding::error, "folder",
+        std::string("the ") + what + " " + quoted(target) + " cannot be replaced: " +
+            (longname ? "the temporary name vkn writes the new file under beside it, the name "
+                        "and 11 bytes, is too long for the file system: "
+                      : "its folder is sticky (mode +t) and another user owns the file, so a "
+                        "run cannot rename the new file into its place: ") +
+            (index || longname
+                 ? stops
+                 : "every run stops with \"Error writing output file\" after moving the index on") +
+            (longname ? "; give the file a shorter name"
+                      : "; let the user vkn runs as own the file, or name a file in a folder of "
+                        "that user's"));
+  }
 }
 
 // An output that vkn writes in place, as the stream it is: a device, a

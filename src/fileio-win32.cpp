@@ -335,6 +335,18 @@ void systemreason(long code, char *text, std::size_t size) {
 
 bool canwrite(const char *folder) { return _access(folder, 2) == 0; }
 
+unreplaceable whynotreplaced(const char *target) {
+  const char *name = target;
+  for (const char *p = target; *p != 0; p++)
+    if (*p == '/' || *p == '\\' || *p == ':')
+      name = p + 1;
+  char temporary[temporarysize];
+  temporaryname(name, temporary);
+  if (std::strlen(temporary) > MAX_PATH - 5)
+    return unreplaceable::longname;
+  return unreplaceable::no;
+}
+
 namespace {
 
 // Byte-range locks of Windows keep others from the bytes they cover: the

@@ -305,6 +305,13 @@ int readcharacter(textinput &f, char *c);
 // file layer: fileio-posix.cpp, fileio-win32.cpp.)
 bool canwrite(const char *folder);
 
+// Why a run that can write in the folder still cannot put a new file at
+// target (links followed) in place of the old: the temporary name beside
+// it too long for the file system (the create fails), or, on POSIX, a
+// sticky folder where another user owns the old file (the rename fails).
+enum class unreplaceable { no, longname, sticky };
+unreplaceable whynotreplaced(const char *target);
+
 // Where a text output opened at path writes, links followed: the path of
 // the file it replaces or writes in place, into target (linkpathsize
 // bytes). nothing: a link that leads to no file, so the open fails;

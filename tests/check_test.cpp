@@ -192,6 +192,19 @@ const brokenkit kits[] = {
      [](const scopedtempdir &d) { setconfigline(d, 9, "none/QUOTE.ANS"); }, "VKN.CFG:9",
      finding::error, "does not exist", stops},
 #if !defined(_WIN32)
+    {"a screen whose temporary name would be too long",
+     [](const scopedtempdir &d) {
+       std::filesystem::create_directory(d.file("t"));
+       const std::string name = "t/" + std::string(250, 'a');
+       d.write(name, "old");
+       std::filesystem::create_symlink(name, d.file("LONG.ANS"));
+       setconfigline(d, 9, "LONG.ANS");
+     },
+     "VKN.CFG:9", finding::error,
+     "cannot be replaced: the temporary name vkn writes the new file under beside it, the name "
+     "and 11 bytes, is too long for the file system: every run stops with \"Error opening output "
+     "file\" after moving the index on; give the file a shorter name",
+     stops},
     {"a screen link that leads nowhere",
      [](const scopedtempdir &d) { std::filesystem::create_symlink("gone.ANS", d.file("QUOTE.ANS")); },
      "VKN.CFG:9", finding::error, "the screen file \"QUOTE.ANS\" is a link to \"gone.ANS\", which does not exist", stops},
@@ -821,6 +834,44 @@ TEST(Vkncheck, RefusalsSayWhyAndWhatToDo) {
                             "index on; let the user vkn runs as write in it"),
             std::string::npos)
       << run.output;
+}
+
+// In a sticky folder (as /tmp is) a run may write its new screen but not
+// rename it over another user's: both programs say so, and the old screen
+// stays.
+TEST(Vkncheck, AStickyFolderKeepsAnotherUsersScreen) {
+  const std::string skip = unprivilegedskip();
+  if (!skip.empty())
+    GTEST_SKIP() << skip;
+  namespace fs = std::filesystem;
+  scopedtempdir dir;
+  copykit(dir);
+  fs::create_directory(dir.file("st"));
+  setconfigline(dir, 9, "st/QUOTE.ANS");
+  dir.write("QUOTES.IDX", "34\n1\n");
+  dir.write("st/QUOTE.ANS", "old screen");
+  fs::permissions(dir.path(), fs::perms::all);
+  for (const char *file : {"VKN.CFG", "QUOTES.TXT", "HEADER.ANS", "FOOTER.ANS", "QUOTES.IDX",
+                           "st/QUOTE.ANS"})
+    fs::permissions(dir.file(file), fs::perms::all);
+  fs::permissions(dir.file("st"), fs::perms::all | fs::perms::sticky_bit);
+  runoptions options = vkncheck();
+  options.unprivileged = true;
+  processrun check = runvkn(dir.path(), {}, options);
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.output.find("VKN.CFG:9: error: the screen file \"st/QUOTE.ANS\" cannot be "
+                              "replaced: its folder is sticky (mode +t) and another user owns the "
+                              "file, so a run cannot rename the new file into its place: every run "
+                              "stops with \"Error writing output file\" after moving the index on"),
+            std::string::npos)
+      << check.output;
+  runoptions asvkn;
+  asvkn.unprivileged = true;
+  processrun run = runvkn(dir.path(), {}, asvkn);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("Error writing output file"), std::string::npos) << run.output;
+  EXPECT_EQ(dir.read("st/QUOTE.ANS"), "old screen");
+  fs::permissions(dir.file("st"), fs::perms::owner_all);
 }
 #endif
 
