@@ -48,6 +48,9 @@ const findingkind quoterows[] = {
      "last lines, which vkncheck then names, and a break just before a separator byte ends its "
      "quote there, which the count of quotes vkncheck gives before and after shows: shorten "
      "those lines by hand"},
+    {"longseparator", "part of a long line is taken for a separator line",
+     "parts of long lines are taken for separator lines",
+     "break such a line before its 254th byte, so that no part of it begins with the separator"},
     {"wide", "line is wider than 78 characters", "lines are wider than 78 characters",
      "fold -s -w 78 {file} > {file}.new breaks such lines at spaces, each break a line more "
      "for its quote; a quote that grows past the 20 lines a block shows loses its last lines, "
@@ -371,7 +374,7 @@ void checker::checkseparator(long count) {
       "the separator is the first byte of this line, " + separatorname() +
           ", and every line of " + quoted(quotefile) + " that begins with it ends a quote: it "
           "makes " + plural(count, "quote", "quotes") + " of the file" + meantseparator() +
-          ": put the separator first on the line, a byte that begins no line of a quote");
+          ": make line 12 begin with a byte that begins no line of a quote, such as %");
 }
 
 std::string checker::separatorname() {
@@ -395,7 +398,7 @@ void checker::piece(const char *p, int n, bool plain) {
             std::to_string(piecesize) + " bytes of it as a line of its own");
   if (static_cast<unsigned char>(p[0]) == scan.sep) {
     if (continued)
-      add(file, at, finding::warning, "long",
+      add(file, at, finding::warning, "longseparator",
           "a part of this line beyond its " + std::to_string(piecesize) +
               "th byte begins with the separator and is taken for "
           "a separator line");

@@ -126,7 +126,7 @@ const brokenkit kits[] = {
        setconfigline(d, 12, "x");
        quotefile(d, "a\nx\nb\nx\n");
      },
-     "VKN.CFG:12", finding::warning, "\"x\", and every line of \"QUOTES.TXT\" that begins with it ends a quote: it makes 2 quotes of the file: put", showsevery},
+     "VKN.CFG:12", finding::warning, "\"x\", and every line of \"QUOTES.TXT\" that begins with it ends a quote: it makes 2 quotes of the file: make line 12 begin with a byte that begins no line of a quote", showsevery},
     {"a screen height of 0",
      [](const scopedtempdir &d) { setconfigline(d, 13, "0"); }, "VKN.CFG:13", finding::error,
      "a screen height of 0 rows leaves no room for a block, which takes 4 rows for a quote of one "
@@ -1096,6 +1096,18 @@ TEST(Vkncheck, BadUsageExitsTwo) {
 // Each kind of finding stops after 10, with a note of how many more at
 // the last one shown; the report ends with the errors and warnings
 // counted by kind, each with its mend, and the counts are every finding's.
+// The counts by kind count each fault once: a long line and the part of it
+// taken for a separator line are two faults of two kinds.
+TEST(Vkncheck, ALongLineWithASeparatorInsideCountsOnceAsLong) {
+  scopedtempdir dir;
+  copykit(dir);
+  quotefile(dir, "a\n%\n" + std::string(254, 'w') + "%" + std::string(45, 'w') + "\n%\n");
+  const std::string text = formatreport(checkin(dir));
+  EXPECT_NE(text.find("\n1 line is longer than 254 bytes: "), std::string::npos) << text;
+  EXPECT_NE(text.find("\n1 part of a long line is taken for a separator line: "), std::string::npos)
+      << text;
+}
+
 TEST(Vkncheck, TenOfAKindThenTheCountsWithTheirMends) {
   scopedtempdir dir;
   copykit(dir);
