@@ -209,6 +209,17 @@ TEST(Hostile, EachSlipIsRefusedOrWritesOnlyTheOutputs) {
       {"a recount with standard error closed", nothing, true, "2>&-", 0, rotation,
        "QUOTES.IDX: 34 quotes", "", ""},
       {"a recount with standard output closed", nothing, true, ">&-", 0, rotation, "", "", ""},
+      // a run that fails without them: its report goes nowhere, never into
+      // a file it holds open (the quote file, locked)
+      {"standard error closed, and no folder for the index", line(6, "GONE/QUOTES.IDX"), false,
+       "2>&-", 1, none, report("getpos", "Unable to create index file"), "",
+       "VKN.CFG:6: error: the index file's folder \"GONE\" does not exist"},
+      {"standard output closed, and no folder for the index", line(6, "GONE/QUOTES.IDX"), false,
+       ">&-", 1, none, "", "vkn: GONE/QUOTES.IDX: No such file or directory\n",
+       "VKN.CFG:6: error: the index file's folder \"GONE\" does not exist"},
+      {"a recount with standard error closed, and no folder for the index",
+       line(6, "GONE/QUOTES.IDX"), true, "2>&-", 1, none, "", "",
+       "VKN.CFG:6: error: the index file's folder \"GONE\" does not exist"},
       {"a recount onto a full device", nothing, true, "> /dev/full", 1, rotation, "",
        "vkncheck: write error: No space left on device\n", ""},
       {"a recount onto a pipe nobody reads", nothing, true, "> closed pipe", 1, rotation, "",
