@@ -21,7 +21,8 @@ const char usage[] =
     "usage: vkncheck [--show N | --as-bbs N | --as-vt N | --recount] [--] [CONFIG]\n"
     "Checks the kit that CONFIG (default VKN.CFG) describes, and reports every\n"
     "finding as FILE:LINE: error|warning|note: TEXT.\n"
-    "  --show N    write quote N's screen to standard output as vkn writes it\n"
+    "  --show N    write quote N's screen to standard output as vkn writes it;\n"
+    "              on a terminal as UTF-8, what acts on it unseen escaped\n"
     "  --as-bbs N  draw quote N's screen as BBS terminals (ANSI.SYS, SyncTERM) show it\n"
     "  --as-vt N   draw quote N's screen as VT terminals (xterm, PuTTY) show it\n"
     "              (both from the cursor at the top left, as after a reset)\n"
@@ -145,18 +146,18 @@ int screenof(const std::string &path, long number, config &cfg, std::string *byt
   return 0;
 }
 
-// Quote number's screen sent to standard output: code page 437 as UTF-8 on
-// a terminal, the bytes themselves elsewhere.
+// Quote number's screen sent to standard output: the bytes themselves into
+// a file or a pipe, which then holds what vkn writes; on a terminal, code
+// page 437 as UTF-8, and what would act on the sysop's terminal unseen
+// shown instead.
 int show(const std::string &path, long number, bool terminal) {
   config cfg;
   std::string bytes;
   if (int status = screenof(path, number, cfg, &bytes))
     return status;
-  // what would act on the sysop's own terminal unseen is shown instead
-  bytes = defused(bytes);
   std::string out;
   if (terminal) {
-    for (char c : bytes) {
+    for (char c : defused(bytes)) {
       char utf8[3];
       out.append(utf8, cp437toutf8(static_cast<unsigned char>(c), utf8));
     }

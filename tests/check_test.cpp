@@ -935,19 +935,27 @@ TEST(Vkncheck, PreviewsDrawTheModelsScreen) {
   EXPECT_FALSE(drawn[0] == drawn[1]);
 }
 
-// --show keeps the colours and cursor moves of vkn's screen, and shows a
-// sequence that would act on the sysop's terminal unseen instead of
-// sending it.
-TEST(Vkncheck, ShowEscapesWhatActsUnseen) {
+// --show into a pipe writes vkn's screen byte for byte, sequences that act
+// unseen and all. On a terminal it keeps the colours and cursor moves, and
+// shows such a sequence instead of sending it, in UTF-8.
+TEST(Vkncheck, ShowEscapesWhatActsUnseenOnATerminalAlone) {
   scopedtempdir dir;
   copykit(dir);
   dir.write("QUOTES.TXT", "clip\x1b]52;c;eA==\x07 \x1b[1mbold\n%\n");
   dir.write("HEADER.ANS", "\x1b[2J\x1b[H\x1b]0;title\x1b\\head\r\n");
   dir.write("QUOTES.IDX", "1\n0\n");
-  processrun shown = runvkn(dir.path(), {"--show", "1"}, vkncheck());
+  processrun piped = runvkn(dir.path(), {"--show", "1"}, vkncheck());
+  ASSERT_EQ(piped.status, 0);
+#if !defined(_WIN32)
+  runoptions options = vkncheck();
+  options.terminal = true;
+  processrun shown = runvkn(dir.path(), {"--show", "1"}, options);
   ASSERT_EQ(shown.status, 0);
+#endif
   ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
   std::string screen = dir.read("QUOTE.ANS");
+  EXPECT_EQ(piped.output, screen);
+#if !defined(_WIN32)
   for (const auto &[sent, escaped] : {std::pair<std::string, std::string>{"\x1b]52;c;eA==\x07",
                                                                           "^[]52;c;eA==^G"},
                                       {"\x1b]0;title\x1b\\", "^[]0;title^[\\"}}) {
@@ -955,7 +963,13 @@ TEST(Vkncheck, ShowEscapesWhatActsUnseen) {
     ASSERT_NE(at, std::string::npos) << sent;
     screen.replace(at, sent.size(), escaped);
   }
-  EXPECT_EQ(shown.output, screen);
+  std::string utf8;
+  for (char c : screen) {
+    char bytes[3];
+    utf8.append(bytes, cp437toutf8(static_cast<unsigned char>(c), bytes));
+  }
+  EXPECT_EQ(shown.output, utf8);
+#endif
 }
 
 // The kit's bytes in a message, here a path that holds a window title's
