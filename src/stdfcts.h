@@ -22,7 +22,9 @@ extern const char *const err[10];
 // leaves the line to the caller, to give with writereason when it likes.
 extern const char *reasonprogram;
 // "program: FILE: REASON" on standard error for the file operation that
-// failed last, when a call to the system failed it; nothing otherwise.
+// failed last, when a call to the system failed it; nothing otherwise. The
+// line is escaped as printabletext does it (textformat.h): a path's
+// control bytes never reach the terminal.
 void writereason(const char *program);
 
 // The tests and vkncheck run the stages inside their own process: a hook of

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "capture.h"
@@ -32,20 +31,6 @@ const char usage[] =
     "  --          what follows is the configuration, even if it begins with -\n"
     "Exit status: 0 no error, 1 an error, 2 bad usage.\n";
 
-// Lines of text with the kit's bytes in them (paths, values) escaped, so
-// that none acts on the sysop's terminal: every line as printable() shows
-// it, each ended by its LF.
-std::string lines(const std::string &text) {
-  std::string out;
-  for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
-    end = std::min(text.find('\n', at), text.size());
-    out += printable(text.substr(at, end - at));
-    if (end < text.size())
-      out += '\n';
-  }
-  return out;
-}
-
 // Why the first write to standard output failed (0: none did); stdio may
 // drop what it could not write, so a later flush finds nothing to fail on.
 int outputfault = 0;
@@ -55,20 +40,9 @@ void emit(const std::string &text) {
     outputfault = errno;
 }
 
-// The system's reason for the last failed file operation, as vkn gives it
-// on standard error, with the path escaped.
-void tellreason() {
-  const filefault &fault = lastfault();
-  if (fault.code == 0)
-    return;
-  char reason[256];
-  faultreason(fault.code, reason, sizeof reason);
-  std::fputs(lines(std::string("vkncheck: ") + fault.path + ": " + reason + "\n").c_str(), stderr);
-}
-
 // "PATH: error: WHAT" on standard error, the path escaped.
 void fileerror(const char *path, const char *what) {
-  std::fputs(lines(std::string(path) + ": error: " + what + "\n").c_str(), stderr);
+  std::fputs(printablelines(std::string(path) + ": error: " + what + "\n").c_str(), stderr);
 }
 
 int badusage(const char *why) {
@@ -80,7 +54,7 @@ int badusage(const char *why) {
 // gives it, or what failed when no call to the system did.
 int filefailure(const char *path, const char *what) {
   if (lastfault().code != 0)
-    tellreason();
+    writereason("vkncheck");
   else
     fileerror(path, what);
   return 1;
@@ -95,7 +69,7 @@ int loadconfig(const std::string &path, config *cfg) {
     return filefailure(path.c_str(), "cannot be opened");
   if (!readconfig(f, cfg, &fault)) {
     fileerror((path + ":" + std::to_string(fault.line)).c_str(), fault.message("config"));
-    tellreason();
+    writereason("vkncheck");
     return 1;
   }
   return 0;
@@ -136,7 +110,7 @@ int screenof(const std::string &path, long number, config &cfg, std::string *byt
     std::size_t report = transcript.find("\nA fatal");
     std::fputs(report == std::string::npos ? transcript.c_str() : transcript.c_str() + report + 1,
                stderr);
-    tellreason();
+    writereason("vkncheck");
     return status;
   }
   if (!readbytes(scratch, bytes)) {
@@ -203,7 +177,7 @@ int recount(const std::string &path) {
       char reason[faultpathsize];
       found[i].reason(reason, sizeof reason);
       notefault(found[i].output, reason);
-      tellreason();
+      writereason("vkncheck");
       return 1;
     }
   // in turn with the runs of vkn, which take the same lock
@@ -238,7 +212,7 @@ int recount(const std::string &path) {
   writeindex(index, count, last, 5);
   if (!index.close())
     return filefailure(cfg.indexpath, "cannot be written");
-  emit(lines(std::string(cfg.indexpath) + ": " + std::to_string(count) +
+  emit(printablelines(std::string(cfg.indexpath) + ": " + std::to_string(count) +
              " quotes, last quote shown " + std::to_string(last) + "\n"));
   return 0;
 }
@@ -293,7 +267,7 @@ int run(int argc, char **argv) {
   if (mode == "--recount")
     return recount(path);
   checkreport report = checkkit(path);
-  emit(lines(formatreport(report)));
+  emit(printablelines(formatreport(report)));
   return report.errors() > 0 ? 1 : 0;
 }
 
