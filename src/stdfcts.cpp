@@ -61,6 +61,14 @@ void writereason(const char *program) {
     writeline(program, fault.path, fault.code);
 }
 
+int endoutput(const char *program, int status, long failed) {
+  long code = failed;
+  if (code == 0 && consolefinish(&code))
+    return status;
+  writeline(program, "write error", code);
+  return status != 0 ? status : 1;
+}
+
 namespace {
 
 void (*endhook)(int status) = nullptr;

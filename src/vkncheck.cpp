@@ -2,7 +2,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "capture.h"
@@ -31,14 +30,8 @@ const char usage[] =
     "  --          what follows is the configuration, even if it begins with -\n"
     "Exit status: 0 no error, 1 an error, 2 bad usage.\n";
 
-// Why the first write to standard output failed (0: none did); stdio may
-// drop what it could not write, so a later flush finds nothing to fail on.
-int outputfault = 0;
-
-void emit(const std::string &text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && outputfault == 0)
-    outputfault = errno;
-}
+// Standard output's bytes: a write that fails is told at the end.
+void emit(const std::string &text) { streamwrite(text.data(), text.size()); }
 
 // "PATH: error: WHAT" on standard error, the path escaped.
 void fileerror(const char *path, const char *what) {
@@ -275,18 +268,5 @@ int run(int argc, char **argv) {
 
 int main(int argc, char **argv) {
   readystandard();
-  int status = run(argc, argv);
-  // what standard output could not take fails the run, as every tool says
-  // at its end
-  errno = 0;
-  if (std::fflush(stdout) != 0 && outputfault == 0)
-    outputfault = errno;
-  if (std::ferror(stdout) || outputfault != 0) {
-    if (outputfault != 0)
-      std::fprintf(stderr, "vkncheck: write error: %s\n", std::strerror(outputfault));
-    else
-      std::fprintf(stderr, "vkncheck: write error\n");
-    return status != 0 ? status : 1;
-  }
-  return status;
+  return endoutput("vkncheck", run(argc, argv));
 }
