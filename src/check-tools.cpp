@@ -1,7 +1,9 @@
 // vkncheck's own tools: a scratch folder, a whole file's bytes, and kit
-// bytes made fit for a message.
+// bytes made fit for a message and lines of them.
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -16,6 +18,7 @@
 
 #include "check.h"
 #include "fileio.h"
+#include "textformat.h"
 
 namespace fs = std::filesystem;
 
@@ -91,37 +94,20 @@ bool readbytes(const std::string &path, std::string *bytes) {
 }
 
 std::string printable(const std::string &bytes) {
-  static const char hex[] = "0123456789ABCDEF";
+  // room for the longest form of every byte, \xNN
+  std::string out(4 * bytes.size() + 1, '\0');
+  printabletext(&out[0], out.size(), bytes.data(), bytes.size());
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+std::string printablelines(const std::string &text) {
   std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i++) {
-    const unsigned char c = static_cast<unsigned char>(bytes[i]);
-    if (c < 0x20 || c == 0x7f) {
-      out += '^';
-      out += static_cast<char>(c ^ 0x40);
-      continue;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    // a whole UTF-8 character from U+00A0 on stays; C1 controls, in either
-    // form, and bytes that are no UTF-8 go by their values
-    const int n = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
-    bool whole = n > 0 && i + n <= bytes.size();
-    for (int k = 1; whole && k < n; k++)
-      whole = (static_cast<unsigned char>(bytes[i + k]) & 0xc0) == 0x80;
-    // nor an overlong form, a surrogate or a code past U+10FFFF
-    const unsigned char next = whole ? static_cast<unsigned char>(bytes[i + 1]) : 0;
-    whole = whole && !(c == 0xc2 && next < 0xa0) && !(c == 0xe0 && next < 0xa0) &&
-            !(c == 0xed && next >= 0xa0) && !(c == 0xf0 && next < 0x90) && !(c == 0xf4 && next >= 0x90);
-    if (whole) {
-      out.append(bytes, i, n);
-      i += n - 1;
-      continue;
-    }
-    out += "\\x";
-    out += hex[c >> 4];
-    out += hex[c & 15];
+  for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = std::min(text.find('\n', at), text.size());
+    out += printable(text.substr(at, end - at));
+    if (end < text.size())
+      out += '\n';
   }
   return out;
 }

@@ -148,9 +148,13 @@ class scratchfolder {
 // A whole file's bytes; false when it cannot be read.
 bool readbytes(const std::string &path, std::string *bytes);
 
-// Bytes of the kit's (a path, a line's text) as a message may show them:
-// a control byte in caret notation (^[ for ESC, ^? for DEL), a byte that
-// is no UTF-8 character, or a C1 control, as \xNN; all else as it is.
+// Bytes of the kit's (a path, a line's text) as a message may show them,
+// by printabletext (textformat.h): a control byte in caret notation (^[
+// for ESC, ^? for DEL), a byte that is no UTF-8 character, or a C1
+// control, as \xNN; all else as it is.
 std::string printable(const std::string &bytes);
+// Lines of text with the kit's bytes in them (paths, values): every line as
+// printable() shows it, each ended by its LF.
+std::string printablelines(const std::string &text);
 
 #endif

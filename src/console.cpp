@@ -139,6 +139,12 @@ bool consolefinish(long *code) {
 
 bool streamprepare() { return consoleprepare() != consolekind::plain; }
 
+void streamwrite(const char *bytes, std::size_t size) {
+  const long code = consolewrite(bytes, size);
+  if (writefailure == 0)
+    writefailure = code;
+}
+
 void consolecapture(consolesink sink, void *context, consolekind how) {
   // deeper than that, a capture takes the place of the innermost one
   if (captures < capturedepth)

@@ -51,5 +51,9 @@ bool consolefinish(long *code);
 // consoleopen readies it: no LF to CR LF on any platform, a Windows console
 // switched to sequences and UTF-8 until exit. True when it shows colours.
 bool streamprepare();
+// Writes such a program's bytes to standard output as they are, past any
+// capture; a write that fails is told by consolefinish, as the console's
+// own.
+void streamwrite(const char *bytes, std::size_t size);
 
 #endif

@@ -2,9 +2,8 @@
 #include <cstring>
 
 #include "console.h"
-#include "fileio.h"
+#include "stdfcts.h"
 #include "system.h"
-#include "textformat.h"
 #include "vknfcts.h"
 
 namespace {
@@ -17,17 +16,6 @@ const char usage[] =
     "records the quote shown. A failed run exits with status 1.\n"
     "  -h, --help   show this text\n"
     "  --version    show the version\n";
-
-// Standard output could not take what the run wrote there, for code: said
-// on standard error, as every tool says it at its end.
-int writefailed(long code) {
-  char reason[200];
-  faultreason(code, reason, sizeof reason);
-  char line[sizeof reason + 32];
-  if (formattext(line, sizeof line, "vkn: write error: %s\n", reason) > 0)
-    writeerror(line);
-  return 1;
-}
 
 // The options a sysop tries first, each as the only argument; anything
 // else is the configuration's path.
@@ -49,7 +37,7 @@ bool answered(int argc, char **argv, int *status) {
   long code = writestandard(text);
   if (code == 0)
     code = writestandard(notes);
-  *status = code == 0 ? 0 : writefailed(code);
+  *status = endoutput("vkn", 0, code);
   return true;
 }
 
@@ -68,6 +56,5 @@ int main(int argc, char **argv) {
   makequote(cfg, number);
   endscreen();
   // the files are complete whatever became of the transcript
-  long code;
-  return consolefinish(&code) ? 0 : writefailed(code);
+  return endoutput("vkn", 0);
 }

@@ -1,5 +1,7 @@
 #include "stdfcts.h"
 
+#include <cstring>
+
 #include "console.h"
 #include "fileio.h"
 #include "pctext.h"
@@ -21,15 +23,50 @@ const char *const err[10] = {
 
 const char *reasonprogram = "vkn";
 
+namespace {
+
+// "program: what: REASON" for the system's error code on standard error,
+// one line, escaped: what may be a path of the kit's, and the reason may
+// hold another. Written a piece at a time, so that the escaped line takes
+// no buffer four times the size of the line.
+void writeline(const char *program, const char *what, long code) {
+  char reason[256];
+  faultreason(code, reason, sizeof reason);
+  char line[faultpathsize + sizeof reason + 16];
+  const int length = formattext(line, sizeof line, "%s: %s: %s", program, what, reason);
+  if (length < 0)
+    return;
+  const char *left = line;
+  std::size_t size = static_cast<std::size_t>(length);
+  char piece[128];
+  do {
+    // a byte kept for the line's end
+    const std::size_t taken = printabletext(piece, sizeof piece - 1, left, size);
+    left += taken;
+    size -= taken;
+    if (size == 0) {
+      const std::size_t end = std::strlen(piece);
+      piece[end] = '\n';
+      piece[end + 1] = 0;
+    }
+    writeerror(piece);
+  } while (size > 0);
+}
+
+}  // namespace
+
 void writereason(const char *program) {
   const filefault &fault = lastfault();
-  if (fault.code == 0)
-    return;
-  char reason[256];
-  faultreason(fault.code, reason, sizeof reason);
-  char line[sizeof fault.path + sizeof reason + 16];
-  if (formattext(line, sizeof line, "%s: %s: %s\n", program, fault.path, reason) > 0)
-    writeerror(line);
+  if (fault.code != 0)
+    writeline(program, fault.path, fault.code);
+}
+
+int endoutput(const char *program, int status, long failed) {
+  long code = failed;
+  if (code == 0 && consolefinish(&code))
+    return status;
+  writeline(program, "write error", code);
+  return status != 0 ? status : 1;
 }
 
 namespace {

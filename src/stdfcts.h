@@ -22,8 +22,18 @@ extern const char *const err[10];
 // leaves the line to the caller, to give with writereason when it likes.
 extern const char *reasonprogram;
 // "program: FILE: REASON" on standard error for the file operation that
-// failed last, when a call to the system failed it; nothing otherwise.
+// failed last, when a call to the system failed it; nothing otherwise. The
+// line is escaped as printabletext does it (textformat.h): a path's
+// control bytes never reach the terminal.
 void writereason(const char *program);
+
+// The end of a program's run that would end with status: what standard
+// output still holds pushed out (consolefinish). When any of what went
+// there was lost, or failed is the error code of a write of the program's
+// own that failed (writestandard's; 0: none), "program: write error:
+// REASON" on standard error, as every tool says it at its end, and 1 in
+// the place of a status of 0.
+int endoutput(const char *program, int status, long failed = 0);
 
 // The tests and vkncheck run the stages inside their own process: a hook of
 // theirs takes the end of the run in the place of the process's end (it

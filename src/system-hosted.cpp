@@ -54,7 +54,7 @@ const char helpnotes[] =
 #else
 const char helpnotes[] =
     "A configuration file named like an option is given as ./--help.\n"
-    "More: man vkn and man vkncheck (vkn.txt and vkncheck.txt on Windows).\n";
+    "More: man vkn and man vkncheck.\n";
 #endif
 
 std::uint32_t calendarseconds() { return static_cast<std::uint32_t>(std::time(nullptr)); }

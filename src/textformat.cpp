@@ -125,3 +125,70 @@ int formattext(char *text, std::size_t size, const char *format, ...) {
   va_end(args);
   return n;
 }
+
+#if defined(VKN_DOS)
+// DOS's console shows code page 437, which has no C1 control and no UTF-8:
+// the C0 controls and DEL alone act on it (ESC through ANSI.SYS), and
+// they alone are escaped, in the fewest bytes of code.
+std::size_t printabletext(char *text, std::size_t size, const char *bytes, std::size_t length) {
+  char *out = text;
+  const char *at = bytes;
+  for (const char *end = bytes + length; at < end; at++) {
+    char c = *at;
+    const bool control = static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    if (static_cast<std::size_t>(out - text) + control + 1 >= size)
+      break;
+    if (control) {
+      *out++ = '^';
+      c ^= 0x40;
+    }
+    *out++ = c;
+  }
+  if (size > 0)
+    *out = 0;
+  return static_cast<std::size_t>(at - bytes);
+}
+#else
+std::size_t printabletext(char *text, std::size_t size, const char *bytes, std::size_t length) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::size_t used = 0, at = 0;
+  while (at < length) {
+    const unsigned char c = static_cast<unsigned char>(bytes[at]);
+    char escaped[4] = {'^', static_cast<char>(c ^ 0x40), hex[c >> 4], hex[c & 15]};
+    const char *shown = bytes + at;
+    std::size_t taken = 1, width = 1;
+    if (c < 0x20 || c == 0x7f) {
+      shown = escaped;
+      width = 2;
+    } else if (c >= 0x80) {
+      // the lead byte's length, and the range of the byte after it that
+      // leaves out C1 controls, overlong forms, surrogates and codes past
+      // U+10FFFF
+      taken = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+      unsigned low = c == 0xc2 || c == 0xe0 ? 0xa0 : c == 0xf0 ? 0x90 : 0x80;
+      const unsigned high = c == 0xed ? 0x9f : c == 0xf4 ? 0x8f : 0xbf;
+      bool whole = taken > 0 && taken <= length - at;
+      for (std::size_t k = 1; whole && k < taken; k++, low = 0x80) {
+        const unsigned next = static_cast<unsigned char>(bytes[at + k]);
+        whole = next >= low && next <= (k == 1 ? high : 0xbf);
+      }
+      width = taken;
+      if (!whole) {
+        escaped[0] = '\\';
+        escaped[1] = 'x';
+        shown = escaped;
+        taken = 1;
+        width = 4;
+      }
+    }
+    if (used + width >= size)
+      break;
+    for (std::size_t k = 0; k < width; k++)
+      text[used++] = shown[k];
+    at += taken;
+  }
+  if (size > 0)
+    text[used] = 0;
+  return at;
+}
+#endif

@@ -2,8 +2,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "capture.h"
@@ -21,7 +19,8 @@ const char usage[] =
     "usage: vkncheck [--show N | --as-bbs N | --as-vt N | --recount] [--] [CONFIG]\n"
     "Checks the kit that CONFIG (default VKN.CFG) describes, and reports every\n"
     "finding as FILE:LINE: error|warning|note: TEXT.\n"
-    "  --show N    write quote N's screen to standard output as vkn writes it\n"
+    "  --show N    write quote N's screen to standard output as vkn writes it;\n"
+    "              on a terminal as UTF-8, what acts on it unseen escaped\n"
     "  --as-bbs N  draw quote N's screen as BBS terminals (ANSI.SYS, SyncTERM) show it\n"
     "  --as-vt N   draw quote N's screen as VT terminals (xterm, PuTTY) show it\n"
     "              (both from the cursor at the top left, as after a reset)\n"
@@ -31,43 +30,12 @@ const char usage[] =
     "  --          what follows is the configuration, even if it begins with -\n"
     "Exit status: 0 no error, 1 an error, 2 bad usage.\n";
 
-// Lines of text with the kit's bytes in them (paths, values) escaped, so
-// that none acts on the sysop's terminal: every line as printable() shows
-// it, each ended by its LF.
-std::string lines(const std::string &text) {
-  std::string out;
-  for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
-    end = std::min(text.find('\n', at), text.size());
-    out += printable(text.substr(at, end - at));
-    if (end < text.size())
-      out += '\n';
-  }
-  return out;
-}
-
-// Why the first write to standard output failed (0: none did); stdio may
-// drop what it could not write, so a later flush finds nothing to fail on.
-int outputfault = 0;
-
-void emit(const std::string &text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && outputfault == 0)
-    outputfault = errno;
-}
-
-// The system's reason for the last failed file operation, as vkn gives it
-// on standard error, with the path escaped.
-void tellreason() {
-  const filefault &fault = lastfault();
-  if (fault.code == 0)
-    return;
-  char reason[256];
-  faultreason(fault.code, reason, sizeof reason);
-  std::fputs(lines(std::string("vkncheck: ") + fault.path + ": " + reason + "\n").c_str(), stderr);
-}
+// Standard output's bytes: a write that fails is told at the end.
+void emit(const std::string &text) { streamwrite(text.data(), text.size()); }
 
 // "PATH: error: WHAT" on standard error, the path escaped.
 void fileerror(const char *path, const char *what) {
-  std::fputs(lines(std::string(path) + ": error: " + what + "\n").c_str(), stderr);
+  std::fputs(printablelines(std::string(path) + ": error: " + what + "\n").c_str(), stderr);
 }
 
 int badusage(const char *why) {
@@ -79,7 +47,7 @@ int badusage(const char *why) {
 // gives it, or what failed when no call to the system did.
 int filefailure(const char *path, const char *what) {
   if (lastfault().code != 0)
-    tellreason();
+    writereason("vkncheck");
   else
     fileerror(path, what);
   return 1;
@@ -94,7 +62,7 @@ int loadconfig(const std::string &path, config *cfg) {
     return filefailure(path.c_str(), "cannot be opened");
   if (!readconfig(f, cfg, &fault)) {
     fileerror((path + ":" + std::to_string(fault.line)).c_str(), fault.message("config"));
-    tellreason();
+    writereason("vkncheck");
     return 1;
   }
   return 0;
@@ -135,7 +103,7 @@ int screenof(const std::string &path, long number, config &cfg, std::string *byt
     std::size_t report = transcript.find("\nA fatal");
     std::fputs(report == std::string::npos ? transcript.c_str() : transcript.c_str() + report + 1,
                stderr);
-    tellreason();
+    writereason("vkncheck");
     return status;
   }
   if (!readbytes(scratch, bytes)) {
@@ -145,18 +113,18 @@ int screenof(const std::string &path, long number, config &cfg, std::string *byt
   return 0;
 }
 
-// Quote number's screen sent to standard output: code page 437 as UTF-8 on
-// a terminal, the bytes themselves elsewhere.
+// Quote number's screen sent to standard output: the bytes themselves into
+// a file or a pipe, which then holds what vkn writes; on a terminal, code
+// page 437 as UTF-8, and what would act on the sysop's terminal unseen
+// shown instead.
 int show(const std::string &path, long number, bool terminal) {
   config cfg;
   std::string bytes;
   if (int status = screenof(path, number, cfg, &bytes))
     return status;
-  // what would act on the sysop's own terminal unseen is shown instead
-  bytes = defused(bytes);
   std::string out;
   if (terminal) {
-    for (char c : bytes) {
+    for (char c : defused(bytes)) {
       char utf8[3];
       out.append(utf8, cp437toutf8(static_cast<unsigned char>(c), utf8));
     }
@@ -202,7 +170,7 @@ int recount(const std::string &path) {
       char reason[faultpathsize];
       found[i].reason(reason, sizeof reason);
       notefault(found[i].output, reason);
-      tellreason();
+      writereason("vkncheck");
       return 1;
     }
   // in turn with the runs of vkn, which take the same lock
@@ -237,7 +205,7 @@ int recount(const std::string &path) {
   writeindex(index, count, last, 5);
   if (!index.close())
     return filefailure(cfg.indexpath, "cannot be written");
-  emit(lines(std::string(cfg.indexpath) + ": " + std::to_string(count) +
+  emit(printablelines(std::string(cfg.indexpath) + ": " + std::to_string(count) +
              " quotes, last quote shown " + std::to_string(last) + "\n"));
   return 0;
 }
@@ -292,7 +260,7 @@ int run(int argc, char **argv) {
   if (mode == "--recount")
     return recount(path);
   checkreport report = checkkit(path);
-  emit(lines(formatreport(report)));
+  emit(printablelines(formatreport(report)));
   return report.errors() > 0 ? 1 : 0;
 }
 
@@ -300,18 +268,5 @@ int run(int argc, char **argv) {
 
 int main(int argc, char **argv) {
   readystandard();
-  int status = run(argc, argv);
-  // what standard output could not take fails the run, as every tool says
-  // at its end
-  errno = 0;
-  if (std::fflush(stdout) != 0 && outputfault == 0)
-    outputfault = errno;
-  if (std::ferror(stdout) || outputfault != 0) {
-    if (outputfault != 0)
-      std::fprintf(stderr, "vkncheck: write error: %s\n", std::strerror(outputfault));
-    else
-      std::fprintf(stderr, "vkncheck: write error\n");
-    return status != 0 ? status : 1;
-  }
-  return status;
+  return endoutput("vkncheck", run(argc, argv));
 }

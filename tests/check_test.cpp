@@ -986,19 +986,27 @@ TEST(Vkncheck, PreviewsDrawTheModelsScreen) {
   EXPECT_FALSE(drawn[0] == drawn[1]);
 }
 
-// --show keeps the colours and cursor moves of vkn's screen, and shows a
-// sequence that would act on the sysop's terminal unseen instead of
-// sending it.
-TEST(Vkncheck, ShowEscapesWhatActsUnseen) {
+// --show into a pipe writes vkn's screen byte for byte, sequences that act
+// unseen and all. On a terminal it keeps the colours and cursor moves, and
+// shows such a sequence instead of sending it, in UTF-8.
+TEST(Vkncheck, ShowEscapesWhatActsUnseenOnATerminalAlone) {
   scopedtempdir dir;
   copykit(dir);
   dir.write("QUOTES.TXT", "clip\x1b]52;c;eA==\x07 \x1b[1mbold\n%\n");
   dir.write("HEADER.ANS", "\x1b[2J\x1b[H\x1b]0;title\x1b\\head\r\n");
   dir.write("QUOTES.IDX", "1\n0\n");
-  processrun shown = runvkn(dir.path(), {"--show", "1"}, vkncheck());
+  processrun piped = runvkn(dir.path(), {"--show", "1"}, vkncheck());
+  ASSERT_EQ(piped.status, 0);
+#if !defined(_WIN32)
+  runoptions options = vkncheck();
+  options.terminal = true;
+  processrun shown = runvkn(dir.path(), {"--show", "1"}, options);
   ASSERT_EQ(shown.status, 0);
+#endif
   ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
   std::string screen = dir.read("QUOTE.ANS");
+  EXPECT_EQ(piped.output, screen);
+#if !defined(_WIN32)
   for (const auto &[sent, escaped] : {std::pair<std::string, std::string>{"\x1b]52;c;eA==\x07",
                                                                           "^[]52;c;eA==^G"},
                                       {"\x1b]0;title\x1b\\", "^[]0;title^[\\"}}) {
@@ -1006,29 +1014,66 @@ TEST(Vkncheck, ShowEscapesWhatActsUnseen) {
     ASSERT_NE(at, std::string::npos) << sent;
     screen.replace(at, sent.size(), escaped);
   }
-  EXPECT_EQ(shown.output, screen);
+  std::string utf8;
+  for (char c : screen) {
+    char bytes[3];
+    utf8.append(bytes, cp437toutf8(static_cast<unsigned char>(c), bytes));
+  }
+  EXPECT_EQ(shown.output, utf8);
+#endif
 }
 
 // The kit's bytes in a message, here a path that holds a window title's
-// sequence, are escaped: no control byte reaches the sysop's terminal.
+// sequence, are escaped: no control byte reaches the sysop's terminal,
+// from vkncheck's report and messages nor from vkn's reason on standard
+// error, the other path a clash names included.
 TEST(Vkncheck, KitBytesInMessagesAreEscaped) {
-  scopedtempdir dir;
-  copykit(dir);
-  setconfigline(dir, 5, "Q\x1b]0;x\x07\x9b.TXT");
-  for (const std::vector<std::string> &args : {std::vector<std::string>{}, {"--recount"}, {"--show", "1"}}) {
-    runoptions options = vkncheck();
-    options.errorsapart = true;
-    processrun run = runvkn(dir.path(), args, options);
-    EXPECT_EQ(run.status, 1);
-    std::string all = run.output + run.errors;
-#if defined(_WIN32)
-    // the C library's text mode on standard error
-    for (std::size_t at; (at = all.find("\r\n")) != std::string::npos;)
-      all.erase(at, 1);
+  const std::string path = "Q\x1b]0;x\x07\x9b.TXT", shown = "Q^[]0;x^G\\x9B.TXT";
+  struct named {
+    bool check;
+    std::vector<std::string> args;
+    std::string says;
+  };
+  struct kind {
+    const char *what;
+    bool clash;
+    std::vector<named> runs;
+  };
+  std::vector<kind> kinds = {
+      {"a quote file that is not there", false,
+       {{true, {}, shown}, {true, {"--recount"}, shown}, {true, {"--show", "1"}, shown},
+        {false, {}, "vkn: " + shown + ": "}}},
+  };
+#if !defined(_WIN32)
+  // no such name on Windows
+  kinds.push_back({"the screen file is the quote file by another name", true,
+                   {{true, {}, "the screen file is the quote file, " + shown},
+                    {false, {}, "vkn: ./" + shown + ": the screen file is the quote file, " + shown + "\n"}}});
 #endif
-    EXPECT_NE(all.find("Q^[]0;x^G\\x9B.TXT"), std::string::npos) << all;
-    for (char c : all)
-      EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << all;
+  for (const kind &k : kinds) {
+    SCOPED_TRACE(k.what);
+    scopedtempdir dir;
+    copykit(dir);
+    setconfigline(dir, 5, path);
+    if (k.clash) {
+      dir.write(path, dir.read("QUOTES.TXT"));
+      setconfigline(dir, 9, "./" + path);
+    }
+    for (const named &n : k.runs) {
+      runoptions options = n.check ? vkncheck() : runoptions();
+      options.errorsapart = true;
+      processrun run = runvkn(dir.path(), n.args, options);
+      EXPECT_EQ(run.status, 1);
+      std::string all = run.output + run.errors;
+#if defined(_WIN32)
+      // the C library's text mode on standard error
+      for (std::size_t at; (at = all.find("\r\n")) != std::string::npos;)
+        all.erase(at, 1);
+#endif
+      EXPECT_NE(all.find(n.says), std::string::npos) << all;
+      for (char c : all)
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << all;
+    }
   }
 }
 

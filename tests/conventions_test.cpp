@@ -68,6 +68,8 @@ TEST(Options, HelpAndVersionAnswerAndTouchNoFile) {
 #else
   EXPECT_NE(help.output.find(" ./--help."), std::string::npos) << help.output;
   EXPECT_NE(help.output.find("man vkn"), std::string::npos) << help.output;
+  // Windows's help names its own manuals
+  EXPECT_EQ(help.output.find(".txt"), std::string::npos) << help.output;
 #endif
   EXPECT_EQ(runvkn(dir.path(), {"--version"}).output.find('\n'),
             std::string("vkn (Velkarin) " VKN_VERSION).size());

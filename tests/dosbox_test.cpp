@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -97,6 +98,21 @@ std::string difference(const shownscreen &model, const readback &dos) {
 // for a block taller than the screen, at the "-", and shows "1;0H": the
 // model takes the sequence whole, as VT terminals do, and those screens,
 // whose block the checker finds too tall already, are left out.
+// A kit's step that fails ends the test at once: the working folder, moved
+// into the kit's, goes back before the kit's folder is removed, so that
+// the tests after it do not run in a folder that is gone.
+TEST(DOSBox, AFailedStepLeavesTheWorkingFolderWhereItWas) {
+  const std::filesystem::path here = std::filesystem::current_path();
+  EXPECT_FATAL_FAILURE(
+      {
+        scopedtempdir dir;
+        scopedfolder in(dir.path());
+        ASSERT_TRUE(false) << "a kit's step";
+      },
+      "a kit's step");
+  EXPECT_EQ(std::filesystem::current_path(), here);
+}
+
 TEST(DOSBox, TheBbsModelShowsWhatTheConsoleShows) {
   const char *screencom = std::getenv("VKN_SCREEN_COM");
   if (screencom == nullptr || *screencom == 0)
@@ -114,12 +130,11 @@ TEST(DOSBox, TheBbsModelShowsWhatTheConsoleShows) {
   drive.write("RESET.ANS", "\x1b[0m");
   std::string batch = "@echo off\r\n";
   std::vector<std::string> screens;
-  const std::filesystem::path here = std::filesystem::current_path();
   for (int k = 0; k < kits; k++) {
     scopedtempdir dir;
     const int configured = random() % 3 == 0 ? rows : 16 + random() % 12;
     const randomkit kit = makerandomkit(random, dir, k, configured, true);
-    std::filesystem::current_path(dir.path());
+    scopedfolder in(dir.path());
     config cfg;
     textinput f;
     fieldfault fault;
@@ -134,7 +149,6 @@ TEST(DOSBox, TheBbsModelShowsWhatTheConsoleShows) {
       batch += std::string("type RESET.ANS\r\ncls\r\ntype S") + name + ".ANS\r\nSCREEN.COM O" +
                name + ".TXT\r\n";
     }
-    std::filesystem::current_path(here);
   }
   batch += "exit\r\n";
   drive.write("RUN.BAT", batch);

@@ -209,6 +209,17 @@ TEST(Hostile, EachSlipIsRefusedOrWritesOnlyTheOutputs) {
       {"a recount with standard error closed", nothing, true, "2>&-", 0, rotation,
        "QUOTES.IDX: 34 quotes", "", ""},
       {"a recount with standard output closed", nothing, true, ">&-", 0, rotation, "", "", ""},
+      // a run that fails without them: its report goes nowhere, never into
+      // a file it holds open (the quote file, locked)
+      {"standard error closed, and no folder for the index", line(6, "GONE/QUOTES.IDX"), false,
+       "2>&-", 1, none, report("getpos", "Unable to create index file"), "",
+       "VKN.CFG:6: error: the index file's folder \"GONE\" does not exist"},
+      {"standard output closed, and no folder for the index", line(6, "GONE/QUOTES.IDX"), false,
+       ">&-", 1, none, "", "vkn: GONE/QUOTES.IDX: No such file or directory\n",
+       "VKN.CFG:6: error: the index file's folder \"GONE\" does not exist"},
+      {"a recount with standard error closed, and no folder for the index",
+       line(6, "GONE/QUOTES.IDX"), true, "2>&-", 1, none, "", "",
+       "VKN.CFG:6: error: the index file's folder \"GONE\" does not exist"},
       {"a recount onto a full device", nothing, true, "> /dev/full", 1, rotation, "",
        "vkncheck: write error: No space left on device\n", ""},
       {"a recount onto a pipe nobody reads", nothing, true, "> closed pipe", 1, rotation, "",
@@ -402,11 +413,11 @@ TEST(Hostile, TheScreenOnStandardOutputIntoAFileLeavesTheTranscriptWhole) {
 }
 
 // Every answer of vkncheck's that standard output cannot take says why,
-// the small ones that stdio keeps until the end and the big ones it gives
+// as vkn's --help and --version do: the small ones that stdio keeps until the end and the big ones it gives
 // up on at once (a header of 9000 bytes, a screen of 200 rows to draw, a
 // quote file with findings of many kinds), past the device's page of
 // buffer.
-TEST(Hostile, VkncheckOnAFullDeviceSaysWhy) {
+TEST(Hostile, AnswersOnAFullDeviceSayWhy) {
   const std::vector<std::vector<std::string>> modes = {
       {}, {"--show", "1"}, {"--as-bbs", "1"}, {"--as-vt", "1"}, {"--recount"}, {"--help"},
       {"--version"}};
@@ -433,6 +444,13 @@ TEST(Hostile, VkncheckOnAFullDeviceSaysWhy) {
         EXPECT_GT(whole.output.size(), 4096u) << "not past stdio's buffer";
       }
     }
+  // and vkn's own texts, which go out past the console, say it the same way
+  for (const char *arg : {"--help", "--version"}) {
+    scopedtempdir dir;
+    const processrun full = runvkn(dir.path(), {arg}, redirected("> /dev/full"));
+    EXPECT_EQ(full.status, 1) << arg;
+    EXPECT_EQ(full.errors, "vkn: write error: No space left on device\n") << arg;
+  }
 }
 #endif
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -73,7 +72,6 @@ TEST(VTerm, CheckerRowWarningsMatchTheTerminal) {
   std::mt19937 random(16);
   const int kits = 400;
   int screens = 0, scrolled = 0, wiped = 0, overdrawn = 0, mismatches = 0, cellmismatches = 0;
-  std::filesystem::path here = std::filesystem::current_path();
   for (int k = 0; k < kits; k++) {
     scopedtempdir dir;
     const int rows = 5 + random() % 36;
@@ -82,7 +80,7 @@ TEST(VTerm, CheckerRowWarningsMatchTheTerminal) {
     const std::vector<long> &starts = kit.starts;
     const int count = kit.count;
 
-    std::filesystem::current_path(dir.path());
+    scopedfolder in(dir.path());
     // every finding kept, not only the first of each kind
     checkreport report = checkkit("VKN.CFG", 1L << 30);
     config cfg;
@@ -138,7 +136,6 @@ TEST(VTerm, CheckerRowWarningsMatchTheTerminal) {
                         << formatreport(report);
       }
     }
-    std::filesystem::current_path(here);
   }
   EXPECT_EQ(mismatches, 0);
   EXPECT_EQ(cellmismatches, 0);

@@ -49,6 +49,16 @@ std::vector<std::string> scopedtempdir::list() const {
   return names;
 }
 
+scopedfolder::scopedfolder(const std::string &path)
+    : before(std::filesystem::current_path().string()) {
+  std::filesystem::current_path(path);
+}
+
+scopedfolder::~scopedfolder() {
+  std::error_code ignored;
+  std::filesystem::current_path(before, ignored);
+}
+
 void writefile(const std::string &path, const std::string &bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

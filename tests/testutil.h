@@ -27,6 +27,19 @@ class scopedtempdir {
   std::string dir;
 };
 
+// The working folder moved to path for the scope, and moved back at its
+// end however it ends: a failed ASSERT returns from the test at once.
+class scopedfolder {
+ public:
+  explicit scopedfolder(const std::string &path);
+  ~scopedfolder();
+  scopedfolder(const scopedfolder &) = delete;
+  scopedfolder &operator=(const scopedfolder &) = delete;
+
+ private:
+  std::string before;
+};
+
 void writefile(const std::string &path, const std::string &bytes);
 std::string readfile(const std::string &path);
 
