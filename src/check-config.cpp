@@ -43,52 +43,78 @@ bool relative(const char *path) {
   return fs::path(path).is_relative() && path[0] != '/' && path[0] != '\\';
 }
 
-// The line each value of the configuration stands on, by its number: a
-// number or a path passes over lines of white space before it, and a
-// separator taken from an empty line takes the next line with it.
-void valuelines(const std::vector<std::string> &lines, long (&at)[configfields + 1]) {
-  // the empty text after a final line end is no line
-  const std::size_t real = lines.size() - (lines.size() > 1 && lines.back().empty() ? 1 : 0);
-  std::size_t next = 0;
-  for (int field = 1; field <= configfields; field++) {
-    if (field != 12)
-      while (next + 1 < lines.size() && lines[next].find_first_not_of(" \t\v\f") == std::string::npos)
-        next++;
-    at[field] = static_cast<long>(std::min(next + 1, real));
-    next += field == 12 && next < lines.size() && lines[next].empty() ? 2 : 1;
-  }
-}
-
 }  // namespace
 
-std::vector<std::string> rawlines(const std::string &path) {
-  std::vector<std::string> lines;
-  // a reader's buffer beside the one readconfig reads with
-  auto in = std::make_unique<textinput>();
-  if (!in->open(path.c_str()))
-    return lines;
-  std::string line;
-  for (int c; (c = in->getbyte()) >= 0;) {
-    if (c == LF) {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += static_cast<char>(c);
+bool placevalues(textinput &f, int fields, int characterfield, valueplace *at, int *failed) {
+  for (int n = 1; n <= fields; n++)
+    at[n] = valueplace();
+  valueplace line, before;  // the line being read, and the one before it
+  bool empty = true;
+  long next = 0;  // the line the next value's search begins on, from 0
+  int field = 1;
+  for (long index = 0;; index++) {
+    line = valueplace();
+    line.line = index + 1;
+    bool blank = true;
+    empty = true;
+    int c;
+    while ((c = f.getbyte()) >= 0 && c != LF) {
+      empty = false;
+      const bool space = c == ' ' || c == '\t';
+      blank = blank && (space || c == '\v' || c == '\f');
+      if (space && line.text.empty() && !line.cut)
+        line.blanks++;
+      else if (line.text.size() < keptbytes)
+        line.text += static_cast<char>(c);
+      else
+        line.cut = true;
     }
+    if (f.failed()) {
+      // on the line after an empty one that a character took, vkn still
+      // reads that value's line
+      *failed = index < next ? field - 1 : field;
+      if (at[*failed].line == 0)
+        at[*failed].line = index + 1;
+      return false;
+    }
+    const bool last = c < 0;
+    if (index == next && field <= fields) {
+      if (field != characterfield && !last && blank) {
+        next++;
+      } else {
+        at[field] = line;
+        next += field == characterfield && empty ? 2 : 1;
+        field++;
+      }
+    }
+    if (last)
+      break;
+    if (field > fields && index + 1 >= next)
+      return true;
+    before = std::move(line);
   }
-  if (in->failed())
-    return {};
-  lines.push_back(line);
-  return lines;
+  // the file ended first: the empty text after a final line end is no
+  // line, and a value sought past the end is taken for the last line's
+  const valueplace &final = empty && line.line > 1 ? before : line;
+  for (int n = 1; n <= fields; n++)
+    if (n >= field || at[n].line > final.line)
+      at[n] = final;
+  return true;
 }
 
-std::string pastbits(const std::string &raw, long value) {
+std::string pastbits(const valueplace &place, long value) {
+  const std::string &raw = place.text;
   const std::size_t at = std::min(raw.find_first_not_of(" \t\v\f"), raw.size());
   const std::size_t from = at < raw.size() && (raw[at] == '-' || raw[at] == '+') ? at + 1 : at;
   const std::size_t end = std::min(raw.find_first_not_of("0123456789", from), raw.size());
   // leading zeros add nothing
   const std::size_t digits = end - std::min(raw.find_first_not_of('0', from), end);
-  if (end > from && (digits > 5 || std::stol(raw.substr(at, end - at)) != value))
+  const bool runson = place.cut && end == raw.size();
+  if (end == from || (runson && digits <= 5))
+    return "";
+  if (runson)
+    return raw.substr(at, end - at) + "...";
+  if (digits > 5 || std::stol(raw.substr(at, end - at)) != value)
     return raw.substr(at, end - at);
   return "";
 }
@@ -105,17 +131,49 @@ bool checker::readconfiguration() {
             ": vkn stops with \"Config file not found !\"");
     return false;
   }
-  configlines = rawlines(path);
-  valuelines(configlines, valueline);
   fieldfault fault;
-  if (!readconfig(f, &cfg, &fault, &look)) {
-    const int n = fault.line;
+  const bool read = readconfig(f, &cfg, &fault, &look);
+  // the file ends before the value vkn looks for
+  const bool ended = !read && !fault.noline && f.peekbyte() < 0;
+  int n = fault.line;
+  // the reason now, before another open starts it afresh
+  std::string reason = f.failed() ? systemreason() : "";
+  f.close();
+  {
+    // where each value stands, by a reader of its own, as far as vkn reads
+    auto lines = std::make_unique<textinput>();
+    int failed = 0;
+    const bool placed = lines->open(path.c_str()) &&
+                        placevalues(*lines, configfields, 12, configvalues, &failed);
+    if (!placed && reason.empty()) {
+      reason = systemreason();
+      n = failed != 0 ? failed : 1;
+    }
+  }
+  auto unread = [&]() {
+    add(path, n, finding::note, "unread",
+        "vkn reads no further, so these checks could not be made: " +
+            std::string(n < 13 ? "the lines after this one, " : "") +
+            "the quote file, the index, the header, the footer, the screen file and how each "
+            "quote fits the screen");
+  };
+  if (!reason.empty()) {
+    // a failing disk, whichever read it failed: vkn stops where it strikes
+    fault.line = n;
+    fault.noline = false;
+    add(path, n, finding::error, "read",
+        "read error (" + reason + "): vkn stops with " + quoted(fault.message("config")));
+    checkcolors(n - 1);
+    unread();
+    return false;
+  }
+  if (!read) {
     const std::string stop = "vkn stops with " + quoted(fault.message("config"));
-    const bool bom = n == 1 && !configlines.empty() && configlines[0].rfind("\xef\xbb\xbf", 0) == 0;
+    const valueplace &first = configvalues[1];
+    const bool bom = n == 1 && first.line == 1 && first.blanks == 0 &&
+                     first.text.rfind("\xef\xbb\xbf", 0) == 0;
     std::string text;
-    if (f.failed())
-      text = "read error: " + stop;
-    else if (bom)
+    if (bom)
       text = "the file begins with a UTF-8 byte-order mark, which " + stop +
              ": save the file without one (as ANSI or ASCII text)";
     else if (n == 13 && cfg.separator == LF)
@@ -126,9 +184,9 @@ bool checker::readconfiguration() {
       text = "the last line has no line end, and " + stop +
              ": end it with a line end (Enter after the value) and save";
     else if (fault.noline)
-      text = "the file ends after line " + std::to_string(valueline[n]) + ", without a line end, and " +
+      text = "the file ends after line " + std::to_string(valueline(n)) + ", without a line end, and " +
              stop + ": a configuration has 13 lines, each ended by a line end";
-    else if (f.peekbyte() < 0)
+    else if (ended)
       text = "the file ends before line " + std::to_string(n) + ", and " + stop +
              ": a configuration has 13 lines, each ended by a line end";
     else
@@ -136,11 +194,7 @@ bool checker::readconfiguration() {
              " on this line, and " + stop;
     add(path, n == 13 && cfg.separator == LF ? 12 : n, finding::error, "config", text);
     checkcolors(n - 1);
-    add(path, n, finding::note, "unread",
-        "vkn reads no further, so these checks could not be made: " +
-            std::string(n < 13 ? "the lines after this one, " : "") +
-            "the quote file, the index, the header, the footer, the screen file and how each "
-            "quote fits the screen");
+    unread();
     return false;
   }
   checkvalues(look);
@@ -158,7 +212,7 @@ void checker::checkvalues(const configlook &look) {
                                  0, 0, 0, 0, 0, cfg.randomquotes, cfg.centerquotes, 0, cfg.screen};
   for (int line : {1, 2, 3, 4, 10, 11, 13}) {
     // the number as written, on the line the value is on
-    const std::string written = pastbits(configlines[valueline[line] - 1], values[line - 1]);
+    const std::string written = pastbits(configvalues[line], values[line - 1]);
     if (!written.empty())
       add(path, line, finding::warning, "value",
           "the value " + written + " is outside -32768 to 32767: vkn keeps its "
@@ -207,12 +261,15 @@ std::string checker::spacedword(const char *path, int line) {
   const int next = look.after[line - 1];
   if (next != ' ' && next != '\t')
     return "";
-  const std::string &raw = configlines[valueline[line] - 1];
+  const valueplace &place = configvalues[line];
+  const std::string &raw = place.text;
   std::size_t at = raw.find(path);
   std::size_t rest = at == std::string::npos ? at : raw.find_first_not_of(" \t", at + std::strlen(path));
-  if (rest == std::string::npos)
+  const std::size_t after = rest == std::string::npos ? rest : raw.find_first_of(" \t", rest);
+  // a word that runs on past the bytes kept cannot be told
+  if (rest == std::string::npos || (after == std::string::npos && place.cut))
     return "";
-  const std::string word = raw.substr(rest, raw.find_first_of(" \t", rest) - rest);
+  const std::string word = raw.substr(rest, after - rest);
   // a word of a description, or the rest of a file's name
   std::error_code ignored;
   if (word.find_first_of("./\\") != std::string::npos ||

@@ -96,7 +96,8 @@ bool checker::readscreen(const char *path, int line, const char *which, std::str
   copytext(f, output());
   if (f.failed()) {
     add(report.config, line, finding::error, "read",
-        std::string(which) + " file " + quoted(path) + ": read error: every run stops with " +
+        std::string(which) + " file " + quoted(path) + ": read error (" + systemreason() +
+            "): every run stops with " +
             quoted(std::string("Error reading ") + which + " file"));
     return false;
   }
@@ -417,7 +418,7 @@ void checker::checkblock(long line, int lines) {
         fit->overdraws ? overdrawn(family, lines, l) : std::vector<long>();
     if (!hidden.empty())
       overdrawing[family] = "the footer " + quoted(cfg.footerpath) + " (" + report.config + ":" +
-                            std::to_string(valueline[8]) +
+                            std::to_string(valueline(8)) +
                             ") clears or writes over the text its block shows on " +
                             rowlist(hidden) + ", so callers do not see it there";
     if (!fit->wiped.empty())
@@ -426,7 +427,7 @@ void checker::checkblock(long line, int lines) {
                        keepheader(family, lines, l, fit->wiped);
     if (!fit->unheaded.empty())
       unheading[family] = "the footer " + quoted(cfg.footerpath) + " (" + report.config + ":" +
-                          std::to_string(valueline[8]) +
+                          std::to_string(valueline(8)) +
                           ") clears or writes over the header's text on " +
                           rowlist(fit->unheaded);
     if (fit->scrolls > 0)

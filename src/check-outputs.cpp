@@ -292,7 +292,33 @@ void checker::checkindex() {
   }
   std::int16_t count, last;
   fieldfault fault;
-  if (!readindex(f, &count, &last, &fault)) {
+  const bool read = readindex(f, &count, &last, &fault);
+  int n = fault.line;
+  // the reason now, before another open starts it afresh
+  std::string reason = f.failed() ? systemreason() : "";
+  f.close();
+  // where each value stands, by a reader of its own, as far as vkn reads
+  valueplace values[3];
+  if (read) {
+    auto lines = std::make_unique<textinput>();
+    int failed = 0;
+    if (!(lines->open(cfg.indexpath) && placevalues(*lines, 2, 0, values, &failed)) &&
+        reason.empty()) {
+      reason = systemreason();
+      n = failed != 0 ? failed : 1;
+    }
+  }
+  if (!reason.empty()) {
+    // a failing disk, not a fault of the index's bytes: nothing to recount
+    fault.line = n;
+    fault.noline = false;
+    add(report.config, 6, finding::error, "read",
+        "index file " + quoted(file) + ": read error (" + reason + "): every run stops with " +
+            quoted(fault.message("index")));
+    report.index = "index unreadable";
+    return;
+  }
+  if (!read) {
     add(indexinplace ? report.config : file, indexinplace ? 6 : fault.line, finding::error,
         indexinplace ? "stream" : "index",
         (indexinplace ? "index file " + quoted(file) + ": " : std::string()) +
@@ -304,14 +330,14 @@ void checker::checkindex() {
     return;
   }
   // the numbers as written: vkn keeps the low 16 bits of each
-  const std::vector<std::string> lines = rawlines(file);
-  const std::int16_t values[] = {count, last};
-  for (int line = 1; line <= 2 && static_cast<std::size_t>(line) <= lines.size(); line++) {
-    const std::string written = pastbits(lines[line - 1], values[line - 1]);
+  const std::int16_t numbers[] = {count, last};
+  for (int line = 1; line <= 2; line++) {
+    indexlines[line] = values[line].line;
+    const std::string written = pastbits(values[line], numbers[line - 1]);
     if (!written.empty())
-      add(file, line, finding::warning, "value",
+      add(file, values[line].line, finding::warning, "value",
           "the value " + written + " is outside -32768 to 32767: vkn keeps its low 16 bits and "
-          "reads " + std::to_string(values[line - 1]));
+          "reads " + std::to_string(numbers[line - 1]));
   }
   // with no quote at all, the quote file is what to mend, and a recount
   // would mend nothing
@@ -366,7 +392,7 @@ void checker::comparecount(std::int16_t count) {
     effect = "quotes " + std::to_string(unshown) + " to " + std::to_string(realcount) +
              " are never shown";
   }
-  add(cfg.indexpath, 1, level, "count",
+  add(cfg.indexpath, indexlines[1], level, "count",
       "the index counts " + std::to_string(count) + " quotes, the quote file holds " +
           std::to_string(realcount) + ": " + effect +
           (doubtfulseparator ? " (once line 12 is right, vkncheck --recount mends it)"
@@ -381,13 +407,13 @@ void checker::comparelast(std::int16_t count, std::int16_t last) {
     return;
   const std::string shown = "the last quote shown, " + std::to_string(last) + ", ";
   if (last > count) {
-    add(file, 2, finding::warning, "last",
+    add(file, indexlines[2], finding::warning, "last",
         shown + "is beyond the count " + std::to_string(count) + ": the next run goes on at quote 1");
   } else if (last == -1) {
-    add(file, 2, finding::warning, "last",
+    add(file, indexlines[2], finding::warning, "last",
         shown + "is below 0: the next run shows an empty block, the one after goes on at quote 1");
   } else {
-    add(file, 2, finding::error, "last",
+    add(file, indexlines[2], finding::error, "last",
         shown + "is below 0: " +
             (last == -2 ? std::string("the next run stops")
                         : "the next " + std::to_string(-1L - last) + " runs stop") +

@@ -250,7 +250,8 @@ void checker::readquotes() {
     withdraw(file, "utf8");
   if (f.failed()) {
     add(report.config, 5, finding::error, "read",
-        "quote file " + quoted(file) + ": read error at line " + std::to_string(scan.line) +
+        "quote file " + quoted(file) + ": read error (" + systemreason() + ") at line " +
+            std::to_string(scan.line) +
             ": vkn stops with \"Error reading quote file\"");
     return;
   }
@@ -347,8 +348,9 @@ void checker::quotetotals(long hidden) {
 std::string checker::meantseparator() {
   if (scan.sep != ' ' && scan.sep != '\t')
     return "";
-  const std::string &raw = configlines[valueline[12] - 1];
-  const std::size_t at = raw.find_first_not_of(" \t");
+  // the line's text begins past its spaces and tabs
+  const std::string &raw = configvalues[12].text;
+  const std::size_t at = raw.empty() ? std::string::npos : 0;
   const int meant = at == std::string::npos ? -1 : static_cast<unsigned char>(raw[at]);
   textinput f;
   if (meant <= ' ' || meant >= 0x7f || !f.open(cfg.quotepath))

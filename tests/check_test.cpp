@@ -273,6 +273,21 @@ const brokenkit kits[] = {
      "QUOTES.IDX:1", finding::warning,
      "the value 65570 is outside -32768 to 32767: vkn keeps its low 16 bits and reads 34",
      showsevery},
+    {"an index count past 16 bits after lines of white space",
+     [](const scopedtempdir &d) { d.write("QUOTES.IDX", "\r\n \t\r\n65570\r\n32\r\n"); },
+     "QUOTES.IDX:3", finding::warning,
+     "the value 65570 is outside -32768 to 32767: vkn keeps its low 16 bits and reads 34",
+     showsevery},
+    // a line is kept to its first 256 bytes past its blanks
+    {"a value of 300 digits",
+     [](const scopedtempdir &d) { setconfigline(d, 11, std::string(300, '9')); }, "VKN.CFG:11",
+     finding::warning,
+     "the value " + std::string(256, '9') + "... is outside -32768 to 32767: vkn keeps its low 16 "
+     "bits and reads -1",
+     showsevery},
+    {"a value of 300 digits, all zeros but the last",
+     [](const scopedtempdir &d) { setconfigline(d, 11, std::string(299, '0') + "1"); },
+     "VKN.CFG:11", finding::warning, "is outside", showsevery, true},
     {"a random count of -2",
      [](const scopedtempdir &d) {
        setconfigline(d, 10, "1");
