@@ -355,7 +355,7 @@ void checker::comparecount(std::int16_t count) {
   if (count == realcount)
     return;
   const bool random = cfg.randomquotes == 1;
-  const std::string notfound = " stop with \"Selected quote not found in quote file\"";
+  const std::string notfound = " with \"Selected quote not found in quote file\"";
   // past the count vkn goes on at quote 1, so a count below 1 still shows
   // it; a random draw of count * r / 32768 + 1, r from 0 to 32767, gives
   // each number from count + 1 to count alike, or from count + 2 to 1
@@ -368,8 +368,8 @@ void checker::comparecount(std::int16_t count) {
   if (random && count < -1) {
     effect = "a random run draws a quote from " + std::to_string(count + 2) + " to 1: ";
     if (count < -2)
-      effect += "about " + std::to_string(draws - 2) + " runs in " + std::to_string(draws) +
-                notfound + ", ";
+      effect += "about " + plural(draws - 2, "run", "runs") + " in " + std::to_string(draws) +
+                (draws - 2 == 1 ? " stops" : " stop") + notfound + ", ";
     effect += "about one in " + std::to_string(draws) + " shows an empty block";
     if (realcount == 2)
       effect += ", and no run shows quote 2";
@@ -379,10 +379,10 @@ void checker::comparecount(std::int16_t count) {
       level = finding::warning;
   } else if (count > realcount && random) {
     effect = "runs that draw quote " + std::to_string(realcount + 1) + " or above (about " +
-             std::to_string(count - realcount) + " runs in " + std::to_string(draws) + ")" +
+             plural(count - realcount, "run", "runs") + " in " + std::to_string(draws) + ") stop" +
              notfound;
   } else if (count > realcount) {
-    effect = "runs that reach quote " + std::to_string(realcount + 1) + notfound;
+    effect = "runs that reach quote " + std::to_string(realcount + 1) + " stop" + notfound;
   } else if (unshown > realcount) {
     effect = "every quote is shown all the same";
     level = finding::note;

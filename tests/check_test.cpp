@@ -766,6 +766,42 @@ TEST(Vkncheck, ConfigurationFindingsStandAtTheValuesLine) {
   }
 }
 
+// In random mode a count the quote file does not hold says how many runs
+// in how many stop (what each run draws is the clock's, so no round of
+// runs tells it): one run, or several.
+TEST(Vkncheck, RandomCountsSayHowManyRunsStop) {
+  struct {
+    std::string index;
+    int quotes;
+    std::string text;
+  } cases[] = {
+      {"-3\n0\n", 34,
+       "the index counts -3 quotes, the quote file holds 34: a random run draws a quote from -1 to "
+       "1: about 1 run in 3 stops with \"Selected quote not found in quote file\", about one in 3 "
+       "shows an empty block, and no run shows quotes 2 to 34"},
+      {"-4\n0\n", 34,
+       "a random run draws a quote from -2 to 1: about 2 runs in 4 stop with \"Selected quote not "
+       "found in quote file\", about one in 4 shows an empty block"},
+      {"2\n0\n", 1,
+       "runs that draw quote 2 or above (about 1 run in 2) stop with \"Selected quote not found in "
+       "quote file\""},
+      {"36\n0\n", 34, "runs that draw quote 35 or above (about 2 runs in 36) stop with"},
+  };
+  for (const auto &c : cases) {
+    scopedtempdir dir;
+    copykit(dir);
+    setconfigline(dir, 10, "1");
+    quotefile(dir, quotes(c.quotes));
+    dir.write("QUOTES.IDX", c.index);
+    const std::vector<std::string> found = findingsof(checkin(dir), "count");
+    std::string counted;
+    for (const std::string &f : found)
+      if (f.rfind("QUOTES.IDX:1: ", 0) == 0)
+        counted = f;
+    EXPECT_NE(counted.find(c.text), std::string::npos) << c.index << counted;
+  }
+}
+
 TEST(Vkncheck, ExampleKitIsClean) {
   scopedtempdir dir;
   copykit(dir);
