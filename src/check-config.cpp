@@ -17,22 +17,22 @@ namespace checkrooms {
 // summary counts one and many by, and its mend. The quote scan adds a
 // separator that cuts the quotes otherwise than meant too, and the
 // outputs' room a value of the index read otherwise than written.
-const findingkind configrows[] = {
-    {"config", "line of the configuration stops every run",
+const kindrow configrows[] = {
+    {kind::config, {"config", "line of the configuration stops every run",
      "lines of the configuration stop every run",
      "a configuration is 13 lines, each with its value first and ended by a line end, as in "
-     "the example kit's VKN.CFG"},
-    {"unread", "check could not be made", "checks could not be made",
-     "mend the configuration's error; vkncheck then checks the rest"},
-    {"value", "value is read otherwise than written", "values are read otherwise than written",
-     "write each number from -32768 to 32767, followed by a space or the line end"},
-    {"path", "path is longer than 80 bytes", "paths are longer than 80 bytes",
-     "name the file by a path of at most 80 bytes"},
-    {"separator", "separator cuts the quotes otherwise than meant",
+     "the example kit's VKN.CFG"}},
+    {kind::unread, {"unread", "check could not be made", "checks could not be made",
+     "mend the configuration's error; vkncheck then checks the rest"}},
+    {kind::value, {"value", "value is read otherwise than written", "values are read otherwise than written",
+     "write each number from -32768 to 32767, followed by a space or the line end"}},
+    {kind::path, {"path", "path is longer than 80 bytes", "paths are longer than 80 bytes",
+     "name the file by a path of at most 80 bytes"}},
+    {kind::separator, {"separator", "separator cuts the quotes otherwise than meant",
      "separators cut the quotes otherwise than meant",
-     "make the first byte of line 12 a byte that begins only separator lines, such as %"},
-    {"colour", "colour code is out of range", "colour codes are out of range",
-     "use 0 to 7 for a background, 0 to 15 for a text colour"},
+     "make the first byte of line 12 a byte that begins only separator lines, such as %"}},
+    {kind::colour, {"colour", "colour code is out of range", "colour codes are out of range",
+     "use 0 to 7 for a background, 0 to 15 for a text colour"}},
 };
 const kindtable configkinds = {configrows, sizeof configrows / sizeof *configrows};
 
@@ -124,7 +124,7 @@ bool checker::readconfiguration() {
   textinput f;
   if (!f.open(path.c_str())) {
     std::error_code ignored;
-    add(path, 0, finding::error, "config",
+    add(path, 0, finding::error, kind::config,
         std::string(f.missing() ? "no such file"
                     : fs::is_directory(path, ignored) ? "is a folder, not a file"
                                                       : "cannot be opened (" + systemreason() + ")") +
@@ -151,7 +151,7 @@ bool checker::readconfiguration() {
     }
   }
   auto unread = [&]() {
-    add(path, n, finding::note, "unread",
+    add(path, n, finding::note, kind::unread,
         "vkn reads no further, so these checks could not be made: " +
             std::string(n < 13 ? "the lines after this one, " : "") +
             "the quote file, the index, the header, the footer, the screen file and how each "
@@ -161,7 +161,7 @@ bool checker::readconfiguration() {
     // a failing disk, whichever read it failed: vkn stops where it strikes
     fault.line = n;
     fault.noline = false;
-    add(path, n, finding::error, "read",
+    add(path, n, finding::error, kind::read,
         "read error (" + reason + "): vkn stops with " + quoted(fault.message("config")));
     checkcolors(n - 1);
     unread();
@@ -192,14 +192,14 @@ bool checker::readconfiguration() {
     else
       text = std::string(n == 12 ? "no separator" : n >= 5 && n <= 9 ? "no path" : "no number") +
              " on this line, and " + stop;
-    add(path, n == 13 && cfg.separator == LF ? 12 : n, finding::error, "config", text);
+    add(path, n == 13 && cfg.separator == LF ? 12 : n, finding::error, kind::config, text);
     checkcolors(n - 1);
     unread();
     return false;
   }
   checkvalues(look);
   if (cfg.separator == LF)
-    add(path, 12, finding::warning, "separator",
+    add(path, 12, finding::warning, kind::separator,
         "the line is empty, so vkn takes its line end, LF, for the separator (quotes end at "
         "empty lines) and line 13's value from the line after it: put the separator at the "
         "start of this line");
@@ -214,13 +214,13 @@ void checker::checkvalues(const configlook &look) {
     // the number as written, on the line the value is on
     const std::string written = pastbits(configvalues[line], values[line - 1]);
     if (!written.empty())
-      add(path, line, finding::warning, "value",
+      add(path, line, finding::warning, kind::value,
           "the value " + written + " is outside -32768 to 32767: vkn keeps its "
           "low 16 bits and reads " + std::to_string(values[line - 1]));
     const int next = look.after[line - 1];
     if (next < 0 || next == ' ' || (next >= 9 && next <= 13))
       continue;
-    add(path, line, finding::warning, "value",
+    add(path, line, finding::warning, kind::value,
         "the value runs on into " + bytename(next) + " with no space between: vkn reads " +
             std::to_string(values[line - 1]) + " and passes over the rest of the line");
   }
@@ -228,7 +228,7 @@ void checker::checkvalues(const configlook &look) {
                          cfg.outputpath};
   for (int i = 0; i < 5; i++)
     if (look.cut[i])
-      add(path, 5 + i, finding::error, "path",
+      add(path, 5 + i, finding::error, kind::path,
           "path longer than " + std::to_string(wordwidth) + " bytes: vkn uses its first " +
               std::to_string(wordwidth) + ", " + quoted(paths[i]) +
               ", another file than the one named");
@@ -249,7 +249,7 @@ void checker::checkcolors(int lines) {
   };
   for (const auto &c : colors)
     if (c.line <= lines && (c.value < 0 || c.value > c.most))
-      add(report.config, c.line, finding::error, "colour",
+      add(report.config, c.line, finding::error, kind::colour,
           std::string(c.what) + " " + std::to_string(c.value) + " is not from 0 to " +
               std::to_string(c.most) + ": every run stops with " + quoted(c.report) +
               " after moving the index on");

@@ -156,18 +156,38 @@ bool placevalues(textinput &f, int fields, int characterfield, valueplace *at, i
 // already too long, else not at all.
 std::string pastbits(const valueplace &place, long value);
 
-// The kinds of finding a room makes, each with its row (findingkind):
-// each room declares its table beside the findings that use it, and
-// kindof looks a type up in them all (check-report.cpp). No type is in
-// two tables.
+// Every kind of finding, by the room that makes it. A finding is added by
+// its kind, never by a type's text, so each one the rooms make is here;
+// each has one row, in its room's table beside the findings that use it,
+// which gives its type, the text of the same name, and its words
+// (findingkind). kindof looks a type up in them all (check-report.cpp).
+enum class kind {
+  // the configuration's
+  config, unread, value, path, separator, colour,
+  // the outputs'
+  space, folder, clash, stream, hardlink, link, index, count, last,
+  // the quote file's
+  open, read, utf8, none, after, many, tallest, longest, longline, longseparator, wide, nul,
+  control, trap, tab, empty, tall, ctrlz, zeromove,
+  // the header's, the footer's and the blocks'
+  bom, screen, header, height, overdrawn, unheaded, footer, edge, lastcolumn, tabwrap, home,
+  end  // no kind: the count of them
+};
+struct kindrow {
+  kind id;
+  findingkind words;
+};
 struct kindtable {
-  const findingkind *rows;
+  const kindrow *rows;
   std::size_t size;
 };
 extern const kindtable configkinds;    // check-config.cpp
 extern const kindtable outputkinds;    // check-outputs.cpp
 extern const kindtable quotekinds;     // check-quotes.cpp
 extern const kindtable geometrykinds;  // check-geometry.cpp
+extern const kindtable *const roomkinds[4];  // all four (check-report.cpp)
+// A kind's row; nullptr for one with none, which the tests rule out.
+const findingkind *rowof(kind k);
 
 // The wording of the findings (check-report.cpp).
 std::string quoted(const std::string &text);
@@ -233,14 +253,14 @@ class checker {
   checkreport run();
 
  private:
-  // type: the finding's kind, a row of its room's table (kindof). The
+  // type: the finding's kind, a row of its room's table (rowof). The
   // report keeps the first of each kind in each file by line and only
   // counts the rest (check-report.cpp). terminals: the families it happens
   // on, if any.
-  void add(const std::string &file, long line, finding::level kind, const char *type,
+  void add(const std::string &file, long line, finding::level level, kind type,
            const std::string &text, unsigned terminals = 0);
   // takes back every finding of a kind in a file
-  void withdraw(const std::string &file, const char *type);
+  void withdraw(const std::string &file, kind type);
   // the report's findings and counts, from the shelves, in file order
   void shelve(const std::vector<std::string> &order);
   void checkfiles();
@@ -293,8 +313,7 @@ class checker {
   void checkblock(long line, int lines);
   std::string scrolltext(const blockfit &fit);
   // a finding of each family's text ("" where it has none), as one
-  void addfamilies(const std::string &file, long line, const char *type,
-                   const std::string (&text)[2]);
+  void addfamilies(const std::string &file, long line, kind type, const std::string (&text)[2]);
 
   checkreport report;
   // the findings of one kind in one file: the first ones by line, each with

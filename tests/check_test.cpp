@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "check-rooms.h"
 #include "check.h"
 #include "pctext.h"
 #include "fileio.h"
@@ -1239,55 +1240,30 @@ TEST(Vkncheck, FindingsStandInFileAndLineOrder) {
   EXPECT_GT(findings, 25) << output;
 }
 
-// Every kind of finding a room makes has its row in the kinds' table: the
-// words the summary counts it by, and its mend. No kind has rows in two
-// rooms' tables, where the lookup would take the first room's and hide the
-// other.
+// Every kind of finding has one row, in one room's table: the words the
+// summary counts it by and its mend, under a type of its own that kindof
+// finds. The rooms add a finding by its kind, whatever passes it on, so
+// these are all the kinds they make.
 TEST(Vkncheck, EveryKindOfFindingHasItsMend) {
+  using checkrooms::kind;
+  std::map<int, int> rows;
   std::set<std::string> types;
-  std::map<std::string, std::string> rows;
-  for (const auto &entry :
-       std::filesystem::directory_iterator(std::string(VKN_SOURCE_DIR) + "/src")) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("check", 0) != 0 || entry.path().extension() != ".cpp")
-      continue;
-    const std::string text = readfile(entry.path().string());
-    // const findingkind NAME[] = {{"TYPE", "one", "many", "mend"}, ...};
-    for (size_t at = 0; (at = text.find("const findingkind ", at)) != std::string::npos;) {
-      const size_t named = text.find_first_not_of("abcdefghijklmnopqrstuvwxyz", at + 18);
-      if (text.compare(named, 6, "[] = {") != 0) {
-        at = named;
-        continue;
-      }
-      const size_t close = text.find("\n};", at);
-      ASSERT_NE(close, std::string::npos) << name;
-      for (at = text.find("\n    {\"", at); at < close; at = text.find("\n    {\"", at)) {
-        at += 7;
-        const std::string type = text.substr(at, text.find('"', at) - at);
-        const auto row = rows.emplace(type, name);
-        EXPECT_TRUE(row.second) << type << " in " << name << " and " << row.first->second;
-      }
-      at = close;
+  for (const checkrooms::kindtable *room : checkrooms::roomkinds)
+    for (size_t i = 0; i < room->size; i++) {
+      const findingkind &words = room->rows[i].words;
+      rows[static_cast<int>(room->rows[i].id)]++;
+      EXPECT_TRUE(types.insert(words.type).second) << words.type << " has two rows";
     }
-    // add(FILE, LINE, finding::LEVEL, "TYPE", ...), the level chosen or not
-    for (size_t at = 0; (at = text.find("finding::", at)) != std::string::npos;) {
-      at = text.find_first_not_of("abcdefghijklmnopqrstuvwxyz", at + 9);
-      size_t open = text.find_first_not_of(" \n", at + 1);
-      if (at == std::string::npos || text[at] != ',' || open == std::string::npos ||
-          text[open] != '"')
-        continue;
-      const size_t end = text.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789", open + 1);
-      if (end != std::string::npos && text[end] == '"' && end > open + 1)
-        types.insert(text.substr(open + 1, end - open - 1));
-    }
+  for (int k = 0; k < static_cast<int>(kind::end); k++) {
+    EXPECT_EQ(rows[k], 1) << "kind " << k << " of enum class kind";
+    const findingkind *row = checkrooms::rowof(static_cast<kind>(k));
+    ASSERT_NE(row, nullptr) << "kind " << k << " of enum class kind";
+    EXPECT_TRUE(*row->type != 0 && *row->one != 0 && *row->many != 0 && *row->mend != 0)
+        << row->type;
+    EXPECT_EQ(kindof(row->type), row) << row->type;
   }
-  EXPECT_GT(types.size(), 30u);
-  EXPECT_GT(rows.size(), 30u);
-  for (const std::string &type : types) {
-    const findingkind *kind = kindof(type);
-    ASSERT_NE(kind, nullptr) << type;
-    EXPECT_TRUE(*kind->one != 0 && *kind->many != 0 && *kind->mend != 0) << type;
-  }
+  // and no row of a kind that is none
+  EXPECT_EQ(rows.size(), static_cast<size_t>(kind::end));
 }
 
 #if !defined(_WIN32)
