@@ -17,22 +17,22 @@ namespace checkrooms {
 // summary counts one and many by, and its mend. The quote scan adds a
 // separator that cuts the quotes otherwise than meant too, and the
 // outputs' room a value of the index read otherwise than written.
-const findingkind configrows[] = {
-    {"config", "line of the configuration stops every run",
+const kindrow configrows[] = {
+    {kind::config, {"config", "line of the configuration stops every run",
      "lines of the configuration stop every run",
      "a configuration is 13 lines, each with its value first and ended by a line end, as in "
-     "the example kit's VKN.CFG"},
-    {"unread", "check could not be made", "checks could not be made",
-     "mend the configuration's error; vkncheck then checks the rest"},
-    {"value", "value is read otherwise than written", "values are read otherwise than written",
-     "write each number from -32768 to 32767, followed by a space or the line end"},
-    {"path", "path is longer than 80 bytes", "paths are longer than 80 bytes",
-     "name the file by a path of at most 80 bytes"},
-    {"separator", "separator cuts the quotes otherwise than meant",
+     "the example kit's VKN.CFG"}},
+    {kind::unread, {"unread", "check could not be made", "checks could not be made",
+     "mend the configuration's error; vkncheck then checks the rest"}},
+    {kind::value, {"value", "value is read otherwise than written", "values are read otherwise than written",
+     "write each number from -32768 to 32767, followed by a space or the line end"}},
+    {kind::path, {"path", "path is longer than 80 bytes", "paths are longer than 80 bytes",
+     "name the file by a path of at most 80 bytes"}},
+    {kind::separator, {"separator", "separator cuts the quotes otherwise than meant",
      "separators cut the quotes otherwise than meant",
-     "make the first byte of line 12 a byte that begins only separator lines, such as %"},
-    {"colour", "colour code is out of range", "colour codes are out of range",
-     "use 0 to 7 for a background, 0 to 15 for a text colour"},
+     "make the first byte of line 12 a byte that begins only separator lines, such as %"}},
+    {kind::colour, {"colour", "colour code is out of range", "colour codes are out of range",
+     "use 0 to 7 for a background, 0 to 15 for a text colour"}},
 };
 const kindtable configkinds = {configrows, sizeof configrows / sizeof *configrows};
 
@@ -43,52 +43,78 @@ bool relative(const char *path) {
   return fs::path(path).is_relative() && path[0] != '/' && path[0] != '\\';
 }
 
-// The line each value of the configuration stands on, by its number: a
-// number or a path passes over lines of white space before it, and a
-// separator taken from an empty line takes the next line with it.
-void valuelines(const std::vector<std::string> &lines, long (&at)[configfields + 1]) {
-  // the empty text after a final line end is no line
-  const std::size_t real = lines.size() - (lines.size() > 1 && lines.back().empty() ? 1 : 0);
-  std::size_t next = 0;
-  for (int field = 1; field <= configfields; field++) {
-    if (field != 12)
-      while (next + 1 < lines.size() && lines[next].find_first_not_of(" \t\v\f") == std::string::npos)
-        next++;
-    at[field] = static_cast<long>(std::min(next + 1, real));
-    next += field == 12 && next < lines.size() && lines[next].empty() ? 2 : 1;
-  }
-}
-
 }  // namespace
 
-std::vector<std::string> rawlines(const std::string &path) {
-  std::vector<std::string> lines;
-  // a reader's buffer beside the one readconfig reads with
-  auto in = std::make_unique<textinput>();
-  if (!in->open(path.c_str()))
-    return lines;
-  std::string line;
-  for (int c; (c = in->getbyte()) >= 0;) {
-    if (c == LF) {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += static_cast<char>(c);
+bool placevalues(textinput &f, int fields, int characterfield, valueplace *at, int *failed) {
+  for (int n = 1; n <= fields; n++)
+    at[n] = valueplace();
+  valueplace line, before;  // the line being read, and the one before it
+  bool empty = true;
+  long next = 0;  // the line the next value's search begins on, from 0
+  int field = 1;
+  for (long index = 0;; index++) {
+    line = valueplace();
+    line.line = index + 1;
+    bool blank = true;
+    empty = true;
+    int c;
+    while ((c = f.getbyte()) >= 0 && c != LF) {
+      empty = false;
+      const bool space = c == ' ' || c == '\t';
+      blank = blank && (space || c == '\v' || c == '\f');
+      if (space && line.text.empty() && !line.cut)
+        line.blanks++;
+      else if (line.text.size() < keptbytes)
+        line.text += static_cast<char>(c);
+      else
+        line.cut = true;
     }
+    if (f.failed()) {
+      // on the line after an empty one that a character took, vkn still
+      // reads that value's line
+      *failed = index < next ? field - 1 : field;
+      if (at[*failed].line == 0)
+        at[*failed].line = index + 1;
+      return false;
+    }
+    const bool last = c < 0;
+    if (index == next && field <= fields) {
+      if (field != characterfield && !last && blank) {
+        next++;
+      } else {
+        at[field] = line;
+        next += field == characterfield && empty ? 2 : 1;
+        field++;
+      }
+    }
+    if (last)
+      break;
+    if (field > fields && index + 1 >= next)
+      return true;
+    before = std::move(line);
   }
-  if (in->failed())
-    return {};
-  lines.push_back(line);
-  return lines;
+  // the file ended first: the empty text after a final line end is no
+  // line, and a value sought past the end is taken for the last line's
+  const valueplace &final = empty && line.line > 1 ? before : line;
+  for (int n = 1; n <= fields; n++)
+    if (n >= field || at[n].line > final.line)
+      at[n] = final;
+  return true;
 }
 
-std::string pastbits(const std::string &raw, long value) {
+std::string pastbits(const valueplace &place, long value) {
+  const std::string &raw = place.text;
   const std::size_t at = std::min(raw.find_first_not_of(" \t\v\f"), raw.size());
   const std::size_t from = at < raw.size() && (raw[at] == '-' || raw[at] == '+') ? at + 1 : at;
   const std::size_t end = std::min(raw.find_first_not_of("0123456789", from), raw.size());
   // leading zeros add nothing
   const std::size_t digits = end - std::min(raw.find_first_not_of('0', from), end);
-  if (end > from && (digits > 5 || std::stol(raw.substr(at, end - at)) != value))
+  const bool runson = place.cut && end == raw.size();
+  if (end == from || (runson && digits <= 5))
+    return "";
+  if (runson)
+    return raw.substr(at, end - at) + "...";
+  if (digits > 5 || std::stol(raw.substr(at, end - at)) != value)
     return raw.substr(at, end - at);
   return "";
 }
@@ -98,24 +124,56 @@ bool checker::readconfiguration() {
   textinput f;
   if (!f.open(path.c_str())) {
     std::error_code ignored;
-    add(path, 0, finding::error, "config",
+    add(path, 0, finding::error, kind::config,
         std::string(f.missing() ? "no such file"
                     : fs::is_directory(path, ignored) ? "is a folder, not a file"
                                                       : "cannot be opened (" + systemreason() + ")") +
             ": vkn stops with \"Config file not found !\"");
     return false;
   }
-  configlines = rawlines(path);
-  valuelines(configlines, valueline);
   fieldfault fault;
-  if (!readconfig(f, &cfg, &fault, &look)) {
-    const int n = fault.line;
+  const bool read = readconfig(f, &cfg, &fault, &look);
+  // the file ends before the value vkn looks for
+  const bool ended = !read && !fault.noline && f.peekbyte() < 0;
+  int n = fault.line;
+  // the reason now, before another open starts it afresh
+  std::string reason = f.failed() ? systemreason() : "";
+  f.close();
+  {
+    // where each value stands, by a reader of its own, as far as vkn reads
+    auto lines = std::make_unique<textinput>();
+    int failed = 0;
+    const bool placed = lines->open(path.c_str()) &&
+                        placevalues(*lines, configfields, 12, configvalues, &failed);
+    if (!placed && reason.empty()) {
+      reason = systemreason();
+      n = failed != 0 ? failed : 1;
+    }
+  }
+  auto unread = [&]() {
+    add(path, n, finding::note, kind::unread,
+        "vkn reads no further, so these checks could not be made: " +
+            std::string(n < 13 ? "the lines after this one, " : "") +
+            "the quote file, the index, the header, the footer, the screen file and how each "
+            "quote fits the screen");
+  };
+  if (!reason.empty()) {
+    // a failing disk, whichever read it failed: vkn stops where it strikes
+    fault.line = n;
+    fault.noline = false;
+    add(path, n, finding::error, kind::read,
+        "read error (" + reason + "): vkn stops with " + quoted(fault.message("config")));
+    checkcolors(n - 1);
+    unread();
+    return false;
+  }
+  if (!read) {
     const std::string stop = "vkn stops with " + quoted(fault.message("config"));
-    const bool bom = n == 1 && !configlines.empty() && configlines[0].rfind("\xef\xbb\xbf", 0) == 0;
+    const valueplace &first = configvalues[1];
+    const bool bom = n == 1 && first.line == 1 && first.blanks == 0 &&
+                     first.text.rfind("\xef\xbb\xbf", 0) == 0;
     std::string text;
-    if (f.failed())
-      text = "read error: " + stop;
-    else if (bom)
+    if (bom)
       text = "the file begins with a UTF-8 byte-order mark, which " + stop +
              ": save the file without one (as ANSI or ASCII text)";
     else if (n == 13 && cfg.separator == LF)
@@ -126,26 +184,22 @@ bool checker::readconfiguration() {
       text = "the last line has no line end, and " + stop +
              ": end it with a line end (Enter after the value) and save";
     else if (fault.noline)
-      text = "the file ends after line " + std::to_string(valueline[n]) + ", without a line end, and " +
+      text = "the file ends after line " + std::to_string(valueline(n)) + ", without a line end, and " +
              stop + ": a configuration has 13 lines, each ended by a line end";
-    else if (f.peekbyte() < 0)
+    else if (ended)
       text = "the file ends before line " + std::to_string(n) + ", and " + stop +
              ": a configuration has 13 lines, each ended by a line end";
     else
       text = std::string(n == 12 ? "no separator" : n >= 5 && n <= 9 ? "no path" : "no number") +
              " on this line, and " + stop;
-    add(path, n == 13 && cfg.separator == LF ? 12 : n, finding::error, "config", text);
+    add(path, n == 13 && cfg.separator == LF ? 12 : n, finding::error, kind::config, text);
     checkcolors(n - 1);
-    add(path, n, finding::note, "unread",
-        "vkn reads no further, so these checks could not be made: " +
-            std::string(n < 13 ? "the lines after this one, " : "") +
-            "the quote file, the index, the header, the footer, the screen file and how each "
-            "quote fits the screen");
+    unread();
     return false;
   }
   checkvalues(look);
   if (cfg.separator == LF)
-    add(path, 12, finding::warning, "separator",
+    add(path, 12, finding::warning, kind::separator,
         "the line is empty, so vkn takes its line end, LF, for the separator (quotes end at "
         "empty lines) and line 13's value from the line after it: put the separator at the "
         "start of this line");
@@ -158,15 +212,15 @@ void checker::checkvalues(const configlook &look) {
                                  0, 0, 0, 0, 0, cfg.randomquotes, cfg.centerquotes, 0, cfg.screen};
   for (int line : {1, 2, 3, 4, 10, 11, 13}) {
     // the number as written, on the line the value is on
-    const std::string written = pastbits(configlines[valueline[line] - 1], values[line - 1]);
+    const std::string written = pastbits(configvalues[line], values[line - 1]);
     if (!written.empty())
-      add(path, line, finding::warning, "value",
+      add(path, line, finding::warning, kind::value,
           "the value " + written + " is outside -32768 to 32767: vkn keeps its "
           "low 16 bits and reads " + std::to_string(values[line - 1]));
     const int next = look.after[line - 1];
     if (next < 0 || next == ' ' || (next >= 9 && next <= 13))
       continue;
-    add(path, line, finding::warning, "value",
+    add(path, line, finding::warning, kind::value,
         "the value runs on into " + bytename(next) + " with no space between: vkn reads " +
             std::to_string(values[line - 1]) + " and passes over the rest of the line");
   }
@@ -174,7 +228,7 @@ void checker::checkvalues(const configlook &look) {
                          cfg.outputpath};
   for (int i = 0; i < 5; i++)
     if (look.cut[i])
-      add(path, 5 + i, finding::error, "path",
+      add(path, 5 + i, finding::error, kind::path,
           "path longer than " + std::to_string(wordwidth) + " bytes: vkn uses its first " +
               std::to_string(wordwidth) + ", " + quoted(paths[i]) +
               ", another file than the one named");
@@ -195,7 +249,7 @@ void checker::checkcolors(int lines) {
   };
   for (const auto &c : colors)
     if (c.line <= lines && (c.value < 0 || c.value > c.most))
-      add(report.config, c.line, finding::error, "colour",
+      add(report.config, c.line, finding::error, kind::colour,
           std::string(c.what) + " " + std::to_string(c.value) + " is not from 0 to " +
               std::to_string(c.most) + ": every run stops with " + quoted(c.report) +
               " after moving the index on");
@@ -207,12 +261,15 @@ std::string checker::spacedword(const char *path, int line) {
   const int next = look.after[line - 1];
   if (next != ' ' && next != '\t')
     return "";
-  const std::string &raw = configlines[valueline[line] - 1];
+  const valueplace &place = configvalues[line];
+  const std::string &raw = place.text;
   std::size_t at = raw.find(path);
   std::size_t rest = at == std::string::npos ? at : raw.find_first_not_of(" \t", at + std::strlen(path));
-  if (rest == std::string::npos)
+  const std::size_t after = rest == std::string::npos ? rest : raw.find_first_of(" \t", rest);
+  // a word that runs on past the bytes kept cannot be told
+  if (rest == std::string::npos || (after == std::string::npos && place.cut))
     return "";
-  const std::string word = raw.substr(rest, raw.find_first_of(" \t", rest) - rest);
+  const std::string word = raw.substr(rest, after - rest);
   // a word of a description, or the rest of a file's name
   std::error_code ignored;
   if (word.find_first_of("./\\") != std::string::npos ||

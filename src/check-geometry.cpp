@@ -11,35 +11,35 @@ namespace checkrooms {
 // The kinds of finding on the header, the footer and each block on the
 // screen, each with the words the summary counts one and many by, and
 // its mend. A command's output goes to a new file, as the quote scan's do.
-const findingkind geometryrows[] = {
-    {"bom", "file begins with a byte-order mark", "files begin with a byte-order mark",
-     "tail -c +4 {file} > {file}.new drops it"},
-    {"screen", "screen height fits no block", "screen heights fit no block",
-     "give line 13 the rows of the callers' screens: 25 on most"},
-    {"header", "screen loses text of the header", "screens lose text of the header",
+const kindrow geometryrows[] = {
+    {kind::bom, {"bom", "file begins with a byte-order mark", "files begin with a byte-order mark",
+     "tail -c +4 {file} > {file}.new drops it"}},
+    {kind::screen, {"screen", "screen height fits no block", "screen heights fit no block",
+     "give line 13 the rows of the callers' screens: 25 on most"}},
+    {kind::header, {"header", "screen loses text of the header", "screens lose text of the header",
      "keep the header's text above each block's title bar, as each finding says: end the "
      "header higher where its title bar is on row 3 or below, or else give the quote fewer "
-     "lines, or line 13 more rows"},
-    {"height", "quote's block is taller than the screen", "quotes' blocks are taller than the screen",
-     "split each into shorter quotes, or give line 13 the rows of the callers' screens"},
-    {"overdrawn", "quote's text is cleared by the footer", "quotes' text is cleared by the footer",
-     "take the clears and the cursor moves out of the footer, or move them below the blocks"},
-    {"unheaded", "screen's footer clears text of the header",
+     "lines, or line 13 more rows"}},
+    {kind::height, {"height", "quote's block is taller than the screen", "quotes' blocks are taller than the screen",
+     "split each into shorter quotes, or give line 13 the rows of the callers' screens"}},
+    {kind::overdrawn, {"overdrawn", "quote's text is cleared by the footer", "quotes' text is cleared by the footer",
+     "take the clears and the cursor moves out of the footer, or move them below the blocks"}},
+    {kind::unheaded, {"unheaded", "screen's footer clears text of the header",
      "screens' footers clear text of the header",
-     "take the clears and the cursor moves out of the footer, or keep it below the header"},
-    {"footer", "screen scrolls", "screens scroll",
-     "make the header or the footer shorter, or end the footer without a line end"},
-    {"edge", "line fills column 80 and ends, which leaves a blank row",
+     "take the clears and the cursor moves out of the footer, or keep it below the header"}},
+    {kind::footer, {"footer", "screen scrolls", "screens scroll",
+     "make the header or the footer shorter, or end the footer without a line end"}},
+    {kind::edge, {"edge", "line fills column 80 and ends, which leaves a blank row",
      "lines fill column 80 and end, which leaves blank rows",
-     "make each such line of {file} 79 columns, or drop its line end"},
-    {"lastcolumn", "line reaches column 80 on the last row, which scrolls",
+     "make each such line of {file} 79 columns, or drop its line end"}},
+    {kind::lastcolumn, {"lastcolumn", "line reaches column 80 on the last row, which scrolls",
      "lines reach column 80 on the last row, which scrolls",
-     "make each such line of {file} 79 columns"},
-    {"tabwrap", "tab at column 73 or past it goes to the next row",
+     "make each such line of {file} 79 columns"}},
+    {kind::tabwrap, {"tabwrap", "tab at column 73 or past it goes to the next row",
      "tabs at column 73 or past it go to the next row",
-     "use spaces in the place of each such tab of {file}, or end its line before column 73"},
-    {"home", "ESC[2J is not followed by ESC[H", "ESC[2Js are not followed by ESC[H",
-     "put ESC[H after the ESC[2J in {file}"},
+     "use spaces in the place of each such tab of {file}, or end its line before column 73"}},
+    {kind::home, {"home", "ESC[2J is not followed by ESC[H", "ESC[2Js are not followed by ESC[H",
+     "put ESC[H after the ESC[2J in {file}"}},
 };
 const kindtable geometrykinds = {geometryrows, sizeof geometryrows / sizeof *geometryrows};
 
@@ -88,15 +88,16 @@ bool checker::readscreen(const char *path, int line, const char *which, std::str
                             quoted(std::string("Error opening ") + which + " file") +
                             " after moving the index on";
   if (!f.open(path)) {
-    add(report.config, line, finding::error, "open", missing(path, line, which) + ": " + stops);
+    add(report.config, line, finding::error, kind::open, missing(path, line, which) + ": " + stops);
     return false;
   }
   // the bytes vkn writes of it, by the very copy vkn makes
   output().open(append, bytes);
   copytext(f, output());
   if (f.failed()) {
-    add(report.config, line, finding::error, "read",
-        std::string(which) + " file " + quoted(path) + ": read error: every run stops with " +
+    add(report.config, line, finding::error, kind::read,
+        std::string(which) + " file " + quoted(path) + ": read error (" + systemreason() +
+            "): every run stops with " +
             quoted(std::string("Error reading ") + which + " file"));
     return false;
   }
@@ -107,11 +108,11 @@ bool checker::readscreen(const char *path, int line, const char *which, std::str
   for (const trap &t : findtraps(bytes->data(), bytes->size())) {
     at += std::count(bytes->begin() + counted, bytes->begin() + t.at, '\n');
     counted = t.at;
-    add(path, at, finding::error, "trap",
+    add(path, at, finding::error, kind::trap,
         std::string("the ") + which + " holds " + trapwords(bytes->data(), t) + ": remove it");
   }
   if (bytes->rfind("\xef\xbb\xbf", 0) == 0)
-    add(path, 1, finding::warning, "bom",
+    add(path, 1, finding::warning, kind::bom,
         "the file begins with a UTF-8 byte-order mark, which callers see as \"\xe2\x88\xa9\xe2\x95"
         "\x97\xe2\x94\x90\": save the file without one");
   return true;
@@ -143,12 +144,12 @@ void checker::checkheader() {
                          " before the quote is drawn";
   }
   // counted with the screens that scroll, and mended as they are
-  addfamilies(report.config, 7, "footer", scrolled);
+  addfamilies(report.config, 7, kind::footer, scrolled);
   const screenmodel &bbs = *afterheader[0];
   checkedges(cfg.headerpath, header, 0, bbs.blankrows, bbs.lastcolumn, bbs.tabwraps);
   const std::vector<std::size_t> &unhomed = afterheader[1]->unhomed;
   if (!unhomed.empty())
-    add(cfg.headerpath, lineat(header, unhomed[0]), finding::warning, "home",
+    add(cfg.headerpath, lineat(header, unhomed[0]), finding::warning, kind::home,
         "ESC[2J clears the screen, but on " + std::string(familynames[1]) +
             " leaves the cursor where it was: the header starts on the row the caller's "
             "cursor is on, not on the top row; put ESC[H after the ESC[2J",
@@ -178,7 +179,7 @@ void checker::checkedges(const char *path, const std::string &bytes, std::size_t
     scrolls.insert(line);
     if (isfooter && !footeredges[1].insert(line).second)
       continue;
-    add(path, line, finding::warning, "lastcolumn",
+    add(path, line, finding::warning, kind::lastcolumn,
         "the line reaches column 80 on the last row, " + std::to_string(cfg.screen) + ": on " +
             familynames[0] +
             " the cursor goes on to the next row at once, which scrolls the screen up a "
@@ -191,7 +192,7 @@ void checker::checkedges(const char *path, const std::string &bytes, std::size_t
     const long line = lineat(bytes, at - from);
     if (scrolls.count(line) != 0 || (isfooter && !footeredges[0].insert(line).second))
       continue;
-    add(path, line, finding::warning, "edge",
+    add(path, line, finding::warning, kind::edge,
         "the line fills column 80 and then ends: on " + std::string(familynames[0]) +
             " the cursor goes on to the next row as soon as column 80 is filled, so the line "
             "end leaves a blank row, and everything below it moves down a row; drop the line "
@@ -204,7 +205,7 @@ void checker::checkedges(const char *path, const std::string &bytes, std::size_t
     const long line = lineat(bytes, at - from);
     if (isfooter && !footeredges[2].insert(line).second)
       continue;
-    add(path, line, finding::warning, "tabwrap",
+    add(path, line, finding::warning, kind::tabwrap,
         "a tab at column 73 or past it: on " + std::string(familynames[0]) +
             " it finds no tab stop left and takes the cursor to column 1 of the next row, so "
             "everything below it moves down a row (" + familynames[1] +
@@ -213,7 +214,7 @@ void checker::checkedges(const char *path, const std::string &bytes, std::size_t
   }
 }
 
-void checker::addfamilies(const std::string &file, long line, const char *type,
+void checker::addfamilies(const std::string &file, long line, kind type,
                           const std::string (&text)[2]) {
   if (text[0].empty() && text[1].empty())
     return;
@@ -257,7 +258,7 @@ void checker::screentoosmall() {
             std::to_string(-titlerow(cfg.screen, std::max(below, 1))) + ";0H\")";
   else
     text += ": every block runs past the last row, and the screen scrolls";
-  add(report.config, 13, finding::error, "screen", text);
+  add(report.config, 13, finding::error, kind::screen, text);
 }
 
 // The screen of a quote of lines lines as a terminal of the family shows
@@ -382,7 +383,7 @@ void checker::checkblock(long line, int lines) {
     return;
   const long l = titlerow(cfg.screen, lines);
   if (l < 1)
-    add(cfg.quotepath, line, finding::warning, "height",
+    add(cfg.quotepath, line, finding::warning, kind::height,
         "its block of " + plural(lines + 3, "row", "rows") + " does not fit the configured " +
             std::to_string(cfg.screen) + " rows: its title bar would go on row " +
             std::to_string(l) + "; it needs a screen height of at least " +
@@ -417,7 +418,7 @@ void checker::checkblock(long line, int lines) {
         fit->overdraws ? overdrawn(family, lines, l) : std::vector<long>();
     if (!hidden.empty())
       overdrawing[family] = "the footer " + quoted(cfg.footerpath) + " (" + report.config + ":" +
-                            std::to_string(valueline[8]) +
+                            std::to_string(valueline(8)) +
                             ") clears or writes over the text its block shows on " +
                             rowlist(hidden) + ", so callers do not see it there";
     if (!fit->wiped.empty())
@@ -426,17 +427,17 @@ void checker::checkblock(long line, int lines) {
                        keepheader(family, lines, l, fit->wiped);
     if (!fit->unheaded.empty())
       unheading[family] = "the footer " + quoted(cfg.footerpath) + " (" + report.config + ":" +
-                          std::to_string(valueline[8]) +
+                          std::to_string(valueline(8)) +
                           ") clears or writes over the header's text on " +
                           rowlist(fit->unheaded);
     if (fit->scrolls > 0)
       scrolling[family] = scrolltext(*fit);
   }
   const std::string quotes = cfg.quotepath;
-  addfamilies(quotes, line, "overdrawn", overdrawing);
-  addfamilies(quotes, line, "header", wiping);
-  addfamilies(quotes, line, "unheaded", unheading);
-  addfamilies(quotes, line, "footer", scrolling);
+  addfamilies(quotes, line, kind::overdrawn, overdrawing);
+  addfamilies(quotes, line, kind::header, wiping);
+  addfamilies(quotes, line, kind::unheaded, unheading);
+  addfamilies(quotes, line, kind::footer, scrolling);
 }
 
 // What keeps the header's text clear of a block of lines lines whose title

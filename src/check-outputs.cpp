@@ -15,29 +15,29 @@ namespace checkrooms {
 // words the summary counts one and many by, and its mend. The index's
 // count is against the quotes the quote scan counts, which it notes
 // under the same kind.
-const findingkind outputrows[] = {
-    {"space", "output's path holds a space", "outputs' paths hold a space",
-     "name the file by a path without spaces"},
-    {"folder", "output cannot be made where it is named",
+const kindrow outputrows[] = {
+    {kind::space, {"space", "output's path holds a space", "outputs' paths hold a space",
+     "name the file by a path without spaces"}},
+    {kind::folder, {"folder", "output cannot be made where it is named",
      "outputs cannot be made where they are named",
-     "name a file in a folder that exists and that the user vkn runs as can write"},
-    {"clash", "output is another file of the kit", "outputs are other files of the kit",
+     "name a file in a folder that exists and that the user vkn runs as can write"}},
+    {kind::clash, {"clash", "output is another file of the kit", "outputs are other files of the kit",
      "give the index and the screen file names of their own, apart from every other file of "
-     "the kit"},
-    {"stream", "output is no regular file, but written in place",
+     "the kit"}},
+    {kind::stream, {"stream", "output is no regular file, but written in place",
      "outputs are no regular files, but written in place",
-     "name a regular file for the screen file and the index"},
-    {"hardlink", "output has other names (hard links)", "outputs have other names (hard links)",
-     "make the other names symbolic links to the output instead"},
-    {"link", "output is a link that leads to no file", "outputs are links that lead to no file",
-     "make each link lead to a file, or put a file in its place"},
-    {"index", "index cannot be read", "indexes cannot be read",
-     "vkncheck --recount writes the index anew from the quote file"},
-    {"count", "index count is not the quote file's", "index counts are not the quote file's",
-     "vkncheck --recount counts the quotes into the index anew"},
-    {"last", "last quote shown is not a quote of the file",
+     "name a regular file for the screen file and the index"}},
+    {kind::hardlink, {"hardlink", "output has other names (hard links)", "outputs have other names (hard links)",
+     "make the other names symbolic links to the output instead"}},
+    {kind::link, {"link", "output is a link that leads to no file", "outputs are links that lead to no file",
+     "make each link lead to a file, or put a file in its place"}},
+    {kind::index, {"index", "index cannot be read", "indexes cannot be read",
+     "vkncheck --recount writes the index anew from the quote file"}},
+    {kind::count, {"count", "index count is not the quote file's", "index counts are not the quote file's",
+     "vkncheck --recount counts the quotes into the index anew"}},
+    {kind::last, {"last", "last quote shown is not a quote of the file",
      "last quotes shown are not quotes of the file",
-     "vkncheck --recount sets the last quote shown to 0 where it is no quote of the file"},
+     "vkncheck --recount sets the last quote shown to 0 where it is no quote of the file"}},
 };
 const kindtable outputkinds = {outputrows, sizeof outputrows / sizeof *outputrows};
 
@@ -83,12 +83,12 @@ void checker::checkoutput(const char *path, int line, const char *what, const ch
   // vkn runs, but writes another file than the one the board reads
   const std::string word = spacedword(path, line);
   if (!word.empty())
-    add(report.config, line, finding::warning, "space",
+    add(report.config, line, finding::warning, kind::space,
         std::string("the ") + what + "'s path ends at its first space, so vkn writes " +
             quoted(path) + " and takes " + quoted(word) +
             " for a description: give it a path without spaces");
   if (fs::is_directory(path, ignored)) {
-    add(report.config, line, finding::error, "folder",
+    add(report.config, line, finding::error, kind::folder,
         std::string("the ") + what + " " + quoted(path) + " is a folder: " + stop);
     return;
   }
@@ -108,7 +108,7 @@ void checker::checkclashes() {
     c.reason(reason, sizeof reason);
     const char *stop = c.stop();
     clashes[c.line] = true;
-    add(report.config, c.line, finding::error, "clash",
+    add(report.config, c.line, finding::error, kind::clash,
         std::string(reason) + ": every run stops before it writes anything, with " +
             quoted(stop) + ", and " + c.otherrole + " stays as it is");
   }
@@ -127,7 +127,7 @@ void checker::checkplace(const char *path, int line, const char *what, const cha
     // the index is missing for vkn then, and the file it makes in its place cannot be
     if (index)
       indexnowhere = true;
-    add(report.config, line, finding::error, "link",
+    add(report.config, line, finding::error, kind::link,
         std::string("the ") + what + " " + quoted(path) + " is a link to " + quoted(target) +
             ", which does not exist" +
             (nofolder ? " (nor does its folder " + quoted(folder.string()) + ")" : "") + ": " +
@@ -138,7 +138,7 @@ void checker::checkplace(const char *path, int line, const char *what, const cha
   if (place == outputplace::unknown) {
     // an index that cannot be followed cannot be read either, as checkindex says
     if (!index)
-      add(report.config, line, finding::error, "link",
+      add(report.config, line, finding::error, kind::link,
           std::string("the ") + what + " " + quoted(path) + " cannot be followed (" +
               systemreason() + "): " + stop + "; make it a file, or a link that leads to one");
     return;
@@ -161,11 +161,11 @@ void checker::checkplace(const char *path, int line, const char *what, const cha
   if (index && (nofolder || !canwrite(folder.string().c_str())))
     indexnowhere = true;
   if (nofolder)
-    add(report.config, line, finding::error, "folder",
+    add(report.config, line, finding::error, kind::folder,
         std::string("the ") + what + "'s folder " + quoted(folder.string()) +
             " does not exist: " + stops + "; make the folder, or name one that exists");
   else if (!canwrite(folder.string().c_str()))
-    add(report.config, line, finding::error, "folder",
+    add(report.config, line, finding::error, kind::folder,
         std::string("the ") + what + "'s folder " + quoted(folder.string()) +
             " cannot be written: " + stops +
             "; let the user vkn runs as write in it, or name a folder that user can write");
@@ -175,7 +175,7 @@ void checker::checkplace(const char *path, int line, const char *what, const cha
     // the temporary name cannot be made; or the new file is written whole
     // under it, and the rename then fails
     const bool longname = why == unreplaceable::longname;
-    add(report.config, line, finding::error, "folder",
+    add(report.config, line, finding::error, kind::folder,
         std::string("the ") + what + " " + quoted(target) + " cannot be replaced: " +
             (longname ? "the temporary name vkn writes the new file under beside it, the name "
                         "and 11 bytes, is too long for the file system: "
@@ -199,14 +199,14 @@ bool checker::checkstream(const char *path, int line, const char *what) {
   if (ownstream(path)) {
     if (index) {
       indexstream = true;
-      add(report.config, line, finding::error, "stream",
+      add(report.config, line, finding::error, kind::stream,
           named + " is a standard stream of each run's own: vkn reads the index from it before "
                   "anything else and finds no count there, so every run stops with \"Error "
                   "opening index file\" or \"Error reading line 1 of index file\"; name a "
                   "regular file");
       return false;
     }
-    add(report.config, line, finding::note, "stream",
+    add(report.config, line, finding::note, kind::stream,
         named + " is a standard stream of each run's own: vkn writes each screen to it along with "
                 "its messages (into a log that the run's output is appended to, say), and "
                 "replaces no file");
@@ -219,24 +219,24 @@ bool checker::checkstream(const char *path, int line, const char *what) {
   }
   switch (probeinput(path)) {
     case inputkind::nulldevice:
-      add(report.config, line, finding::warning, "stream",
+      add(report.config, line, finding::warning, kind::stream,
           named + " is the null device: every run writes its screen into nothing, and callers "
                   "see none");
       return true;
     case inputkind::fifo:
       // whether something reads it cannot be told without waking its reader
-      add(report.config, line, finding::error, "stream",
+      add(report.config, line, finding::error, kind::stream,
           named + " is a FIFO: vkn writes the screen into it only while something holds it "
                   "open for reading, and never waits; when nothing does, the run stops with "
                   "\"Error opening output file\" after moving the index on");
       return false;
     case inputkind::socket:
-      add(report.config, line, finding::error, "stream",
+      add(report.config, line, finding::error, kind::stream,
           named + " is a socket, not a file: every run stops with \"Error opening output "
                   "file\" after moving the index on");
       return false;
     default:
-      add(report.config, line, finding::note, "stream",
+      add(report.config, line, finding::note, kind::stream,
           named + " is a device: vkn writes each screen to it as it is, and replaces no file "
                   "(a device that refuses the bytes stops the run with \"Error writing output "
                   "file\")");
@@ -251,11 +251,11 @@ void checker::checklinks(const char *target, int line, const char *what) {
   const std::uintmax_t names = fs::hard_link_count(target, ec);
   if (ec || names < 2 || !fs::is_regular_file(target, ec))
     return;
-  const std::string kind = line == 6 ? "index" : "screen";
-  add(report.config, line, finding::warning, "hardlink",
+  const std::string held = line == 6 ? "index" : "screen";
+  add(report.config, line, finding::warning, kind::hardlink,
       std::string("the ") + what + " " + quoted(target) + " has " + std::to_string(names) +
           " names (hard links): each run replaces this name alone, and the other names keep the "
-          "old " + kind + " for good; make them symbolic links to it instead");
+          "old " + held + " for good; make them symbolic links to it instead");
 }
 
 void checker::checkindex() {
@@ -273,16 +273,16 @@ void checker::checkindex() {
     if (f.missing() && indexnowhere) {
       report.index = "index cannot be created";
     } else if (f.missing() && realcount < 0) {
-      add(file, 0, finding::note, "index",
+      add(file, 0, finding::note, kind::index,
           "no index yet: vkn makes one only from a quote file it can read");
       report.index = "no index yet";
     } else if (f.missing()) {
-      add(file, 0, finding::note, "index",
+      add(file, 0, finding::note, kind::index,
           "no index yet: the next run counts the quotes into a new one");
       report.index = "index will be created";
     } else {
       if (!fs::is_directory(cfg.indexpath, ignored))
-        add(report.config, 6, finding::error, indexinplace ? "stream" : "index",
+        add(report.config, 6, finding::error, indexinplace ? kind::stream : kind::index,
             "index file " + quoted(file) + " cannot be opened (" + systemreason() +
                 "): every run stops with \"Error opening index file\"" +
                 (indexinplace ? regular : ""));
@@ -292,9 +292,35 @@ void checker::checkindex() {
   }
   std::int16_t count, last;
   fieldfault fault;
-  if (!readindex(f, &count, &last, &fault)) {
+  const bool read = readindex(f, &count, &last, &fault);
+  int n = fault.line;
+  // the reason now, before another open starts it afresh
+  std::string reason = f.failed() ? systemreason() : "";
+  f.close();
+  // where each value stands, by a reader of its own, as far as vkn reads
+  valueplace values[3];
+  if (read) {
+    auto lines = std::make_unique<textinput>();
+    int failed = 0;
+    if (!(lines->open(cfg.indexpath) && placevalues(*lines, 2, 0, values, &failed)) &&
+        reason.empty()) {
+      reason = systemreason();
+      n = failed != 0 ? failed : 1;
+    }
+  }
+  if (!reason.empty()) {
+    // a failing disk, not a fault of the index's bytes: nothing to recount
+    fault.line = n;
+    fault.noline = false;
+    add(report.config, 6, finding::error, kind::read,
+        "index file " + quoted(file) + ": read error (" + reason + "): every run stops with " +
+            quoted(fault.message("index")));
+    report.index = "index unreadable";
+    return;
+  }
+  if (!read) {
     add(indexinplace ? report.config : file, indexinplace ? 6 : fault.line, finding::error,
-        indexinplace ? "stream" : "index",
+        indexinplace ? kind::stream : kind::index,
         (indexinplace ? "index file " + quoted(file) + ": " : std::string()) +
         "every run stops with " + quoted(fault.message("index")) +
             (indexinplace ? regular
@@ -304,14 +330,14 @@ void checker::checkindex() {
     return;
   }
   // the numbers as written: vkn keeps the low 16 bits of each
-  const std::vector<std::string> lines = rawlines(file);
-  const std::int16_t values[] = {count, last};
-  for (int line = 1; line <= 2 && static_cast<std::size_t>(line) <= lines.size(); line++) {
-    const std::string written = pastbits(lines[line - 1], values[line - 1]);
+  const std::int16_t numbers[] = {count, last};
+  for (int line = 1; line <= 2; line++) {
+    indexlines[line] = values[line].line;
+    const std::string written = pastbits(values[line], numbers[line - 1]);
     if (!written.empty())
-      add(file, line, finding::warning, "value",
+      add(file, values[line].line, finding::warning, kind::value,
           "the value " + written + " is outside -32768 to 32767: vkn keeps its low 16 bits and "
-          "reads " + std::to_string(values[line - 1]));
+          "reads " + std::to_string(numbers[line - 1]));
   }
   // with no quote at all, the quote file is what to mend, and a recount
   // would mend nothing
@@ -329,7 +355,7 @@ void checker::comparecount(std::int16_t count) {
   if (count == realcount)
     return;
   const bool random = cfg.randomquotes == 1;
-  const std::string notfound = " stop with \"Selected quote not found in quote file\"";
+  const std::string notfound = " with \"Selected quote not found in quote file\"";
   // past the count vkn goes on at quote 1, so a count below 1 still shows
   // it; a random draw of count * r / 32768 + 1, r from 0 to 32767, gives
   // each number from count + 1 to count alike, or from count + 2 to 1
@@ -342,8 +368,8 @@ void checker::comparecount(std::int16_t count) {
   if (random && count < -1) {
     effect = "a random run draws a quote from " + std::to_string(count + 2) + " to 1: ";
     if (count < -2)
-      effect += "about " + std::to_string(draws - 2) + " runs in " + std::to_string(draws) +
-                notfound + ", ";
+      effect += "about " + plural(draws - 2, "run", "runs") + " in " + std::to_string(draws) +
+                (draws - 2 == 1 ? " stops" : " stop") + notfound + ", ";
     effect += "about one in " + std::to_string(draws) + " shows an empty block";
     if (realcount == 2)
       effect += ", and no run shows quote 2";
@@ -353,10 +379,10 @@ void checker::comparecount(std::int16_t count) {
       level = finding::warning;
   } else if (count > realcount && random) {
     effect = "runs that draw quote " + std::to_string(realcount + 1) + " or above (about " +
-             std::to_string(count - realcount) + " runs in " + std::to_string(draws) + ")" +
+             plural(count - realcount, "run", "runs") + " in " + std::to_string(draws) + ") stop" +
              notfound;
   } else if (count > realcount) {
-    effect = "runs that reach quote " + std::to_string(realcount + 1) + notfound;
+    effect = "runs that reach quote " + std::to_string(realcount + 1) + " stop" + notfound;
   } else if (unshown > realcount) {
     effect = "every quote is shown all the same";
     level = finding::note;
@@ -366,7 +392,7 @@ void checker::comparecount(std::int16_t count) {
     effect = "quotes " + std::to_string(unshown) + " to " + std::to_string(realcount) +
              " are never shown";
   }
-  add(cfg.indexpath, 1, level, "count",
+  add(cfg.indexpath, indexlines[1], level, kind::count,
       "the index counts " + std::to_string(count) + " quotes, the quote file holds " +
           std::to_string(realcount) + ": " + effect +
           (doubtfulseparator ? " (once line 12 is right, vkncheck --recount mends it)"
@@ -381,13 +407,13 @@ void checker::comparelast(std::int16_t count, std::int16_t last) {
     return;
   const std::string shown = "the last quote shown, " + std::to_string(last) + ", ";
   if (last > count) {
-    add(file, 2, finding::warning, "last",
+    add(file, indexlines[2], finding::warning, kind::last,
         shown + "is beyond the count " + std::to_string(count) + ": the next run goes on at quote 1");
   } else if (last == -1) {
-    add(file, 2, finding::warning, "last",
+    add(file, indexlines[2], finding::warning, kind::last,
         shown + "is below 0: the next run shows an empty block, the one after goes on at quote 1");
   } else {
-    add(file, 2, finding::error, "last",
+    add(file, indexlines[2], finding::error, kind::last,
         shown + "is below 0: " +
             (last == -2 ? std::string("the next run stops")
                         : "the next " + std::to_string(-1L - last) + " runs stop") +

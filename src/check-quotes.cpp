@@ -24,57 +24,57 @@ namespace checkrooms {
 // read, and a sequence that acts on the caller unseen, are the header's
 // and the footer's kinds too. A command's output goes to a new file, for
 // the sysop to look at before it takes the old one's place.
-const findingkind quoterows[] = {
-    {"open", "file cannot be opened", "files cannot be opened",
-     "name a file that exists and that the user vkn runs as can read"},
-    {"read", "file cannot be read to its end", "files cannot be read to their end",
-     "the disk gave a read error: copy the file anew, from a backup if need be"},
-    {"utf8", "line holds UTF-8 text", "lines hold UTF-8 text",
-     "iconv -f UTF-8 -t CP437//TRANSLIT {file} > {file}.437 converts them"},
-    {"none", "quote file holds no quote", "quote files hold no quote",
-     "end each quote with a line that begins with the separator of line 12"},
-    {"after", "quote file ends in lines that close no quote",
-     "quote files end in lines that close no quote", "end {file} with a separator line"},
-    {"many", "quote file holds more quotes than the index counts",
+const kindrow quoterows[] = {
+    {kind::open, {"open", "file cannot be opened", "files cannot be opened",
+     "name a file that exists and that the user vkn runs as can read"}},
+    {kind::read, {"read", "file cannot be read to its end", "files cannot be read to their end",
+     "the disk gave a read error: copy the file anew, from a backup if need be"}},
+    {kind::utf8, {"utf8", "line holds UTF-8 text", "lines hold UTF-8 text",
+     "iconv -f UTF-8 -t CP437//TRANSLIT {file} > {file}.437 converts them"}},
+    {kind::none, {"none", "quote file holds no quote", "quote files hold no quote",
+     "end each quote with a line that begins with the separator of line 12"}},
+    {kind::after, {"after", "quote file ends in lines that close no quote",
+     "quote files end in lines that close no quote", "end {file} with a separator line"}},
+    {kind::many, {"many", "quote file holds more quotes than the index counts",
      "quote files hold more quotes than the index counts",
-     "put the quotes past 32767 in a kit of their own"},
-    {"tallest", "note of the tallest quote", "notes of the tallest quote",
-     "none needed: a block shows up to 20 lines of a quote"},
-    {"longest", "note of the longest line", "notes of the longest line",
-     "none needed: a block shows up to 78 characters of a line"},
-    {"long", "line is longer than 254 bytes", "lines are longer than 254 bytes",
+     "put the quotes past 32767 in a kit of their own"}},
+    {kind::tallest, {"tallest", "note of the tallest quote", "notes of the tallest quote",
+     "none needed: a block shows up to 20 lines of a quote"}},
+    {kind::longest, {"longest", "note of the longest line", "notes of the longest line",
+     "none needed: a block shows up to 78 characters of a line"}},
+    {kind::longline, {"long", "line is longer than 254 bytes", "lines are longer than 254 bytes",
      "fold -s -w 78 {file} > {file}.new breaks the lines longer than 78 at spaces, each break "
      "a line more for its quote; a quote that grows past the 20 lines a block shows loses its "
      "last lines, which vkncheck then names, and a break just before a separator byte ends its "
      "quote there, which the count of quotes vkncheck gives before and after shows: shorten "
-     "those lines by hand"},
-    {"longseparator", "part of a long line is taken for a separator line",
+     "those lines by hand"}},
+    {kind::longseparator, {"longseparator", "part of a long line is taken for a separator line",
      "parts of long lines are taken for separator lines",
-     "break such a line before its 254th byte, so that no part of it begins with the separator"},
-    {"wide", "line is wider than 78 characters", "lines are wider than 78 characters",
+     "break such a line before its 254th byte, so that no part of it begins with the separator"}},
+    {kind::wide, {"wide", "line is wider than 78 characters", "lines are wider than 78 characters",
      "fold -s -w 78 {file} > {file}.new breaks such lines at spaces, each break a line more "
      "for its quote; a quote that grows past the 20 lines a block shows loses its last lines, "
      "which vkncheck then names, and a break just before a separator byte ends its quote there, "
      "which the count of quotes vkncheck gives before and after shows: shorten those lines by "
-     "hand"},
-    {"nul", "line holds a NUL byte", "lines hold a NUL byte",
-     "tr -d '\\000' < {file} > {file}.new removes them"},
-    {"control", "line holds a control byte", "lines hold control bytes",
+     "hand"}},
+    {kind::nul, {"nul", "line holds a NUL byte", "lines hold a NUL byte",
+     "tr -d '\\000' < {file} > {file}.new removes them"}},
+    {kind::control, {"control", "line holds a control byte", "lines hold control bytes",
      "LC_ALL=C sed 's/.\\x08//g; s/\\x1b\\[[0-?]*[ -/]*[@-~]//g; "
      "s/[\\x01-\\x08\\x0b\\x0c\\x0e-\\x1f]//g' {file} > {file}.new keeps the last character "
-     "of each overstrike and drops the other control bytes, each ESC with its sequence"},
-    {"trap", "sequence acts on the caller's terminal unseen",
-     "sequences act on the caller's terminal unseen", "remove each such sequence from {file}"},
-    {"tab", "line holds a tab in a centred quote", "lines hold a tab in a centred quote",
-     "expand {file} > {file}.new puts spaces in the place of tabs"},
-    {"empty", "quote is empty", "quotes are empty",
-     "remove the separator line that begins the file or follows another"},
-    {"tall", "quote is taller than 20 lines", "quotes are taller than 20 lines",
-     "split each into quotes of at most 20 lines"},
-    {"ctrlz", "Ctrl-Z ends the quote file early", "Ctrl-Zs end the quote file early",
-     "tr -d '\\032' < {file} > {file}.new removes it"},
-    {"zeromove", "centred line of 78 characters or more", "centred lines of 78 characters or more",
-     "shorten such lines to 77 characters, if SyncTERM callers should see them centred"},
+     "of each overstrike and drops the other control bytes, each ESC with its sequence"}},
+    {kind::trap, {"trap", "sequence acts on the caller's terminal unseen",
+     "sequences act on the caller's terminal unseen", "remove each such sequence from {file}"}},
+    {kind::tab, {"tab", "line holds a tab in a centred quote", "lines hold a tab in a centred quote",
+     "expand {file} > {file}.new puts spaces in the place of tabs"}},
+    {kind::empty, {"empty", "quote is empty", "quotes are empty",
+     "remove the separator line that begins the file or follows another"}},
+    {kind::tall, {"tall", "quote is taller than 20 lines", "quotes are taller than 20 lines",
+     "split each into quotes of at most 20 lines"}},
+    {kind::ctrlz, {"ctrlz", "Ctrl-Z ends the quote file early", "Ctrl-Zs end the quote file early",
+     "tr -d '\\032' < {file} > {file}.new removes it"}},
+    {kind::zeromove, {"zeromove", "centred line of 78 characters or more", "centred lines of 78 characters or more",
+     "shorten such lines to 77 characters, if SyncTERM callers should see them centred"}},
 };
 const kindtable quotekinds = {quoterows, sizeof quoterows / sizeof *quoterows};
 
@@ -223,7 +223,7 @@ void checker::readquotes() {
     // with no index the run stops counting the quotes; with one it moves
     // the index on and stops where it reads the chosen quote
     const bool indexed = probeinput(cfg.indexpath) != inputkind::missing;
-    add(report.config, 5, finding::error, "open",
+    add(report.config, 5, finding::error, kind::open,
         why + ": every run stops with \"Error opening quote file\"" +
             (indexed ? " after moving the index on" : ", before any index is made"));
     return;
@@ -247,10 +247,11 @@ void checker::readquotes() {
     piece(one, n, clean(one, n));
   }
   if (f.failed() || !utf8.whole())
-    withdraw(file, "utf8");
+    withdraw(file, kind::utf8);
   if (f.failed()) {
-    add(report.config, 5, finding::error, "read",
-        "quote file " + quoted(file) + ": read error at line " + std::to_string(scan.line) +
+    add(report.config, 5, finding::error, kind::read,
+        "quote file " + quoted(file) + ": read error (" + systemreason() + ") at line " +
+            std::to_string(scan.line) +
             ": vkn stops with \"Error reading quote file\"");
     return;
   }
@@ -310,13 +311,13 @@ void checker::quotetotals(long hidden) {
   const std::string &file = quotefile;
   const long count = scan.count;
   if (count == 0) {
-    add(report.config, 12, finding::error, "none",
+    add(report.config, 12, finding::error, kind::none,
         "no line of the quote file " + quoted(file) + " begins with the separator " +
             separatorname() + meantseparator() +
             ": there is no quote to show, and every run stops with \"Selected quote not found in "
             "quote file\"");
   } else if (scan.start != 0 && hidden == 0) {
-    add(file, scan.start, finding::warning, "after",
+    add(file, scan.start, finding::warning, kind::after,
         plural(scan.lines, "line", "lines") + " after the last separator line " +
             (scan.lines == 1 ? "closes no quote and is never shown"
                              : "close no quote and are never shown") +
@@ -325,18 +326,18 @@ void checker::quotetotals(long hidden) {
   if (count > 0)
     checkseparator(count);
   if (count > mostquotes)
-    add(file, scan.beyond, finding::error, "many",
+    add(file, scan.beyond, finding::error, kind::many,
         "quotes " + std::to_string(mostquotes + 1) + " to " + std::to_string(count) +
             " are never shown: the index counts at most " + std::to_string(mostquotes) +
             " quotes; put the rest in a kit of their own");
   realcount = std::min<long>(count, mostquotes);
   report.quotes = count;
   if (count > 0) {
-    add(file, 0, finding::note, "count", plural(count, "quote", "quotes"));
-    add(file, scan.tallestline, finding::note, "tallest",
+    add(file, 0, finding::note, kind::count, plural(count, "quote", "quotes"));
+    add(file, scan.tallestline, finding::note, kind::tallest,
         "the tallest quote has " + plural(scan.tallest, "line", "lines"));
     if (scan.longest >= 0)
-      add(file, scan.longestline, finding::note, "longest",
+      add(file, scan.longestline, finding::note, kind::longest,
           "the longest line has " + plural(scan.longest, "character", "characters"));
   }
 }
@@ -347,8 +348,9 @@ void checker::quotetotals(long hidden) {
 std::string checker::meantseparator() {
   if (scan.sep != ' ' && scan.sep != '\t')
     return "";
-  const std::string &raw = configlines[valueline[12] - 1];
-  const std::size_t at = raw.find_first_not_of(" \t");
+  // the line's text begins past its spaces and tabs
+  const std::string &raw = configvalues[12].text;
+  const std::size_t at = raw.empty() ? std::string::npos : 0;
   const int meant = at == std::string::npos ? -1 : static_cast<unsigned char>(raw[at]);
   textinput f;
   if (meant <= ' ' || meant >= 0x7f || !f.open(cfg.quotepath))
@@ -370,7 +372,7 @@ void checker::checkseparator(long count) {
       !among(sep, '0', '9'))
     return;
   doubtfulseparator = true;
-  add(report.config, 12, finding::warning, "separator",
+  add(report.config, 12, finding::warning, kind::separator,
       "the separator is the first byte of this line, " + separatorname() +
           ", and every line of " + quoted(quotefile) + " that begins with it ends a quote: it "
           "makes " + plural(count, "quote", "quotes") + " of the file" + meantseparator() +
@@ -393,12 +395,12 @@ void checker::piece(const char *p, int n, bool plain) {
     scan.line++;
   scan.midline = !lf;
   if (!continued && !lf && n == piecesize)
-    add(file, at, finding::warning, "long",
+    add(file, at, finding::warning, kind::longline,
         "line of more than " + std::to_string(piecesize) + " bytes: vkn reads each further " +
             std::to_string(piecesize) + " bytes of it as a line of its own");
   if (static_cast<unsigned char>(p[0]) == scan.sep) {
     if (continued)
-      add(file, at, finding::warning, "longseparator",
+      add(file, at, finding::warning, kind::longseparator,
           "a part of this line beyond its " + std::to_string(piecesize) +
               "th byte begins with the separator and is taken for "
           "a separator line");
@@ -427,7 +429,7 @@ void checker::piece(const char *p, int n, bool plain) {
   const bool overstrikes =
       !plain && std::memchr(p, 8, static_cast<std::size_t>(written)) != nullptr;
   if (length > shownwidth && shown)
-    add(file, at, finding::warning, "wide",
+    add(file, at, finding::warning, kind::wide,
         overstrikes ? "line of " + std::to_string(length) + " bytes: vkn writes its first " +
                           std::to_string(shownwidth) + ", which callers see as " +
                           plural(seencolumns(p, written), "column", "columns") +
@@ -437,7 +439,7 @@ void checker::piece(const char *p, int n, bool plain) {
   // centring moves a line as wide as a line is shown by ESC[0C, which
   // terminals part on
   if (scan.centred && length >= shownwidth && shown)
-    add(file, at, finding::note, "zeromove",
+    add(file, at, finding::note, kind::zeromove,
         "a centred line of " + std::to_string(length) + " characters: vkn writes ESC[0C before " +
             (length == shownwidth ? "it" : "its first " + std::to_string(shownwidth)) +
             ", which moves the cursor no column on "
@@ -446,7 +448,7 @@ void checker::piece(const char *p, int n, bool plain) {
   if (plain)
     return;
   if (readsutf8(p, n))
-    add(file, at, finding::warning, "utf8",
+    add(file, at, finding::warning, kind::utf8,
         "bytes that read as UTF-8, shown to callers as code page 437 characters; to convert "
         "the file: iconv -f UTF-8 -t CP437//TRANSLIT " + file + " > " + file + ".437");
   if (!shown)
@@ -454,7 +456,7 @@ void checker::piece(const char *p, int n, bool plain) {
   if (movescursor(p, n, cfg.centerquotes == 1))
     scan.moving.emplace_back(scan.lines - 1, std::string(p, n));
   if (nul != nullptr && text <= shownwidth)
-    add(file, at, finding::warning, "nul",
+    add(file, at, finding::warning, kind::nul,
         text == 0 ? "a NUL byte (0) begins the line: vkn writes nothing of it, not even its line "
                     "end, so the next line goes on the same row"
                   : "a NUL byte (0) after " + plural(text, "byte", "bytes") +
@@ -464,7 +466,7 @@ void checker::piece(const char *p, int n, bool plain) {
   // without centring a tab goes to the terminal's next tab stop, as in the
   // sysop's editor
   if (cfg.centerquotes == 1 && std::memchr(p, '\t', n) != nullptr)
-    add(file, at, finding::warning, "tab", "tab: centring counts it as one column");
+    add(file, at, finding::warning, kind::tab, "tab: centring counts it as one column");
 }
 
 // The control bytes among the shown bytes of the line at at, each once, by
@@ -477,7 +479,7 @@ void checker::controlbytes(const char *p, int shown, int written, long at) {
   std::vector<bool> trapped;
   if (std::memchr(p, ESC, shown) != nullptr)
     for (const trap &t : findtraps(p, shown)) {
-      add(file, at, finding::error, "trap", "the line holds " + trapwords(p, t) + ": remove it");
+      add(file, at, finding::error, kind::trap, "the line holds " + trapwords(p, t) + ": remove it");
       trapped.resize(shown);
       std::fill(trapped.begin() + t.at, trapped.begin() + t.at + t.length, true);
     }
@@ -495,7 +497,7 @@ void checker::controlbytes(const char *p, int shown, int written, long at) {
       text += "; the line is centred as if each BS were a column, as " +
               plural(written, "column", "columns") + ", where callers see " +
               plural(seencolumns(p, written), "column", "columns");
-    add(file, at, finding::warning, "control", text);
+    add(file, at, finding::warning, kind::control, text);
   }
 }
 
@@ -505,12 +507,12 @@ void checker::endquote(long at) {
   const long count = ++scan.count;
   const long first = scan.start != 0 ? scan.start : at;
   if (scan.lines == 0)
-    add(file, at, finding::warning, "empty",
+    add(file, at, finding::warning, kind::empty,
         "empty quote " + std::to_string(count) +
             (count == 1 && at == 1 ? ": the file begins with a separator line"
                                    : ": its separator line follows another"));
   if (scan.lines > quotelines)
-    add(file, scan.start, finding::warning, "tall",
+    add(file, scan.start, finding::warning, kind::tall,
         "quote " + std::to_string(count) + " has " + std::to_string(scan.lines) + " lines: " +
             (scan.dropped == at - 1
                  ? "line " + std::to_string(scan.dropped) + " is never shown"
@@ -552,13 +554,13 @@ long checker::checktail(textinput &f) {
     }
   }
   if (hidden > 0)
-    add(file, scan.line, finding::error, "ctrlz",
+    add(file, scan.line, finding::error, kind::ctrlz,
         "a Ctrl-Z (byte 26) ends the file here for vkn, which hides " +
             plural(hidden, "quote", "quotes") +
             " after it: " + (hidden == 1 ? "it is" : "they are") +
             " never shown; remove the Ctrl-Z");
   else if (text)
-    add(file, scan.line, finding::note, "ctrlz",
+    add(file, scan.line, finding::note, kind::ctrlz,
         "a Ctrl-Z (byte 26) ends the file here for vkn: the text after it closes no quote and is "
         "never read");
   return hidden;

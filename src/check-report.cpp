@@ -72,8 +72,20 @@ std::string counted(long n) {
 
 }  // namespace
 
-void checker::add(const std::string &file, long line, finding::level kind, const char *type,
+const kindtable *const roomkinds[4] = {&configkinds, &outputkinds, &quotekinds, &geometrykinds};
+
+const findingkind *rowof(kind k) {
+  for (const kindtable *room : roomkinds)
+    for (std::size_t i = 0; i < room->size; i++)
+      if (room->rows[i].id == k)
+        return &room->rows[i].words;
+  return nullptr;
+}
+
+void checker::add(const std::string &file, long line, finding::level level, kind k,
                   const std::string &text, unsigned terminals) {
+  const findingkind *row = rowof(k);
+  const std::string type = row != nullptr ? row->type : "";
   shelf *s = nullptr;
   for (shelf &each : shelves)
     if (each.count.type == type && each.count.file == file) {
@@ -86,9 +98,9 @@ void checker::add(const std::string &file, long line, finding::level kind, const
     s->count.file = file;
     s->count.type = type;
   }
-  ++(kind == finding::error ? s->count.errors : kind == finding::warning ? s->count.warnings
-                                                                          : s->count.notes);
-  std::pair<long, finding> made{added++, {file, line, kind, type, text, terminals}};
+  ++(level == finding::error ? s->count.errors : level == finding::warning ? s->count.warnings
+                                                                            : s->count.notes);
+  std::pair<long, finding> made{added++, {file, line, level, type, text, terminals}};
   if (static_cast<long>(s->kept.size()) < report.most) {
     s->kept.push_back(std::move(made));
     return;
@@ -110,7 +122,8 @@ void checker::add(const std::string &file, long line, finding::level kind, const
     s->count.firstleft = left;
 }
 
-void checker::withdraw(const std::string &file, const char *type) {
+void checker::withdraw(const std::string &file, kind k) {
+  const std::string type = rowof(k) != nullptr ? rowof(k)->type : "";
   shelves.erase(std::remove_if(shelves.begin(), shelves.end(),
                                [&](const shelf &s) {
                                  return s.count.type == type && s.count.file == file;
@@ -164,10 +177,10 @@ void checker::shelve(const std::vector<std::string> &order) {
 using namespace checkrooms;
 
 const findingkind *kindof(const std::string &type) {
-  for (const kindtable *room : {&configkinds, &outputkinds, &quotekinds, &geometrykinds})
+  for (const kindtable *room : roomkinds)
     for (std::size_t i = 0; i < room->size; i++)
-      if (type == room->rows[i].type)
-        return &room->rows[i];
+      if (type == room->rows[i].words.type)
+        return &room->rows[i].words;
   return nullptr;
 }
 

@@ -127,26 +127,67 @@ std::vector<trap> findtraps(const char *text, std::size_t size);
 // "OSC 52, ^[]52;c;eA==^G, which writes the caller's clipboard": for a message
 std::string trapwords(const char *text, const trap &t);
 
-// A file's lines as the sysop sees them, for the messages, by vkn's own
-// text rules; none when the file cannot be read to its end
-// (check-config.cpp).
-std::vector<std::string> rawlines(const std::string &path);
-// The number written at the start of raw, past white space, where it is
-// outside the 16 bits that vkn keeps of it as value; else empty.
-std::string pastbits(const std::string &raw, long value);
+// The bytes of a value's line that the checker keeps, past the spaces and
+// tabs that begin it: a path of 80 bytes and the word after it fit, and
+// the memory stays the same whatever the file's size.
+const std::size_t keptbytes = 256;
 
-// The kinds of finding a room makes, each with its row (findingkind):
-// each room declares its table beside the findings that use it, and
-// kindof looks a type up in them all (check-report.cpp). No type is in
-// two tables.
+// Where a value of a file of field lines (the configuration, the index)
+// stands, as vkn's field reads find it: its line, and the line's bytes by
+// vkn's text rules from the first that is no space or tab, at most
+// keptbytes of them.
+struct valueplace {
+  long line = 0;  // 0: not found
+  long blanks = 0;  // the spaces and tabs before text
+  std::string text;
+  bool cut = false;  // the line goes on past text
+};
+// The places of the first fields values of the file f reads, into
+// at[1..fields]: a number or a path passes over lines of white space
+// before it; characterfield, unless 0, takes the first byte of its line,
+// and a line end taken so takes the next line with it. Reads no further
+// than the last value's line. False when the read fails, with *failed the
+// value vkn's reader meets the fault in (its place the line it struck
+// on). (check-config.cpp)
+bool placevalues(textinput &f, int fields, int characterfield, valueplace *at, int *failed);
+// The number written at the start of place's text, where it is outside
+// the 16 bits that vkn keeps of it as value; else empty. A number that
+// runs on past the bytes kept is given with "..." when what is kept is
+// already too long, else not at all.
+std::string pastbits(const valueplace &place, long value);
+
+// Every kind of finding, by the room that makes it. A finding is added by
+// its kind, never by a type's text, so each one the rooms make is here;
+// each has one row, in its room's table beside the findings that use it,
+// which gives its type, the text of the same name, and its words
+// (findingkind). kindof looks a type up in them all (check-report.cpp).
+enum class kind {
+  // the configuration's
+  config, unread, value, path, separator, colour,
+  // the outputs'
+  space, folder, clash, stream, hardlink, link, index, count, last,
+  // the quote file's
+  open, read, utf8, none, after, many, tallest, longest, longline, longseparator, wide, nul,
+  control, trap, tab, empty, tall, ctrlz, zeromove,
+  // the header's, the footer's and the blocks'
+  bom, screen, header, height, overdrawn, unheaded, footer, edge, lastcolumn, tabwrap, home,
+  end  // no kind: the count of them
+};
+struct kindrow {
+  kind id;
+  findingkind words;
+};
 struct kindtable {
-  const findingkind *rows;
+  const kindrow *rows;
   std::size_t size;
 };
 extern const kindtable configkinds;    // check-config.cpp
 extern const kindtable outputkinds;    // check-outputs.cpp
 extern const kindtable quotekinds;     // check-quotes.cpp
 extern const kindtable geometrykinds;  // check-geometry.cpp
+extern const kindtable *const roomkinds[4];  // all four (check-report.cpp)
+// A kind's row; nullptr for one with none, which the tests rule out.
+const findingkind *rowof(kind k);
 
 // The wording of the findings (check-report.cpp).
 std::string quoted(const std::string &text);
@@ -212,14 +253,14 @@ class checker {
   checkreport run();
 
  private:
-  // type: the finding's kind, a row of its room's table (kindof). The
+  // type: the finding's kind, a row of its room's table (rowof). The
   // report keeps the first of each kind in each file by line and only
   // counts the rest (check-report.cpp). terminals: the families it happens
   // on, if any.
-  void add(const std::string &file, long line, finding::level kind, const char *type,
+  void add(const std::string &file, long line, finding::level level, kind type,
            const std::string &text, unsigned terminals = 0);
   // takes back every finding of a kind in a file
-  void withdraw(const std::string &file, const char *type);
+  void withdraw(const std::string &file, kind type);
   // the report's findings and counts, from the shelves, in file order
   void shelve(const std::vector<std::string> &order);
   void checkfiles();
@@ -272,8 +313,7 @@ class checker {
   void checkblock(long line, int lines);
   std::string scrolltext(const blockfit &fit);
   // a finding of each family's text ("" where it has none), as one
-  void addfamilies(const std::string &file, long line, const char *type,
-                   const std::string (&text)[2]);
+  void addfamilies(const std::string &file, long line, kind type, const std::string (&text)[2]);
 
   checkreport report;
   // the findings of one kind in one file: the first ones by line, each with
@@ -286,8 +326,9 @@ class checker {
   long added = 0;
   config cfg = {};
   configlook look = {};
-  std::vector<std::string> configlines;
-  long valueline[configfields + 1] = {};
+  // where each value of the configuration stands, by its number
+  valueplace configvalues[configfields + 1];
+  long valueline(long field) const { return configvalues[field].line; }
   std::string header, footer;
   // the screen once the header is drawn, on each family of terminal (0
   // ANSI-BBS, 1 VT); none when the rows cannot be measured
@@ -316,6 +357,7 @@ class checker {
   bool clashes[configfields + 1] = {};  // by the output's line: it is another file of the kit
   bool indexstream = false;   // the index is a stream of the run's own
   bool indexinplace = false;  // the index is no regular file, but written in place
+  long indexlines[3] = {0, 1, 2};  // where the index's count and last quote stand
   bool keeptext = false;      // the footer meets some block's rows
   utf8reading utf8;
 };

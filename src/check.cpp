@@ -16,9 +16,9 @@ checkreport checker::run() {
       continue;
     for (auto &kept : s.kept)
       if (kept.second.line >= 1 && kept.second.line <= configfields)
-        kept.second.line = valueline[kept.second.line];
+        kept.second.line = valueline(kept.second.line);
     if (s.count.firstleft >= 1 && s.count.firstleft <= configfields)
-      s.count.firstleft = valueline[s.count.firstleft];
+      s.count.firstleft = valueline(s.count.firstleft);
   }
   shelve({report.config, cfg.quotepath, cfg.indexpath, cfg.headerpath, cfg.footerpath,
           cfg.outputpath});

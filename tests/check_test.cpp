@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "check-rooms.h"
 #include "check.h"
 #include "pctext.h"
 #include "fileio.h"
@@ -273,6 +274,21 @@ const brokenkit kits[] = {
      "QUOTES.IDX:1", finding::warning,
      "the value 65570 is outside -32768 to 32767: vkn keeps its low 16 bits and reads 34",
      showsevery},
+    {"an index count past 16 bits after lines of white space",
+     [](const scopedtempdir &d) { d.write("QUOTES.IDX", "\r\n \t\r\n65570\r\n32\r\n"); },
+     "QUOTES.IDX:3", finding::warning,
+     "the value 65570 is outside -32768 to 32767: vkn keeps its low 16 bits and reads 34",
+     showsevery},
+    // a line is kept to its first 256 bytes past its blanks
+    {"a value of 300 digits",
+     [](const scopedtempdir &d) { setconfigline(d, 11, std::string(300, '9')); }, "VKN.CFG:11",
+     finding::warning,
+     "the value " + std::string(256, '9') + "... is outside -32768 to 32767: vkn keeps its low 16 "
+     "bits and reads -1",
+     showsevery},
+    {"a value of 300 digits, all zeros but the last",
+     [](const scopedtempdir &d) { setconfigline(d, 11, std::string(299, '0') + "1"); },
+     "VKN.CFG:11", finding::warning, "is outside", showsevery, true},
     {"a random count of -2",
      [](const scopedtempdir &d) {
        setconfigline(d, 10, "1");
@@ -748,6 +764,42 @@ TEST(Vkncheck, ConfigurationFindingsStandAtTheValuesLine) {
         found.push_back(where(f));
     EXPECT_EQ(found, std::vector<std::string>{"VKN.CFG:" + std::to_string(written)})
         << text << formatreport(report);
+  }
+}
+
+// In random mode a count the quote file does not hold says how many runs
+// in how many stop (what each run draws is the clock's, so no round of
+// runs tells it): one run, or several.
+TEST(Vkncheck, RandomCountsSayHowManyRunsStop) {
+  struct {
+    std::string index;
+    int quotes;
+    std::string text;
+  } cases[] = {
+      {"-3\n0\n", 34,
+       "the index counts -3 quotes, the quote file holds 34: a random run draws a quote from -1 to "
+       "1: about 1 run in 3 stops with \"Selected quote not found in quote file\", about one in 3 "
+       "shows an empty block, and no run shows quotes 2 to 34"},
+      {"-4\n0\n", 34,
+       "a random run draws a quote from -2 to 1: about 2 runs in 4 stop with \"Selected quote not "
+       "found in quote file\", about one in 4 shows an empty block"},
+      {"2\n0\n", 1,
+       "runs that draw quote 2 or above (about 1 run in 2) stop with \"Selected quote not found in "
+       "quote file\""},
+      {"36\n0\n", 34, "runs that draw quote 35 or above (about 2 runs in 36) stop with"},
+  };
+  for (const auto &c : cases) {
+    scopedtempdir dir;
+    copykit(dir);
+    setconfigline(dir, 10, "1");
+    quotefile(dir, quotes(c.quotes));
+    dir.write("QUOTES.IDX", c.index);
+    const std::vector<std::string> found = findingsof(checkin(dir), "count");
+    std::string counted;
+    for (const std::string &f : found)
+      if (f.rfind("QUOTES.IDX:1: ", 0) == 0)
+        counted = f;
+    EXPECT_NE(counted.find(c.text), std::string::npos) << c.index << counted;
   }
 }
 
@@ -1233,55 +1285,30 @@ TEST(Vkncheck, FindingsStandInFileAndLineOrder) {
   EXPECT_GT(findings, 25) << output;
 }
 
-// Every kind of finding a room makes has its row in the kinds' table: the
-// words the summary counts it by, and its mend. No kind has rows in two
-// rooms' tables, where the lookup would take the first room's and hide the
-// other.
+// Every kind of finding has one row, in one room's table: the words the
+// summary counts it by and its mend, under a type of its own that kindof
+// finds. The rooms add a finding by its kind, whatever passes it on, so
+// these are all the kinds they make.
 TEST(Vkncheck, EveryKindOfFindingHasItsMend) {
+  using checkrooms::kind;
+  std::map<int, int> rows;
   std::set<std::string> types;
-  std::map<std::string, std::string> rows;
-  for (const auto &entry :
-       std::filesystem::directory_iterator(std::string(VKN_SOURCE_DIR) + "/src")) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("check", 0) != 0 || entry.path().extension() != ".cpp")
-      continue;
-    const std::string text = readfile(entry.path().string());
-    // const findingkind NAME[] = {{"TYPE", "one", "many", "mend"}, ...};
-    for (size_t at = 0; (at = text.find("const findingkind ", at)) != std::string::npos;) {
-      const size_t named = text.find_first_not_of("abcdefghijklmnopqrstuvwxyz", at + 18);
-      if (text.compare(named, 6, "[] = {") != 0) {
-        at = named;
-        continue;
-      }
-      const size_t close = text.find("\n};", at);
-      ASSERT_NE(close, std::string::npos) << name;
-      for (at = text.find("\n    {\"", at); at < close; at = text.find("\n    {\"", at)) {
-        at += 7;
-        const std::string type = text.substr(at, text.find('"', at) - at);
-        const auto row = rows.emplace(type, name);
-        EXPECT_TRUE(row.second) << type << " in " << name << " and " << row.first->second;
-      }
-      at = close;
+  for (const checkrooms::kindtable *room : checkrooms::roomkinds)
+    for (size_t i = 0; i < room->size; i++) {
+      const findingkind &words = room->rows[i].words;
+      rows[static_cast<int>(room->rows[i].id)]++;
+      EXPECT_TRUE(types.insert(words.type).second) << words.type << " has two rows";
     }
-    // add(FILE, LINE, finding::LEVEL, "TYPE", ...), the level chosen or not
-    for (size_t at = 0; (at = text.find("finding::", at)) != std::string::npos;) {
-      at = text.find_first_not_of("abcdefghijklmnopqrstuvwxyz", at + 9);
-      size_t open = text.find_first_not_of(" \n", at + 1);
-      if (at == std::string::npos || text[at] != ',' || open == std::string::npos ||
-          text[open] != '"')
-        continue;
-      const size_t end = text.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789", open + 1);
-      if (end != std::string::npos && text[end] == '"' && end > open + 1)
-        types.insert(text.substr(open + 1, end - open - 1));
-    }
+  for (int k = 0; k < static_cast<int>(kind::end); k++) {
+    EXPECT_EQ(rows[k], 1) << "kind " << k << " of enum class kind";
+    const findingkind *row = checkrooms::rowof(static_cast<kind>(k));
+    ASSERT_NE(row, nullptr) << "kind " << k << " of enum class kind";
+    EXPECT_TRUE(*row->type != 0 && *row->one != 0 && *row->many != 0 && *row->mend != 0)
+        << row->type;
+    EXPECT_EQ(kindof(row->type), row) << row->type;
   }
-  EXPECT_GT(types.size(), 30u);
-  EXPECT_GT(rows.size(), 30u);
-  for (const std::string &type : types) {
-    const findingkind *kind = kindof(type);
-    ASSERT_NE(kind, nullptr) << type;
-    EXPECT_TRUE(*kind->one != 0 && *kind->many != 0 && *kind->mend != 0) << type;
-  }
+  // and no row of a kind that is none
+  EXPECT_EQ(rows.size(), static_cast<size_t>(kind::end));
 }
 
 #if !defined(_WIN32)

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "kit.h"
 #include "testutil.h"
@@ -181,6 +182,58 @@ TEST(Robust, LargeFilesInConstantMemory) {
   ASSERT_EQ(counting.status, 0);
   EXPECT_LE(counting.maxrsskb, small.maxrsskb + 2048);
   EXPECT_EQ(dir.read("QUOTES.IDX").substr(0, 11), "32767   Num");
+}
+#endif
+
+#if !defined(_WIN32)
+// vkncheck keeps of the configuration and the index only the lines of their
+// values, a bounded part of each: long descriptions, lines of white space
+// before a value and notes after the last one take no memory, and the
+// report is the tiny kit's.
+TEST(Robust, CheckerReadsLargeConfigurationAndIndexInConstantMemory) {
+  scopedtempdir tiny;
+  copykit(tiny);
+  ASSERT_EQ(runvkn(tiny.path(), {}).status, 0);
+  processrun small = runvkn(tiny.path(), {"VKN.CFG"}, vkncheck());
+  ASSERT_EQ(small.status, 0) << small.output;
+
+  scopedtempdir dir;
+  copykit(dir);
+  ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+  // a MB of the unit, written a piece at a time
+  auto megabyte = [](std::ofstream &out, char unit) {
+    const std::string piece(4096, unit);
+    for (int i = 0; i < 256; i++)
+      out << piece;
+  };
+  // over 60 MB each
+  auto write = [&](const std::string &path, const std::string &original, int lines) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::istringstream in(original);
+    std::string line;
+    for (int n = 1; n <= lines && std::getline(in, line); n++) {
+      // lines of white space before the value, where it is no separator
+      for (int i = 0; n != 12 && i < 2; i++) {
+        megabyte(out, ' ');
+        out << "\r\n";
+      }
+      line.pop_back();
+      out << line << ' ';
+      megabyte(out, 'd');
+      out << "\r\n";
+    }
+    for (int i = 0; i < 40; i++) {
+      megabyte(out, 'n');
+      out << "\r\n";
+    }
+    ASSERT_TRUE(out.flush());
+  };
+  write(dir.file("VKN.CFG"), dir.read("VKN.CFG"), 13);
+  write(dir.file("QUOTES.IDX"), dir.read("QUOTES.IDX"), 2);
+  processrun big = runvkn(dir.path(), {"VKN.CFG"}, vkncheck());
+  EXPECT_EQ(big.status, 0);
+  EXPECT_EQ(big.output, small.output);
+  EXPECT_LE(big.maxrsskb, small.maxrsskb + 2048);
 }
 #endif
 

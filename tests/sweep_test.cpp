@@ -26,6 +26,7 @@ struct kitcall {
   std::string name;
   int occurrence;
   std::string line;  // as strace printed it
+  std::string file;  // the kit's file it is on, by its path or its descriptor
 };
 
 std::string firstquoted(const std::string &line) {
@@ -56,7 +57,7 @@ std::vector<kitcall> kitcalls(const std::string &trace) {
                                          "fstat", "fchmod", "flock", "getdents64", "dup"};
   std::vector<kitcall> calls;
   std::map<std::string, int> seen;
-  std::set<int> kitfds;
+  std::map<int, std::string> kitfds;
   std::istringstream lines(trace);
   for (std::string line; std::getline(lines, line);) {
     size_t paren = line.find('(');
@@ -65,17 +66,17 @@ std::vector<kitcall> kitcalls(const std::string &trace) {
     std::string name = line.substr(0, paren);
     int occurrence = ++seen[name];
     std::string path = firstquoted(line);
-    bool onkit = false;
+    std::string file;
     if (pathcalls.count(name) && !path.empty() && path[0] != '/')
-      onkit = true;
+      file = path;
     else if (fdcalls.count(name) && kitfds.count(firstnumber(line)) &&
              (name != "newfstatat" || path.empty()))
-      onkit = true;
-    if (!onkit)
+      file = kitfds[firstnumber(line)];
+    if (file.empty())
       continue;
-    calls.push_back({name, occurrence, line});
+    calls.push_back({name, occurrence, line, file});
     if ((name == "openat" || name == "dup") && result(line) >= 0)
-      kitfds.insert(result(line));
+      kitfds[result(line)] = file;
     if (name == "close")
       kitfds.erase(firstnumber(line));
   }
@@ -242,6 +243,46 @@ TEST(FaultSweep, EveryFailingOrKilledCallOnTheKitEndsInOrder) {
     std::cout << "); " << part.second.clean
               << " folders held just the kit's files after the next run\n";
   }
+}
+
+// vkncheck on a failing disk: each read of a kit's file fails in turn. The
+// check ends in order and reports a read error of that file with the
+// kernel's reason, never a fault of its bytes with a mend that rewrites or
+// deletes it.
+TEST(FaultSweep, EveryFailingReadOfTheCheckerIsReportedAsOne) {
+  scopedtempdir dir;
+  copykit(dir);
+  ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+  scopedtempdir traces;
+  const std::string trace = traces.file("trace");
+  runoptions options = vkncheck();
+  options.prefix = strace(trace, "").prefix;
+  processrun clean = runvkn(dir.path(), {"VKN.CFG"}, options);
+  ASSERT_EQ(clean.status, 0) << clean.output;
+  std::set<std::string> files;
+  const std::string reason = std::string("read error (") + std::strerror(EIO) + ")";
+  for (const kitcall &call : kitcalls(readfile(trace))) {
+    if (call.name != "read")
+      continue;
+    files.insert(call.file);
+    options.prefix = strace(trace, "read:error=EIO:when=" + std::to_string(call.occurrence)).prefix;
+    processrun run = runvkn(dir.path(), {"VKN.CFG"}, options);
+    const std::string what = "EIO on " + call.line + "\n" + run.output;
+    EXPECT_NE(readfile(trace).find("(INJECTED)"), std::string::npos) << what;
+    EXPECT_EQ(run.status, 1) << what;
+    std::istringstream lines(run.output);
+    bool told = false;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(reason) != std::string::npos)
+        told |= line.find(call.file) != std::string::npos;
+      EXPECT_EQ(line.find("delete"), std::string::npos) << what;
+      EXPECT_EQ(line.find("--recount"), std::string::npos) << what;
+    }
+    EXPECT_TRUE(told) << what;
+  }
+  // the configuration and the index among them
+  EXPECT_EQ(files, (std::set<std::string>{"FOOTER.ANS", "HEADER.ANS", "QUOTES.IDX",
+                                          "QUOTES.TXT", "VKN.CFG"}));
 }
 
 }  // namespace
