@@ -68,20 +68,23 @@ int openforlock(int dirfd, const char *name, int flags) {
 // The old file's owner and group go to the new one wherever the run may
 // give them, as the kernel decides: root gives both, another user the
 // group when it is one of theirs. Else the new file stays the runner's, as
-// a new file is. True when it has the old file's group. known: the new
-// file's status where it was just taken, else none.
-bool keepowner(int fd, const char *target, const struct stat *known) {
+// a new file is. known: the new file's status where it was just taken,
+// else none.
+void keepowner(int fd, const char *target, const struct stat *known) {
   struct stat old, now;
   if (stat(target, &old) != 0)
-    return false;
+    return;
   if (known != nullptr)
     now = *known;
   else if (fstat(fd, &now) != 0)
-    return false;
+    return;
   if (old.st_uid == now.st_uid && old.st_gid == now.st_gid)
-    return true;
-  return fchown(fd, old.st_uid, old.st_gid) == 0 || old.st_gid == now.st_gid ||
-         fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+    return;
+  if (fchown(fd, old.st_uid, old.st_gid) == 0 || old.st_gid == now.st_gid)
+    return;
+  // else the group alone, which a member of it may give
+  if (fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+    return;  // the runner's group stays, as a new file's does
 }
 
 // What a file is by its status. The null device is the character device
