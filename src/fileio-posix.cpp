@@ -134,20 +134,36 @@ bool streamlink(const struct stat &link) {
   return false;
 }
 
+// What a run reads: a regular file, or the null device as an empty one.
+bool readable(nodekind kind) { return kind == nodekind::regular || kind == nodekind::nulldevice; }
+
+// An input of a kind that is not read: none, errno telling a folder.
+filehandle refuse(nodekind kind) {
+  errno = kind == nodekind::folder ? EISDIR : 0;
+  return nofile;
+}
+
 }  // namespace
 
 filehandle openinput(const char *path, bool *missing, nodekind *kind) {
   *kind = nodekind::unknown;
+  *missing = false;
+  // Told before any open, which some kinds feel (a serial line raises its
+  // DTR, a FIFO's writer wakes), and again after it, in case the name has
+  // changed hands in between.
+  struct stat st;
+  if (stat(path, &st) == 0 && !readable(*kind = kindof(st)))
+    return refuse(*kind);
   int fd;
   while ((fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR) {
   }
   *missing = fd < 0 && errno == ENOENT;
   if (fd < 0) {
+    *kind = nodekind::unknown;
     notopened(path, kind);
     return nofile;
   }
   // a regular file and the null device read alike with or without O_NONBLOCK
-  struct stat st;
   if (fstat(fd, &st) != 0) {
     const int error = errno;
     ::close(fd);
@@ -155,12 +171,11 @@ filehandle openinput(const char *path, bool *missing, nodekind *kind) {
     return nofile;
   }
   *kind = kindof(st);
-  if (*kind == nodekind::regular || *kind == nodekind::nulldevice)
+  if (readable(*kind))
     return fd;
   ::close(fd);
   // a folder opens for reading on POSIX, but it is no text file
-  errno = *kind == nodekind::folder ? EISDIR : 0;
-  return nofile;
+  return refuse(*kind);
 }
 
 long readinput(filehandle file, char *buffer, std::size_t size) {

@@ -18,8 +18,9 @@ enum class nodekind { regular, nulldevice, folder, fifo, socket, device, unknown
 // Opens path for reading without waiting on it (a FIFO with no writer, a
 // line with no caller), and tells in *kind what it is; nofile when it
 // cannot be opened or names a folder, with *missing telling that nothing
-// has that name. Only a regular file and the null device stay open: any
-// other kind is closed again and given as nofile.
+// has that name. Only a regular file and the null device are opened: any
+// other kind is refused as nofile, where it can be told before the open
+// (on POSIX) without opening it.
 filehandle openinput(const char *path, bool *missing, nodekind *kind);
 // Reads up to size bytes into buffer: how many, 0 at the end of the file,
 // -1 when the read fails.

@@ -8,6 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+#if defined(__linux__)
+#include <sys/inotify.h>
+#include <sys/sysmacros.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -571,27 +575,60 @@ TEST(TextCopy, CopiesByTheTextRules) {
 }
 
 #if !defined(_WIN32)
-// What a run would find in each kind of file, as the kernel tells it.
+// What a run would find in each kind of file, as the kernel tells it; what
+// it refuses it never opens (a serial line's open raises its DTR, a FIFO's
+// wakes its writer), as the kernel's open events of the files in the
+// folder tell.
 TEST(FileKinds, EachKindIsToldWithoutWaiting) {
   scopedtempdir dir;
   dir.write("file", "text");
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
   std::filesystem::create_directory(dir.file("folder"));
   std::filesystem::create_symlink("file", dir.file("link"));
-  const struct {
+  // a device of the folder's own (the zero device's numbers), where the
+  // tests may make one
+  const bool device = mknod(dir.file("device").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+  std::vector<std::string> others = {"/dev/zero"};
+  if (device)
+    others.push_back(dir.file("device"));
+  struct kindcase {
     std::string path;
     inputkind kind;
     const char *reason;  // the file layer's own, when it refuses
-  } cases[] = {
+  };
+  std::vector<kindcase> cases = {
       {dir.file("file"), inputkind::file, nullptr},
       {dir.file("link"), inputkind::file, nullptr},
       {"/dev/null", inputkind::nulldevice, nullptr},
       {dir.file("fifo"), inputkind::fifo, "a FIFO, not a regular file"},
-      {"/dev/zero", inputkind::device, "a device, not a regular file"},
       {dir.file("folder"), inputkind::folder, nullptr},
       {dir.file("none"), inputkind::missing, nullptr},
   };
+  for (const std::string &other : others)
+    cases.push_back({other, inputkind::device, "a device, not a regular file"});
+#if defined(__linux__)
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  // whether the file watched was opened since the last look: every event
+  // asked for is an open
+  auto opened = [watch] {
+    alignas(struct inotify_event) char events[4096];
+    bool any = false;
+    while (read(watch, events, sizeof events) > 0)
+      any = true;
+    return any;
+  };
+#endif
   for (const auto &c : cases) {
+#if defined(__linux__)
+    // only the folder's files are opened by nothing else
+    const bool watched = c.path.rfind(dir.path() + "/", 0) == 0 && c.kind != inputkind::missing;
+    const int watching = watched ? inotify_add_watch(watch, c.path.c_str(), IN_OPEN) : -1;
+    if (watched) {
+      ASSERT_GE(watching, 0) << c.path;
+    }
+    opened();
+#endif
     EXPECT_EQ(probeinput(c.path.c_str()), c.kind) << c.path;
     textinput in;
     const bool read = c.kind == inputkind::file || c.kind == inputkind::nulldevice;
@@ -600,7 +637,16 @@ TEST(FileKinds, EachKindIsToldWithoutWaiting) {
       EXPECT_EQ(lastfault().code, ownfault) << c.path;
       EXPECT_STREQ(lastfault().own, c.reason) << c.path;
     }
+#if defined(__linux__)
+    if (watched) {
+      EXPECT_EQ(opened(), read) << c.path;
+      inotify_rm_watch(watch, watching);
+    }
+#endif
   }
+#if defined(__linux__)
+  close(watch);
+#endif
 }
 
 // An output is another file exactly when the kernel gives both names one
