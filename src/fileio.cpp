@@ -491,6 +491,20 @@ bool splitname(const char *path, char *folder, const char **name) {
 
 }  // namespace
 
+bool samename(const char *a, const char *b, bool fold) {
+  for (;; a++, b++) {
+    char x = *a, y = *b;
+    if (fold && x >= 'a' && x <= 'z')
+      x = static_cast<char>(x - 'a' + 'A');
+    if (fold && y >= 'a' && y <= 'z')
+      y = static_cast<char>(y - 'a' + 'A');
+    if (x != y)
+      return false;
+    if (x == 0)
+      return true;
+  }
+}
+
 namespace {
 
 // writesover for an output whose target is not there yet: the other name
@@ -504,7 +518,7 @@ bool takesname(const char *target, const char *other) {
   char folder[linkpathsize], otherfolder[linkpathsize];
   const char *name, *othername;
   if (!splitname(target, folder, &name) || !splitname(othertarget, otherfolder, &othername) ||
-      std::strcmp(name, othername) != 0)
+      !samename(name, othername, namesfold))
     return false;
   return identify(folder[0] != 0 ? folder : ".", &a) &&
          identify(otherfolder[0] != 0 ? otherfolder : ".", &b) && sameid(a, b);

@@ -335,9 +335,18 @@ inputkind probeinput(const char *path);
 // links followed (device and inode, the volume and file index on Windows,
 // the canonical name on DOS), hard links included. A name that is not
 // there yet is the other name when that one is not there either and leads
-// to the same name in the same folder. An output written in place
-// replaces nothing and is no other file.
+// to the same name in the same folder (samename, by the platform's rule).
+// An output written in place replaces nothing and is no other file.
 bool writesover(const char *output, const char *other);
+// Whether two names of files in one folder are one name: byte for byte,
+// or, with fold, ASCII letters alike in either case, as the file systems
+// of Windows and DOS take them (namesfold).
+bool samename(const char *a, const char *b, bool fold);
+#if defined(_WIN32) || defined(VKN_DOS)
+const bool namesfold = true;
+#else
+const bool namesfold = false;
+#endif
 // writesover of each of outputs with each of others, every path looked up
 // once however many pairs it is in: over[i * othercount + j] for outputs[i]
 // and others[j]. A pair of one path with itself (the same pointer) is not

@@ -574,6 +574,32 @@ TEST(TextCopy, CopiesByTheTextRules) {
   EXPECT_EQ(dir.read("out"), "a\r\nb\r\nc\r\n");
 }
 
+// Names to come are one name by the folder's rule: in either case of their
+// ASCII letters on Windows and DOS, byte for byte elsewhere.
+TEST(FileKinds, NamesToComeAreOneByTheirFileSystemsRule) {
+  const struct {
+    const char *a, *b;
+    bool fold, same;
+  } cases[] = {
+      {"QUOTES.IDX", "QUOTES.IDX", false, true},
+      {"QUOTES.IDX", "quotes.idx", false, false},
+      {"QUOTES.IDX", "quotes.idx", true, true},
+      {"Quote.Ans", "qUOTE.aNS", true, true},
+      {"QUOTES.IDX", "QUOTES.IDY", true, false},
+      {"QUOTE", "QUOTES", true, false},
+      {"QUOTES", "QUOTE", true, false},
+      {"", "", true, true},
+      // bytes 32 apart that are no letters of either case
+      {"[", "{", true, false},
+      {"@", "`", true, false},
+      {"1", "\x11", true, false},
+      {"\xc9", "\xe9", true, false},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(samename(c.a, c.b, c.fold), c.same) << c.a << " " << c.b << " " << c.fold;
+  }
+}
+
 #if !defined(_WIN32)
 // What a run would find in each kind of file, as the kernel tells it; what
 // it refuses it never opens (a serial line's open raises its DTR, a FIFO's
@@ -673,6 +699,7 @@ TEST(FileKinds, AnOutputIsAnotherFileByItsIdentity) {
       {dir.file("new"), dir.file("newer"), false},
       {dir.file("new"), dir.file("a"), false},
       {dir.file("a"), dir.file("new"), false},
+      {dir.file("new"), dir.file("NEW"), namesfold},
       {"/dev/null", "/dev/null", false},
   };
   for (const auto &c : cases) {
