@@ -508,12 +508,14 @@ bool samename(const char *a, const char *b, bool fold) {
 namespace {
 
 // writesover for an output whose target is not there yet: the other name
-// leads to the same name in the same folder.
+// is not there either (nothing, or a link to nothing) and leads to the
+// same name in the same folder.
 bool takesname(const char *target, const char *other) {
   char othertarget[linkpathsize];
   unsigned mode;
   fileid a, b;
-  if (placement(other, othertarget, &mode) != place::byrename || identify(othertarget, &b))
+  const place at = placement(other, othertarget, &mode);
+  if ((at != place::byrename && at != place::dangling) || identify(othertarget, &b))
     return false;
   char folder[linkpathsize], otherfolder[linkpathsize];
   const char *name, *othername;

@@ -334,9 +334,10 @@ inputkind probeinput(const char *path);
 // other, so that the run would write over it: the same file by identity,
 // links followed (device and inode, the volume and file index on Windows,
 // the canonical name on DOS), hard links included. A name that is not
-// there yet is the other name when that one is not there either and leads
-// to the same name in the same folder (samename, by the platform's rule).
-// An output written in place replaces nothing and is no other file.
+// there yet is the other name when that one is not there either (nothing,
+// or a link to nothing yet) and leads to the same name in the same folder
+// (samename, by the platform's rule). An output written in place replaces
+// nothing and is no other file.
 bool writesover(const char *output, const char *other);
 // Whether two names of files in one folder are one name: byte for byte,
 // or, with fold, ASCII letters alike in either case, as the file systems

@@ -699,6 +699,9 @@ TEST(FileKinds, AnOutputIsAnotherFileByItsIdentity) {
       {dir.file("new"), dir.file("newer"), false},
       {dir.file("new"), dir.file("a"), false},
       {dir.file("a"), dir.file("new"), false},
+      // a link to the name to come leads to it; a link to nothing is written nowhere
+      {dir.file("new"), dir.file("tonew"), true},
+      {dir.file("tonew"), dir.file("new"), false},
       {dir.file("new"), dir.file("NEW"), namesfold},
       {"/dev/null", "/dev/null", false},
   };
