@@ -115,21 +115,25 @@ void notopened(const char *path, nodekind *kind) {
   errno = error;
 }
 
-// A link on the file system of /dev or /proc: /dev/stdout, /dev/fd/N,
-// /proc/self/fd/N and the like, which lead to a stream of a process.
+// The folders that stream links are told by: "/", "/dev" and "/proc"
+// (streamfolders), and the devices of the last two where each is a file
+// system of its own; told once.
+const char *streamroots[3] = {"/", "/dev", "/proc"};
+dev_t streamdevices[2];
+int streamknown = -1;
+
+// Whether the link of that status is a stream link (filesys.h).
 bool streamlink(const struct stat &link) {
-  static dev_t devices[2];
-  static int known = -1;
-  if (known < 0) {
-    known = 0;
-    for (const char *folder : {"/dev", "/proc"}) {
-      struct stat st;
-      if (stat(folder, &st) == 0)
-        devices[known++] = st.st_dev;
-    }
+  if (streamknown < 0) {
+    streamknown = 0;
+    struct stat root, st;
+    const bool rooted = stat(streamroots[0], &root) == 0;
+    for (int i = 1; i < 3; i++)
+      if (stat(streamroots[i], &st) == 0 && !(rooted && st.st_dev == root.st_dev))
+        streamdevices[streamknown++] = st.st_dev;
   }
-  for (int i = 0; i < known; i++)
-    if (link.st_dev == devices[i])
+  for (int i = 0; i < streamknown; i++)
+    if (link.st_dev == streamdevices[i])
       return true;
   return false;
 }
@@ -144,6 +148,13 @@ filehandle refuse(nodekind kind) {
 }
 
 }  // namespace
+
+void streamfolders(const char *root, const char *dev, const char *proc) {
+  streamroots[0] = root;
+  streamroots[1] = dev;
+  streamroots[2] = proc;
+  streamknown = -1;
+}
 
 filehandle openinput(const char *path, bool *missing, nodekind *kind) {
   *kind = nodekind::unknown;
@@ -266,7 +277,7 @@ place placement(const char *path, char *target, unsigned *mode) {
     }
     // written as the stream it is, never followed to the file behind it
     if (streamlink(st))
-      return place::inplace;
+      return place::streamlink;
     errno = ELOOP;
     if (hops == mosthops)
       return place::unknown;

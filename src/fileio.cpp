@@ -292,7 +292,8 @@ bool textoutput::open(const char *path, bool durable) {
       if (file == nofile)
         temporary[0] = 0;
       break;
-    case place::inplace: {
+    case place::inplace:
+    case place::streamlink: {
       nodekind kind;
       file = openinplace(path, &kind);
       if (file == nofile && (kind == nodekind::fifo || kind == nodekind::socket)) {
@@ -433,6 +434,8 @@ outputplace outputtarget(const char *path, char *target) {
       return outputplace::file;
     case place::inplace:
       return outputplace::stream;
+    case place::streamlink:
+      return outputplace::ownstream;
     case place::dangling:
       return outputplace::nothing;
     case place::unknown:

@@ -317,9 +317,11 @@ unreplaceable whynotreplaced(const char *target);
 // bytes). nothing: a link that leads to no file, so the open fails;
 // unknown: the open fails for another reason (a loop of links, a target
 // too long), which lastfault() gives.
-// stream: written in place as it is (a device, a FIFO, /dev/stdout or
-// another link into /dev or /proc), replacing nothing.
-enum class outputplace { file, stream, nothing, unknown };
+// stream: written in place as it is (a device, a FIFO), replacing nothing.
+// ownstream: a link into /dev or /proc (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N: a stream link, filesys.h), written in place as the
+// stream that each run finds there, replacing nothing.
+enum class outputplace { file, stream, ownstream, nothing, unknown };
 outputplace outputtarget(const char *path, char *target);
 
 // What a file that a run reads is, found as a run opens it (without

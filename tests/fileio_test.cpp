@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "fileio.h"
+#include "filesys.h"
 #include "testutil.h"
 
 namespace {
@@ -673,6 +674,64 @@ TEST(FileKinds, EachKindIsToldWithoutWaiting) {
 #if defined(__linux__)
   close(watch);
 #endif
+}
+
+// A link is a stream link, written in place, where it lies on the file
+// system of /dev or /proc, and that is one of its own. In a chroot whose
+// /dev is a plain folder, a link on the root's file system is followed to
+// the file it leads to, and /dev/stdout there to /proc's own link.
+TEST(FileKinds, StreamLinksLieOnAFileSystemOfTheirOwn) {
+  scopedtempdir dir;
+  dir.write("a", "a");
+  std::filesystem::create_directory(dir.file("dev"));
+  std::filesystem::create_directory(dir.file("proc"));
+  std::filesystem::create_symlink("a", dir.file("link"));
+  std::filesystem::create_symlink("../a", dir.file("dev/link"));
+  std::filesystem::create_symlink("/proc/self/fd/1", dir.file("dev/stdout"));
+  std::filesystem::create_symlink("/dev/stdout", dir.file("stdout"));
+  struct stat root, dev, proc;
+  ASSERT_EQ(stat("/", &root), 0);
+  const bool devmounted = stat("/dev", &dev) == 0 && dev.st_dev != root.st_dev;
+  const bool procmounted = stat("/proc/self/fd", &proc) == 0 && proc.st_dev != root.st_dev;
+  // the folders told by the system's own at the end, whatever fails
+  struct restore {
+    ~restore() { streamfolders("/", "/dev", "/proc"); }
+  } restored;
+  const std::string folder = dir.path() + "/";
+  const struct {
+    std::string root, dev, proc;
+    bool there;  // the case needs /dev and /proc mounted as on the system
+    std::string path;
+    outputplace place;
+    std::string target;
+  } cases[] = {
+      // the system as it is
+      {"/", "/dev", "/proc", devmounted, "/dev/stdout", outputplace::ownstream, "/dev/stdout"},
+      {"/", "/dev", "/proc", procmounted, "/proc/self/fd/1", outputplace::ownstream,
+       "/proc/self/fd/1"},
+      {"/", "/dev", "/proc", devmounted, folder + "stdout", outputplace::ownstream, "/dev/stdout"},
+      {"/", "/dev", "/proc", true, folder + "link", outputplace::file, folder + "a"},
+      // a chroot's plain /dev, and /proc mounted
+      {folder, folder + "dev", "/proc", true, folder + "link", outputplace::file, folder + "a"},
+      {folder, folder + "dev", "/proc", true, folder + "dev/link", outputplace::file,
+       folder + "dev/../a"},
+      {folder, folder + "dev", "/proc", procmounted, folder + "dev/stdout",
+       outputplace::ownstream, "/proc/self/fd/1"},
+      // neither mounted
+      {folder, folder + "dev", folder + "proc", true, folder + "link", outputplace::file,
+       folder + "a"},
+  };
+  for (const auto &c : cases) {
+    if (!c.there)
+      continue;
+    streamfolders(c.root.c_str(), c.dev.c_str(), c.proc.c_str());
+    char target[linkpathsize];
+    EXPECT_EQ(outputtarget(c.path.c_str(), target), c.place) << c.path << " under " << c.root;
+    EXPECT_EQ(target, c.target) << c.path << " under " << c.root;
+    // a file that is followed to is the file the link leads to
+    EXPECT_EQ(writesover(c.path.c_str(), dir.file("a").c_str()), c.place == outputplace::file)
+        << c.path << " under " << c.root;
+  }
 }
 
 // An output is another file exactly when the kernel gives both names one
