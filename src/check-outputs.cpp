@@ -193,7 +193,8 @@ bool checker::checkstream(const char *path, int line, const char *what) {
     add(report.config, line, finding::note, kind::stream,
         named + " is a standard stream of each run's own: vkn writes each screen to it along with "
                 "its messages (into a log that the run's output is appended to, say), and "
-                "replaces no file");
+                "replaces no file; a run whose stream leads to a file of the kit stops before it "
+                "writes anything");
     return true;
   }
   if (index) {

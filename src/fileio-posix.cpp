@@ -404,14 +404,24 @@ bool syncfolder(const char *path) {
   return ::close(fd) == 0 && synced;
 }
 
-bool identify(const char *path, fileid *id) {
+namespace {
+
+// The identity of the file at path, links followed; with regular, only
+// of a regular file.
+bool identifykind(const char *path, fileid *id, bool regular) {
   struct stat st;
-  if (stat(path, &st) != 0)
+  if (stat(path, &st) != 0 || (regular && !S_ISREG(st.st_mode)))
     return false;
   id->volume = static_cast<std::uint64_t>(st.st_dev);
   id->index = static_cast<std::uint64_t>(st.st_ino);
   return true;
 }
+
+}  // namespace
+
+bool identify(const char *path, fileid *id) { return identifykind(path, id, false); }
+
+bool identifyinplace(const char *path, fileid *id) { return identifykind(path, id, true); }
 
 bool sameid(const fileid &a, const fileid &b) { return a.volume == b.volume && a.index == b.index; }
 

@@ -529,17 +529,29 @@ bool takesname(const char *target, const char *other) {
          identify(otherfolder[0] != 0 ? otherfolder : ".", &b) && sameid(a, b);
 }
 
+// Where an output at path writes, links followed, into target: whether it
+// is renamed into place; and in *id the file it writes over, where there
+// is one (*there): the file it replaces, or the regular file that a stream
+// it writes in place leads to.
+bool outputid(const char *path, char *target, fileid *id, bool *there) {
+  unsigned mode;
+  const place at = placement(path, target, &mode);
+  const bool renamed = at == place::byrename;
+  *there = renamed ? identify(target, id)
+                   : (at == place::inplace || at == place::streamlink) && identifyinplace(path, id);
+  return renamed;
+}
+
 }  // namespace
 
 bool writesover(const char *output, const char *other) {
   char target[linkpathsize];
-  unsigned mode;
-  if (placement(output, target, &mode) != place::byrename)
-    return false;
   fileid a, b;
-  if (identify(target, &a))
+  bool there;
+  const bool renamed = outputid(output, target, &a, &there);
+  if (there)
     return identify(other, &b) && sameid(a, b);
-  return takesname(target, other);
+  return renamed && takesname(target, other);
 }
 
 void writesovereach(const char *const *outputs, int outputcount, const char *const *others,
@@ -551,10 +563,9 @@ void writesovereach(const char *const *outputs, int outputcount, const char *con
   fileid ids[kept];
   for (int i = 0; i < outputcount; i++) {
     char target[linkpathsize];
-    unsigned mode;
     fileid a;
-    const bool renamed = placement(outputs[i], target, &mode) == place::byrename;
-    const bool there = renamed && identify(target, &a);
+    bool there;
+    const bool renamed = outputid(outputs[i], target, &a, &there);
     for (int j = 0; j < othercount; j++) {
       bool &result = over[i * othercount + j];
       result = false;
@@ -566,10 +577,8 @@ void writesovereach(const char *const *outputs, int outputcount, const char *con
         }
         continue;
       }
-      if (!renamed)
-        continue;
       if (!there) {
-        result = takesname(target, others[j]);
+        result = renamed && takesname(target, others[j]);
         continue;
       }
       fileid b;

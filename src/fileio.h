@@ -339,7 +339,9 @@ inputkind probeinput(const char *path);
 // there yet is the other name when that one is not there either (nothing,
 // or a link to nothing yet) and leads to the same name in the same folder
 // (samename, by the platform's rule). An output written in place replaces
-// nothing and is no other file.
+// nothing, but adds to what it leads to: where that is a regular file (the
+// run's own output sent to one, /dev/stdin read from one), that file by
+// identity.
 bool writesover(const char *output, const char *other);
 // Whether two names of files in one folder are one name: byte for byte,
 // or, with fold, ASCII letters alike in either case, as the file systems

@@ -123,6 +123,15 @@ struct fileid {
 // gives the canonical name of any path.
 bool identify(const char *path, fileid *id);
 bool sameid(const fileid &a, const fileid &b);
+// The identity of the regular file that an output written in place at path
+// leads to (a stream of the run's own sent to a file, /dev/stdin read from
+// one); false when it leads to none (a device, a FIFO). DOS and Windows
+// write only devices in place.
+#if defined(VKN_DOS) || defined(_WIN32)
+inline bool identifyinplace(const char *, fileid *) { return false; }
+#else
+bool identifyinplace(const char *path, fileid *id);
+#endif
 
 // The error code of the latest failed call to the system, and its text.
 long systemerror();

@@ -735,7 +735,8 @@ TEST(FileKinds, StreamLinksLieOnAFileSystemOfTheirOwn) {
 }
 
 // An output is another file exactly when the kernel gives both names one
-// device and inode; a name to come matches one that leads to it.
+// device and inode; a name to come matches one that leads to it; a stream
+// written in place is the file it leads to, as /dev/stdin from a file is.
 TEST(FileKinds, AnOutputIsAnotherFileByItsIdentity) {
   scopedtempdir dir;
   dir.write("a", "a");
@@ -744,6 +745,15 @@ TEST(FileKinds, AnOutputIsAnotherFileByItsIdentity) {
   std::filesystem::create_symlink("a", dir.file("soft"));
   std::filesystem::create_symlink("new", dir.file("tonew"));
   std::filesystem::create_directory(dir.file("sub"));
+  // a descriptor of the process's own reading a, and one on the null device
+  const int reading = open(dir.file("a").c_str(), O_RDONLY | O_CLOEXEC);
+  const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reading, 0);
+  ASSERT_GE(nothing, 0);
+  const std::string fd = "/dev/fd/" + std::to_string(reading);
+  const std::string proc = "/proc/self/fd/" + std::to_string(reading);
+  const std::string null = "/dev/fd/" + std::to_string(nothing);
+  std::filesystem::create_symlink(fd, dir.file("tofd"));
   const struct {
     std::string output, other;
     bool over;
@@ -763,6 +773,15 @@ TEST(FileKinds, AnOutputIsAnotherFileByItsIdentity) {
       {dir.file("tonew"), dir.file("new"), false},
       {dir.file("new"), dir.file("NEW"), namesfold},
       {"/dev/null", "/dev/null", false},
+      {fd, dir.file("a"), true},
+      {fd, dir.file("soft"), true},
+      {proc, dir.file("hard"), true},
+      {dir.file("tofd"), dir.file("a"), true},
+      {fd, dir.file("b"), false},
+      {dir.file("a"), fd, true},
+      // the null device takes any number of readers and writers
+      {null, "/dev/null", false},
+      {"/dev/null", null, false},
   };
   for (const auto &c : cases) {
     struct stat x, y;
@@ -790,6 +809,8 @@ TEST(FileKinds, AnOutputIsAnotherFileByItsIdentity) {
     for (int j = 0; j < n; j++)
       EXPECT_EQ(over[i * n + j], paths[i] != others[j] && writesover(paths[i], others[j]))
           << paths[i] << " over " << others[j];
+  close(reading);
+  close(nothing);
 }
 #endif
 
