@@ -474,7 +474,25 @@ inputkind probeinput(const char *path) {
   }
 }
 
+bool samename(const char *a, const char *b, bool fold) {
+  for (;; a++, b++) {
+    char x = *a, y = *b;
+    if (fold && x >= 'a' && x <= 'z')
+      x = static_cast<char>(x - 'a' + 'A');
+    if (fold && y >= 'a' && y <= 'z')
+      y = static_cast<char>(y - 'a' + 'A');
+    if (x != y)
+      return false;
+    if (x == 0)
+      return true;
+  }
+}
+
 namespace {
+
+// DOS gives a name to come its canonical name too (identify), so there no
+// output's target is missing: none needs these.
+#if !defined(VKN_DOS)
 
 // The folder part of path, up to and including its last separator, into
 // folder ("" for a bare name); false when it does not fit.
@@ -491,24 +509,6 @@ bool splitname(const char *path, char *folder, const char **name) {
   *name = base;
   return true;
 }
-
-}  // namespace
-
-bool samename(const char *a, const char *b, bool fold) {
-  for (;; a++, b++) {
-    char x = *a, y = *b;
-    if (fold && x >= 'a' && x <= 'z')
-      x = static_cast<char>(x - 'a' + 'A');
-    if (fold && y >= 'a' && y <= 'z')
-      y = static_cast<char>(y - 'a' + 'A');
-    if (x != y)
-      return false;
-    if (x == 0)
-      return true;
-  }
-}
-
-namespace {
 
 // writesover for an output whose target is not there yet: the other name
 // is not there either (nothing, or a link to nothing) and leads to the
@@ -529,6 +529,8 @@ bool takesname(const char *target, const char *other) {
          identify(otherfolder[0] != 0 ? otherfolder : ".", &b) && sameid(a, b);
 }
 
+#endif
+
 // Where an output at path writes, links followed, into target: whether it
 // is renamed into place; and in *id the file it writes over, where there
 // is one (*there): the file it replaces, or the regular file that a stream
@@ -545,13 +547,9 @@ bool outputid(const char *path, char *target, fileid *id, bool *there) {
 }  // namespace
 
 bool writesover(const char *output, const char *other) {
-  char target[linkpathsize];
-  fileid a, b;
-  bool there;
-  const bool renamed = outputid(output, target, &a, &there);
-  if (there)
-    return identify(other, &b) && sameid(a, b);
-  return renamed && takesname(target, other);
+  bool over;
+  writesovereach(&output, 1, &other, 1, &over);
+  return over;
 }
 
 void writesovereach(const char *const *outputs, int outputcount, const char *const *others,
@@ -565,7 +563,7 @@ void writesovereach(const char *const *outputs, int outputcount, const char *con
     char target[linkpathsize];
     fileid a;
     bool there;
-    const bool renamed = outputid(outputs[i], target, &a, &there);
+    [[maybe_unused]] const bool renamed = outputid(outputs[i], target, &a, &there);
     for (int j = 0; j < othercount; j++) {
       bool &result = over[i * othercount + j];
       result = false;
@@ -578,7 +576,9 @@ void writesovereach(const char *const *outputs, int outputcount, const char *con
         continue;
       }
       if (!there) {
+#if !defined(VKN_DOS)
         result = renamed && takesname(target, others[j]);
+#endif
         continue;
       }
       fileid b;

@@ -336,12 +336,13 @@ inputkind probeinput(const char *path);
 // other, so that the run would write over it: the same file by identity,
 // links followed (device and inode, the volume and file index on Windows,
 // the canonical name on DOS), hard links included. A name that is not
-// there yet is the other name when that one is not there either (nothing,
-// or a link to nothing yet) and leads to the same name in the same folder
-// (samename, by the platform's rule). An output written in place replaces
-// nothing, but adds to what it leads to: where that is a regular file (the
-// run's own output sent to one, /dev/stdin read from one), that file by
-// identity.
+// there yet (which DOS gives a canonical name too) is the other name when
+// that one is not there either (nothing, or a link to nothing yet) and
+// leads to the same name in the same folder (samename, by the platform's
+// rule). An output written in place replaces nothing, but adds to what it
+// leads to: where that is a regular file (the run's own output sent to
+// one, /dev/stdin read from one), that file by identity. The one pair of
+// writesovereach.
 bool writesover(const char *output, const char *other);
 // Whether two names of files in one folder are one name: byte for byte,
 // or, with fold, ASCII letters alike in either case, as the file systems
