@@ -43,28 +43,12 @@ const kindtable outputkinds = {outputrows, sizeof outputrows / sizeof *outputrow
 
 namespace {
 
-// A link's name as the system would follow it from path's folder.
-fs::path linked(const fs::path &path, const fs::path &to) {
-  return to.is_absolute() ? to : path.parent_path() / to;
-}
-
-// Whether path leads, by itself or through its links, to a standard stream
-// of the process that opens it (/dev/stdout, /dev/fd/N, /proc/self/fd/N):
-// what it is depends on how each run is started.
+// Whether vkn writes path in place as the stream that a link into /dev or
+// /proc leads to (/dev/stdout, /dev/fd/N, /proc/self/fd/N), by the file
+// layer's own rule: what it is depends on how each run is started.
 bool ownstream(const char *path) {
-  std::error_code ec;
-  fs::path at = fs::absolute(path, ec);
-  for (int step = 0; step < 40 && !ec; step++) {
-    const std::string name = at.lexically_normal().generic_string();
-    for (const char *stream : {"/dev/fd/", "/dev/stdin", "/dev/stdout", "/dev/stderr",
-                               "/proc/self/", "/proc/thread-self/"})
-      if (name.rfind(stream, 0) == 0)
-        return true;
-    if (!fs::is_symlink(at, ec))
-      return false;
-    at = linked(at, fs::read_symlink(at, ec));
-  }
-  return false;
+  char target[linkpathsize];
+  return outputtarget(path, target) == outputplace::ownstream;
 }
 
 }  // namespace
@@ -143,7 +127,7 @@ void checker::checkplace(const char *path, int line, const char *what, const cha
               systemreason() + "): " + stop + "; make it a file, or a link that leads to one");
     return;
   }
-  if (place == outputplace::stream) {
+  if (place == outputplace::stream || place == outputplace::ownstream) {
     checkstream(path, line, what);
     return;
   }
@@ -209,7 +193,8 @@ bool checker::checkstream(const char *path, int line, const char *what) {
     add(report.config, line, finding::note, kind::stream,
         named + " is a standard stream of each run's own: vkn writes each screen to it along with "
                 "its messages (into a log that the run's output is appended to, say), and "
-                "replaces no file");
+                "replaces no file; a run whose stream leads to a file of the kit stops before it "
+                "writes anything");
     return true;
   }
   if (index) {

@@ -68,20 +68,23 @@ int openforlock(int dirfd, const char *name, int flags) {
 // The old file's owner and group go to the new one wherever the run may
 // give them, as the kernel decides: root gives both, another user the
 // group when it is one of theirs. Else the new file stays the runner's, as
-// a new file is. True when it has the old file's group. known: the new
-// file's status where it was just taken, else none.
-bool keepowner(int fd, const char *target, const struct stat *known) {
+// a new file is. known: the new file's status where it was just taken,
+// else none.
+void keepowner(int fd, const char *target, const struct stat *known) {
   struct stat old, now;
   if (stat(target, &old) != 0)
-    return false;
+    return;
   if (known != nullptr)
     now = *known;
   else if (fstat(fd, &now) != 0)
-    return false;
+    return;
   if (old.st_uid == now.st_uid && old.st_gid == now.st_gid)
-    return true;
-  return fchown(fd, old.st_uid, old.st_gid) == 0 || old.st_gid == now.st_gid ||
-         fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+    return;
+  if (fchown(fd, old.st_uid, old.st_gid) == 0 || old.st_gid == now.st_gid)
+    return;
+  // else the group alone, which a member of it may give
+  if (fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+    return;  // the runner's group stays, as a new file's does
 }
 
 // What a file is by its status. The null device is the character device
@@ -112,39 +115,66 @@ void notopened(const char *path, nodekind *kind) {
   errno = error;
 }
 
-// A link on the file system of /dev or /proc: /dev/stdout, /dev/fd/N,
-// /proc/self/fd/N and the like, which lead to a stream of a process.
+// The folders that stream links are told by: "/", "/dev" and "/proc"
+// (streamfolders), and the devices of the last two where each is a file
+// system of its own; told once.
+const char *streamroots[3] = {"/", "/dev", "/proc"};
+dev_t streamdevices[2];
+int streamknown = -1;
+
+// Whether the link of that status is a stream link (filesys.h).
 bool streamlink(const struct stat &link) {
-  static dev_t devices[2];
-  static int known = -1;
-  if (known < 0) {
-    known = 0;
-    for (const char *folder : {"/dev", "/proc"}) {
-      struct stat st;
-      if (stat(folder, &st) == 0)
-        devices[known++] = st.st_dev;
-    }
+  if (streamknown < 0) {
+    streamknown = 0;
+    struct stat root, st;
+    const bool rooted = stat(streamroots[0], &root) == 0;
+    for (int i = 1; i < 3; i++)
+      if (stat(streamroots[i], &st) == 0 && !(rooted && st.st_dev == root.st_dev))
+        streamdevices[streamknown++] = st.st_dev;
   }
-  for (int i = 0; i < known; i++)
-    if (link.st_dev == devices[i])
+  for (int i = 0; i < streamknown; i++)
+    if (link.st_dev == streamdevices[i])
       return true;
   return false;
 }
 
+// What a run reads: a regular file, or the null device as an empty one.
+bool readable(nodekind kind) { return kind == nodekind::regular || kind == nodekind::nulldevice; }
+
+// An input of a kind that is not read: none, errno telling a folder.
+filehandle refuse(nodekind kind) {
+  errno = kind == nodekind::folder ? EISDIR : 0;
+  return nofile;
+}
+
 }  // namespace
+
+void streamfolders(const char *root, const char *dev, const char *proc) {
+  streamroots[0] = root;
+  streamroots[1] = dev;
+  streamroots[2] = proc;
+  streamknown = -1;
+}
 
 filehandle openinput(const char *path, bool *missing, nodekind *kind) {
   *kind = nodekind::unknown;
+  *missing = false;
+  // Told before any open, which some kinds feel (a serial line raises its
+  // DTR, a FIFO's writer wakes), and again after it, in case the name has
+  // changed hands in between.
+  struct stat st;
+  if (stat(path, &st) == 0 && !readable(*kind = kindof(st)))
+    return refuse(*kind);
   int fd;
   while ((fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR) {
   }
   *missing = fd < 0 && errno == ENOENT;
   if (fd < 0) {
+    *kind = nodekind::unknown;
     notopened(path, kind);
     return nofile;
   }
   // a regular file and the null device read alike with or without O_NONBLOCK
-  struct stat st;
   if (fstat(fd, &st) != 0) {
     const int error = errno;
     ::close(fd);
@@ -152,12 +182,11 @@ filehandle openinput(const char *path, bool *missing, nodekind *kind) {
     return nofile;
   }
   *kind = kindof(st);
-  if (*kind == nodekind::regular || *kind == nodekind::nulldevice)
+  if (readable(*kind))
     return fd;
   ::close(fd);
   // a folder opens for reading on POSIX, but it is no text file
-  errno = *kind == nodekind::folder ? EISDIR : 0;
-  return nofile;
+  return refuse(*kind);
 }
 
 long readinput(filehandle file, char *buffer, std::size_t size) {
@@ -248,7 +277,7 @@ place placement(const char *path, char *target, unsigned *mode) {
     }
     // written as the stream it is, never followed to the file behind it
     if (streamlink(st))
-      return place::inplace;
+      return place::streamlink;
     errno = ELOOP;
     if (hops == mosthops)
       return place::unknown;
@@ -375,14 +404,24 @@ bool syncfolder(const char *path) {
   return ::close(fd) == 0 && synced;
 }
 
-bool identify(const char *path, fileid *id) {
+namespace {
+
+// The identity of the file at path, links followed; with regular, only
+// of a regular file.
+bool identifykind(const char *path, fileid *id, bool regular) {
   struct stat st;
-  if (stat(path, &st) != 0)
+  if (stat(path, &st) != 0 || (regular && !S_ISREG(st.st_mode)))
     return false;
   id->volume = static_cast<std::uint64_t>(st.st_dev);
   id->index = static_cast<std::uint64_t>(st.st_ino);
   return true;
 }
+
+}  // namespace
+
+bool identify(const char *path, fileid *id) { return identifykind(path, id, false); }
+
+bool identifyinplace(const char *path, fileid *id) { return identifykind(path, id, true); }
 
 bool sameid(const fileid &a, const fileid &b) { return a.volume == b.volume && a.index == b.index; }
 

@@ -292,7 +292,8 @@ bool textoutput::open(const char *path, bool durable) {
       if (file == nofile)
         temporary[0] = 0;
       break;
-    case place::inplace: {
+    case place::inplace:
+    case place::streamlink: {
       nodekind kind;
       file = openinplace(path, &kind);
       if (file == nofile && (kind == nodekind::fifo || kind == nodekind::socket)) {
@@ -433,6 +434,8 @@ outputplace outputtarget(const char *path, char *target) {
       return outputplace::file;
     case place::inplace:
       return outputplace::stream;
+    case place::streamlink:
+      return outputplace::ownstream;
     case place::dangling:
       return outputplace::nothing;
     case place::unknown:
@@ -471,7 +474,25 @@ inputkind probeinput(const char *path) {
   }
 }
 
+bool samename(const char *a, const char *b, bool fold) {
+  for (;; a++, b++) {
+    char x = *a, y = *b;
+    if (fold && x >= 'a' && x <= 'z')
+      x = static_cast<char>(x - 'a' + 'A');
+    if (fold && y >= 'a' && y <= 'z')
+      y = static_cast<char>(y - 'a' + 'A');
+    if (x != y)
+      return false;
+    if (x == 0)
+      return true;
+  }
+}
+
 namespace {
+
+// DOS gives a name to come its canonical name too (identify), so there no
+// output's target is missing: none needs these.
+#if !defined(VKN_DOS)
 
 // The folder part of path, up to and including its last separator, into
 // folder ("" for a bare name); false when it does not fit.
@@ -489,38 +510,46 @@ bool splitname(const char *path, char *folder, const char **name) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // writesover for an output whose target is not there yet: the other name
-// leads to the same name in the same folder.
+// is not there either (nothing, or a link to nothing) and leads to the
+// same name in the same folder.
 bool takesname(const char *target, const char *other) {
   char othertarget[linkpathsize];
   unsigned mode;
   fileid a, b;
-  if (placement(other, othertarget, &mode) != place::byrename || identify(othertarget, &b))
+  const place at = placement(other, othertarget, &mode);
+  if ((at != place::byrename && at != place::dangling) || identify(othertarget, &b))
     return false;
   char folder[linkpathsize], otherfolder[linkpathsize];
   const char *name, *othername;
   if (!splitname(target, folder, &name) || !splitname(othertarget, otherfolder, &othername) ||
-      std::strcmp(name, othername) != 0)
+      !samename(name, othername, namesfold))
     return false;
   return identify(folder[0] != 0 ? folder : ".", &a) &&
          identify(otherfolder[0] != 0 ? otherfolder : ".", &b) && sameid(a, b);
 }
 
+#endif
+
+// Where an output at path writes, links followed, into target: whether it
+// is renamed into place; and in *id the file it writes over, where there
+// is one (*there): the file it replaces, or the regular file that a stream
+// it writes in place leads to.
+bool outputid(const char *path, char *target, fileid *id, bool *there) {
+  unsigned mode;
+  const place at = placement(path, target, &mode);
+  const bool renamed = at == place::byrename;
+  *there = renamed ? identify(target, id)
+                   : (at == place::inplace || at == place::streamlink) && identifyinplace(path, id);
+  return renamed;
+}
+
 }  // namespace
 
 bool writesover(const char *output, const char *other) {
-  char target[linkpathsize];
-  unsigned mode;
-  if (placement(output, target, &mode) != place::byrename)
-    return false;
-  fileid a, b;
-  if (identify(target, &a))
-    return identify(other, &b) && sameid(a, b);
-  return takesname(target, other);
+  bool over;
+  writesovereach(&output, 1, &other, 1, &over);
+  return over;
 }
 
 void writesovereach(const char *const *outputs, int outputcount, const char *const *others,
@@ -532,10 +561,9 @@ void writesovereach(const char *const *outputs, int outputcount, const char *con
   fileid ids[kept];
   for (int i = 0; i < outputcount; i++) {
     char target[linkpathsize];
-    unsigned mode;
     fileid a;
-    const bool renamed = placement(outputs[i], target, &mode) == place::byrename;
-    const bool there = renamed && identify(target, &a);
+    bool there;
+    [[maybe_unused]] const bool renamed = outputid(outputs[i], target, &a, &there);
     for (int j = 0; j < othercount; j++) {
       bool &result = over[i * othercount + j];
       result = false;
@@ -547,10 +575,10 @@ void writesovereach(const char *const *outputs, int outputcount, const char *con
         }
         continue;
       }
-      if (!renamed)
-        continue;
       if (!there) {
-        result = takesname(target, others[j]);
+#if !defined(VKN_DOS)
+        result = renamed && takesname(target, others[j]);
+#endif
         continue;
       }
       fileid b;

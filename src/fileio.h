@@ -317,9 +317,11 @@ unreplaceable whynotreplaced(const char *target);
 // bytes). nothing: a link that leads to no file, so the open fails;
 // unknown: the open fails for another reason (a loop of links, a target
 // too long), which lastfault() gives.
-// stream: written in place as it is (a device, a FIFO, /dev/stdout or
-// another link into /dev or /proc), replacing nothing.
-enum class outputplace { file, stream, nothing, unknown };
+// stream: written in place as it is (a device, a FIFO), replacing nothing.
+// ownstream: a link into /dev or /proc (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N: a stream link, filesys.h), written in place as the
+// stream that each run finds there, replacing nothing.
+enum class outputplace { file, stream, ownstream, nothing, unknown };
 outputplace outputtarget(const char *path, char *target);
 
 // What a file that a run reads is, found as a run opens it (without
@@ -334,10 +336,23 @@ inputkind probeinput(const char *path);
 // other, so that the run would write over it: the same file by identity,
 // links followed (device and inode, the volume and file index on Windows,
 // the canonical name on DOS), hard links included. A name that is not
-// there yet is the other name when that one is not there either and leads
-// to the same name in the same folder. An output written in place
-// replaces nothing and is no other file.
+// there yet (which DOS gives a canonical name too) is the other name when
+// that one is not there either (nothing, or a link to nothing yet) and
+// leads to the same name in the same folder (samename, by the platform's
+// rule). An output written in place replaces nothing, but adds to what it
+// leads to: where that is a regular file (the run's own output sent to
+// one, /dev/stdin read from one), that file by identity. The one pair of
+// writesovereach.
 bool writesover(const char *output, const char *other);
+// Whether two names of files in one folder are one name: byte for byte,
+// or, with fold, ASCII letters alike in either case, as the file systems
+// of Windows and DOS take them (namesfold).
+bool samename(const char *a, const char *b, bool fold);
+#if defined(_WIN32) || defined(VKN_DOS)
+const bool namesfold = true;
+#else
+const bool namesfold = false;
+#endif
 // writesover of each of outputs with each of others, every path looked up
 // once however many pairs it is in: over[i * othercount + j] for outputs[i]
 // and others[j]. A pair of one path with itself (the same pointer) is not

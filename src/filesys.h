@@ -18,8 +18,9 @@ enum class nodekind { regular, nulldevice, folder, fifo, socket, device, unknown
 // Opens path for reading without waiting on it (a FIFO with no writer, a
 // line with no caller), and tells in *kind what it is; nofile when it
 // cannot be opened or names a folder, with *missing telling that nothing
-// has that name. Only a regular file and the null device stay open: any
-// other kind is closed again and given as nofile.
+// has that name. Only a regular file and the null device are opened: any
+// other kind is refused as nofile, where it can be told before the open
+// (on POSIX) without opening it.
 filehandle openinput(const char *path, bool *missing, nodekind *kind);
 // Reads up to size bytes into buffer: how many, 0 at the end of the file,
 // -1 when the read fails.
@@ -42,13 +43,22 @@ bool removefile(const char *path);
 // chains and relative links, to the file it leads to; target receives that
 // file's path (path itself when it is no link). A regular file, or nothing
 // yet at path, is replaced by rename (mode gets the permissions the new file
-// gets); a device, a FIFO, and whatever a link on the file system of /dev
-// or /proc leads to (/dev/stdout, /dev/fd/N, /proc/self/fd/N) are written
-// in place at path, target being path; a link that leads to nothing is left
-// alone (dangling), and so is what cannot be told (a failing stat, a loop
-// of links, a target too long).
-enum class place { byrename, inplace, dangling, unknown };
+// gets); a device and a FIFO are written in place at path, and so is
+// whatever a stream link leads to (streamlink: /dev/stdout, /dev/fd/N,
+// /proc/self/fd/N), target being the stream link; a link that leads to
+// nothing is left alone (dangling), and so is what cannot be told (a
+// failing stat, a loop of links, a target too long).
+enum class place { byrename, inplace, streamlink, dangling, unknown };
 place placement(const char *path, char *target, unsigned *mode);
+
+#if !defined(_WIN32) && !defined(VKN_DOS)
+// A stream link, which leads to a stream of the process that opens it, is
+// a link on the file system mounted at /dev or /proc, where that is one of
+// its own: in a chroot whose /dev is a plain folder of the root's file
+// system, its links are links like any other. A test stands other folders
+// in for "/", "/dev" and "/proc".
+void streamfolders(const char *root, const char *dev, const char *proc);
+#endif
 
 // Makes a write that passes a file-size limit fail instead of ending the
 // process.
@@ -113,6 +123,15 @@ struct fileid {
 // gives the canonical name of any path.
 bool identify(const char *path, fileid *id);
 bool sameid(const fileid &a, const fileid &b);
+// The identity of the regular file that an output written in place at path
+// leads to (a stream of the run's own sent to a file, /dev/stdin read from
+// one); false when it leads to none (a device, a FIFO). DOS and Windows
+// write only devices in place.
+#if defined(VKN_DOS) || defined(_WIN32)
+inline bool identifyinplace(const char *, fileid *) { return false; }
+#else
+bool identifyinplace(const char *path, fileid *id);
+#endif
 
 // The error code of the latest failed call to the system, and its text.
 long systemerror();

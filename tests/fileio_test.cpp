@@ -8,6 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+#if defined(__linux__)
+#include <sys/inotify.h>
+#include <sys/sysmacros.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "fileio.h"
+#include "filesys.h"
 #include "testutil.h"
 
 namespace {
@@ -570,28 +575,87 @@ TEST(TextCopy, CopiesByTheTextRules) {
   EXPECT_EQ(dir.read("out"), "a\r\nb\r\nc\r\n");
 }
 
+// Names to come are one name by the folder's rule: in either case of their
+// ASCII letters on Windows and DOS, byte for byte elsewhere.
+TEST(FileKinds, NamesToComeAreOneByTheirFileSystemsRule) {
+  const struct {
+    const char *a, *b;
+    bool fold, same;
+  } cases[] = {
+      {"QUOTES.IDX", "QUOTES.IDX", false, true},
+      {"QUOTES.IDX", "quotes.idx", false, false},
+      {"QUOTES.IDX", "quotes.idx", true, true},
+      {"Quote.Ans", "qUOTE.aNS", true, true},
+      {"QUOTES.IDX", "QUOTES.IDY", true, false},
+      {"QUOTE", "QUOTES", true, false},
+      {"QUOTES", "QUOTE", true, false},
+      {"", "", true, true},
+      // bytes 32 apart that are no letters of either case
+      {"[", "{", true, false},
+      {"@", "`", true, false},
+      {"1", "\x11", true, false},
+      {"\xc9", "\xe9", true, false},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(samename(c.a, c.b, c.fold), c.same) << c.a << " " << c.b << " " << c.fold;
+  }
+}
+
 #if !defined(_WIN32)
-// What a run would find in each kind of file, as the kernel tells it.
+// What a run would find in each kind of file, as the kernel tells it; what
+// it refuses it never opens (a serial line's open raises its DTR, a FIFO's
+// wakes its writer), as the kernel's open events of the files in the
+// folder tell.
 TEST(FileKinds, EachKindIsToldWithoutWaiting) {
   scopedtempdir dir;
   dir.write("file", "text");
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
   std::filesystem::create_directory(dir.file("folder"));
   std::filesystem::create_symlink("file", dir.file("link"));
-  const struct {
+  // a device of the folder's own (the zero device's numbers), where the
+  // tests may make one
+  const bool device = mknod(dir.file("device").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+  std::vector<std::string> others = {"/dev/zero"};
+  if (device)
+    others.push_back(dir.file("device"));
+  struct kindcase {
     std::string path;
     inputkind kind;
     const char *reason;  // the file layer's own, when it refuses
-  } cases[] = {
+  };
+  std::vector<kindcase> cases = {
       {dir.file("file"), inputkind::file, nullptr},
       {dir.file("link"), inputkind::file, nullptr},
       {"/dev/null", inputkind::nulldevice, nullptr},
       {dir.file("fifo"), inputkind::fifo, "a FIFO, not a regular file"},
-      {"/dev/zero", inputkind::device, "a device, not a regular file"},
       {dir.file("folder"), inputkind::folder, nullptr},
       {dir.file("none"), inputkind::missing, nullptr},
   };
+  for (const std::string &other : others)
+    cases.push_back({other, inputkind::device, "a device, not a regular file"});
+#if defined(__linux__)
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  // whether the file watched was opened since the last look: every event
+  // asked for is an open
+  auto opened = [watch] {
+    alignas(struct inotify_event) char events[4096];
+    bool any = false;
+    while (read(watch, events, sizeof events) > 0)
+      any = true;
+    return any;
+  };
+#endif
   for (const auto &c : cases) {
+#if defined(__linux__)
+    // only the folder's files are opened by nothing else
+    const bool watched = c.path.rfind(dir.path() + "/", 0) == 0 && c.kind != inputkind::missing;
+    const int watching = watched ? inotify_add_watch(watch, c.path.c_str(), IN_OPEN) : -1;
+    if (watched) {
+      ASSERT_GE(watching, 0) << c.path;
+    }
+    opened();
+#endif
     EXPECT_EQ(probeinput(c.path.c_str()), c.kind) << c.path;
     textinput in;
     const bool read = c.kind == inputkind::file || c.kind == inputkind::nulldevice;
@@ -600,11 +664,79 @@ TEST(FileKinds, EachKindIsToldWithoutWaiting) {
       EXPECT_EQ(lastfault().code, ownfault) << c.path;
       EXPECT_STREQ(lastfault().own, c.reason) << c.path;
     }
+#if defined(__linux__)
+    if (watched) {
+      EXPECT_EQ(opened(), read) << c.path;
+      inotify_rm_watch(watch, watching);
+    }
+#endif
+  }
+#if defined(__linux__)
+  close(watch);
+#endif
+}
+
+// A link is a stream link, written in place, where it lies on the file
+// system of /dev or /proc, and that is one of its own. In a chroot whose
+// /dev is a plain folder, a link on the root's file system is followed to
+// the file it leads to, and /dev/stdout there to /proc's own link.
+TEST(FileKinds, StreamLinksLieOnAFileSystemOfTheirOwn) {
+  scopedtempdir dir;
+  dir.write("a", "a");
+  std::filesystem::create_directory(dir.file("dev"));
+  std::filesystem::create_directory(dir.file("proc"));
+  std::filesystem::create_symlink("a", dir.file("link"));
+  std::filesystem::create_symlink("../a", dir.file("dev/link"));
+  std::filesystem::create_symlink("/proc/self/fd/1", dir.file("dev/stdout"));
+  std::filesystem::create_symlink("/dev/stdout", dir.file("stdout"));
+  struct stat root, dev, proc;
+  ASSERT_EQ(stat("/", &root), 0);
+  const bool devmounted = stat("/dev", &dev) == 0 && dev.st_dev != root.st_dev;
+  const bool procmounted = stat("/proc/self/fd", &proc) == 0 && proc.st_dev != root.st_dev;
+  // the folders told by the system's own at the end, whatever fails
+  struct restore {
+    ~restore() { streamfolders("/", "/dev", "/proc"); }
+  } restored;
+  const std::string folder = dir.path() + "/";
+  const struct {
+    std::string root, dev, proc;
+    bool there;  // the case needs /dev and /proc mounted as on the system
+    std::string path;
+    outputplace place;
+    std::string target;
+  } cases[] = {
+      // the system as it is
+      {"/", "/dev", "/proc", devmounted, "/dev/stdout", outputplace::ownstream, "/dev/stdout"},
+      {"/", "/dev", "/proc", procmounted, "/proc/self/fd/1", outputplace::ownstream,
+       "/proc/self/fd/1"},
+      {"/", "/dev", "/proc", devmounted, folder + "stdout", outputplace::ownstream, "/dev/stdout"},
+      {"/", "/dev", "/proc", true, folder + "link", outputplace::file, folder + "a"},
+      // a chroot's plain /dev, and /proc mounted
+      {folder, folder + "dev", "/proc", true, folder + "link", outputplace::file, folder + "a"},
+      {folder, folder + "dev", "/proc", true, folder + "dev/link", outputplace::file,
+       folder + "dev/../a"},
+      {folder, folder + "dev", "/proc", procmounted, folder + "dev/stdout",
+       outputplace::ownstream, "/proc/self/fd/1"},
+      // neither mounted
+      {folder, folder + "dev", folder + "proc", true, folder + "link", outputplace::file,
+       folder + "a"},
+  };
+  for (const auto &c : cases) {
+    if (!c.there)
+      continue;
+    streamfolders(c.root.c_str(), c.dev.c_str(), c.proc.c_str());
+    char target[linkpathsize];
+    EXPECT_EQ(outputtarget(c.path.c_str(), target), c.place) << c.path << " under " << c.root;
+    EXPECT_EQ(target, c.target) << c.path << " under " << c.root;
+    // a file that is followed to is the file the link leads to
+    EXPECT_EQ(writesover(c.path.c_str(), dir.file("a").c_str()), c.place == outputplace::file)
+        << c.path << " under " << c.root;
   }
 }
 
 // An output is another file exactly when the kernel gives both names one
-// device and inode; a name to come matches one that leads to it.
+// device and inode; a name to come matches one that leads to it; a stream
+// written in place is the file it leads to, as /dev/stdin from a file is.
 TEST(FileKinds, AnOutputIsAnotherFileByItsIdentity) {
   scopedtempdir dir;
   dir.write("a", "a");
@@ -613,6 +745,15 @@ TEST(FileKinds, AnOutputIsAnotherFileByItsIdentity) {
   std::filesystem::create_symlink("a", dir.file("soft"));
   std::filesystem::create_symlink("new", dir.file("tonew"));
   std::filesystem::create_directory(dir.file("sub"));
+  // a descriptor of the process's own reading a, and one on the null device
+  const int reading = open(dir.file("a").c_str(), O_RDONLY | O_CLOEXEC);
+  const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reading, 0);
+  ASSERT_GE(nothing, 0);
+  const std::string fd = "/dev/fd/" + std::to_string(reading);
+  const std::string proc = "/proc/self/fd/" + std::to_string(reading);
+  const std::string null = "/dev/fd/" + std::to_string(nothing);
+  std::filesystem::create_symlink(fd, dir.file("tofd"));
   const struct {
     std::string output, other;
     bool over;
@@ -627,7 +768,20 @@ TEST(FileKinds, AnOutputIsAnotherFileByItsIdentity) {
       {dir.file("new"), dir.file("newer"), false},
       {dir.file("new"), dir.file("a"), false},
       {dir.file("a"), dir.file("new"), false},
+      // a link to the name to come leads to it; a link to nothing is written nowhere
+      {dir.file("new"), dir.file("tonew"), true},
+      {dir.file("tonew"), dir.file("new"), false},
+      {dir.file("new"), dir.file("NEW"), namesfold},
       {"/dev/null", "/dev/null", false},
+      {fd, dir.file("a"), true},
+      {fd, dir.file("soft"), true},
+      {proc, dir.file("hard"), true},
+      {dir.file("tofd"), dir.file("a"), true},
+      {fd, dir.file("b"), false},
+      {dir.file("a"), fd, true},
+      // the null device takes any number of readers and writers
+      {null, "/dev/null", false},
+      {"/dev/null", null, false},
   };
   for (const auto &c : cases) {
     struct stat x, y;
@@ -655,6 +809,8 @@ TEST(FileKinds, AnOutputIsAnotherFileByItsIdentity) {
     for (int j = 0; j < n; j++)
       EXPECT_EQ(over[i * n + j], paths[i] != others[j] && writesover(paths[i], others[j]))
           << paths[i] << " over " << others[j];
+  close(reading);
+  close(nothing);
 }
 #endif
 

@@ -69,6 +69,9 @@ struct slip {
   // an error exactly where the kit stops vkn
   std::string says;
   std::vector<std::string> grown = {};
+  // vkncheck started with the same redirections, which its streams then
+  // lead to as the run's do
+  bool checkedalike = false;
 };
 
 const std::string quotefile = "QUOTES.TXT";
@@ -336,6 +339,36 @@ TEST(Hostile, EachSlipIsRefusedOrWritesOnlyTheOutputs) {
        false, ">> LOG.TXT", 1, none, "", "",
        "VKN.CFG:6: error: the index file \"/dev/stdout\" is a standard stream of each run's own",
        {"LOG.TXT"}},
+      // the run's own stream that leads to an input: refused as the input's other names are
+      {"/dev/stdin as the screen, standard input from the quote file", line(9, "/dev/stdin"),
+       false, "< QUOTES.TXT", 1, none, screenstop,
+       "vkn: /dev/stdin: the screen file is the quote file, QUOTES.TXT\n",
+       "VKN.CFG:9: error: the screen file is the quote file, QUOTES.TXT: every run stops before "
+       "it writes anything, with \"Error opening output file\", and the quote file stays as it is",
+       {}, true},
+      {"a link to /dev/fd/3 as the screen, descriptor 3 reading the header",
+       [](const scopedtempdir &dir) {
+         std::remove(dir.file("QUOTE.ANS").c_str());
+         ASSERT_EQ(symlink("/dev/fd/3", dir.file("QUOTE.ANS").c_str()), 0);
+       },
+       false, "3< HEADER.ANS", 1, none, screenstop,
+       "vkn: QUOTE.ANS: the screen file is the header file, HEADER.ANS\n",
+       "VKN.CFG:9: error: the screen file is the header file, HEADER.ANS: every run stops", {},
+       true},
+      {"/proc/self/fd/0 as the index, standard input from the configuration",
+       line(6, "/proc/self/fd/0"), false, "< VKN.CFG", 1, none, indexstop,
+       "vkn: /proc/self/fd/0: the index file is the configuration, VKN.CFG\n",
+       "VKN.CFG:6: error: the index file is the configuration, VKN.CFG: every run stops before it "
+       "writes anything, with \"Error updating index file\"",
+       {}, true},
+      {"a recount into /dev/stdin, standard input from a quote file that begins with numbers",
+       [](const scopedtempdir &dir) {
+         numbered(dir);
+         setconfigline(dir, 6, "/dev/stdin");
+       },
+       true, "< QUOTES.TXT", 1, none, "",
+       "vkncheck: /dev/stdin: the index file is the quote file, QUOTES.TXT\n",
+       "VKN.CFG:6: error: the index file is the quote file, QUOTES.TXT", {}, true},
   };
   slips.insert(slips.end(), std::begin(posix), std::end(posix));
 #endif
@@ -352,7 +385,8 @@ TEST(Hostile, EachSlipIsRefusedOrWritesOnlyTheOutputs) {
     const std::size_t names = dir.list().size();
     // vkncheck's word on the kit, before the run: an error exactly where
     // the kit stops vkn, and no advice to recount or delete the sysop's file
-    const processrun checked = runvkn(dir.path(), {}, vkncheck());
+    const processrun checked =
+        runvkn(dir.path(), {}, s.checkedalike ? redirected(s.redirections, vkncheck()) : vkncheck());
     const bool transcript = s.errors.find("write error") != std::string::npos;
     EXPECT_EQ(checked.status, s.status != 0 && !transcript ? 1 : 0) << checked.output;
     EXPECT_NE(checked.output.find(s.says), std::string::npos) << s.says << "\n" << checked.output;
