@@ -18,6 +18,8 @@ namespace checkrooms {
 // separator that cuts the quotes otherwise than meant too, and the
 // outputs' room a value of the index read otherwise than written.
 const kindrow configrows[] = {
+    {kind::unopened, {"unopened", "configuration cannot be opened", "configurations cannot be opened",
+     "name a configuration file that exists and that the user vkn runs as can read"}},
     {kind::config, {"config", "line of the configuration stops every run",
      "lines of the configuration stop every run",
      "a configuration is 13 lines, each with its value first and ended by a line end, as in "
@@ -124,7 +126,7 @@ bool checker::readconfiguration() {
   textinput f;
   if (!f.open(path.c_str())) {
     std::error_code ignored;
-    add(path, 0, finding::error, kind::config,
+    add(path, 0, finding::error, kind::unopened,
         std::string(f.missing() ? "no such file"
                     : fs::is_directory(path, ignored) ? "is a folder, not a file"
                                                       : "cannot be opened (" + systemreason() + ")") +

@@ -163,7 +163,7 @@ std::string pastbits(const valueplace &place, long value);
 // (findingkind). kindof looks a type up in them all (check-report.cpp).
 enum class kind {
   // the configuration's
-  config, unread, value, path, separator, colour,
+  unopened, config, unread, value, path, separator, colour,
   // the outputs'
   space, folder, clash, stream, hardlink, link, index, count, last,
   // the quote file's

@@ -813,6 +813,52 @@ TEST(Vkncheck, ExampleKitIsClean) {
       << run.output;
 }
 
+
+// A configuration vkn cannot open is counted as one, with the mend that
+// names another, not as a line of it that stops every run.
+TEST(Vkncheck, AConfigurationThatCannotBeOpenedIsCountedAsOne) {
+  namespace fs = std::filesystem;
+  struct {
+    const char *what;
+    std::function<void(const scopedtempdir &)> make;
+    std::string says;
+    bool unreadable;  // mode 000, checked by a user who cannot read it
+  } cases[] = {
+      {"no such file", [](const scopedtempdir &) {}, "no such file", false},
+      {"a folder", [](const scopedtempdir &d) { fs::create_directory(d.file("NOPE.CFG")); },
+       "is a folder, not a file", false},
+#if !defined(_WIN32)
+      {"mode 000",
+       [](const scopedtempdir &d) {
+         d.write("NOPE.CFG", d.read("VKN.CFG"));
+         fs::permissions(d.path(), fs::perms::all);
+         fs::permissions(d.file("NOPE.CFG"), fs::perms::none);
+       },
+       "cannot be opened (Permission denied)", true},
+#endif
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+#if !defined(_WIN32)
+    if (c.unreadable && !unprivilegedskip().empty())
+      continue;
+#endif
+    scopedtempdir dir;
+    copykit(dir);
+    c.make(dir);
+    runoptions options = vkncheck();
+    options.unprivileged = c.unreadable;
+    const processrun run = runvkn(dir.path(), {"NOPE.CFG"}, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("NOPE.CFG: error: " + c.says +
+                              ": vkn stops with \"Config file not found !\"\n"
+                              "1 configuration cannot be opened: name a configuration file that "
+                              "exists and that the user vkn runs as can read\n"
+                              "NOPE.CFG: 1 error, 0 warnings; index not checked\n"),
+              std::string::npos)
+        << run.output;
+  }
+}
 // A stale index is an error at its first line; a recount mends it, and the
 // kit then checks clean and runs.
 TEST(Vkncheck, RecountMendsAStaleIndex) {
