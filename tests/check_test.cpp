@@ -189,6 +189,19 @@ const brokenkit kits[] = {
     {"the screen and the index are one file",
      [](const scopedtempdir &d) { setconfigline(d, 9, "QUOTES.IDX"); }, "VKN.CFG:9", finding::error,
      "is the index file", stops},
+    {"the screen file is the quote file, and no index",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 9, "QUOTES.TXT");
+       std::remove(d.file("QUOTES.IDX").c_str());
+     },
+     "QUOTES.IDX", finding::note,
+     "no index yet: no run makes one while an output is another file of the kit", stops},
+    {"the screen file is the quote file, and no index promised",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 9, "QUOTES.TXT");
+       std::remove(d.file("QUOTES.IDX").c_str());
+     },
+     "QUOTES.IDX", finding::note, "the next run counts", stops, true},
     {"the screen's folder is missing",
      [](const scopedtempdir &d) { setconfigline(d, 9, "none/QUOTE.ANS"); }, "VKN.CFG:9",
      finding::error, "does not exist", stops},
