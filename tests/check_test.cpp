@@ -42,6 +42,15 @@ void quotefile(const scopedtempdir &d, const std::string &text) {
   std::remove(d.file("QUOTES.IDX").c_str());
 }
 
+// Configuration line line emptied, its line end kept.
+void emptyline(const scopedtempdir &d, int line) {
+  std::string cfg = d.read("VKN.CFG");
+  size_t start = 0;
+  for (int i = 1; i < line; i++)
+    start = cfg.find('\n', start) + 1;
+  d.write("VKN.CFG", cfg.erase(start, cfg.find('\r', start) - start));
+}
+
 std::string crlfheader(int rows, int width) {
   std::string text;
   for (int i = 0; i < rows; i++)
@@ -72,6 +81,41 @@ const brokenkit kits[] = {
      "VKN.CFG:12", finding::error,
      "the line of the separator is empty, so vkn takes its line end for the separator and passes "
      "over the line after it, and vkn stops with \"Error reading line 13 of config file\"",
+     stops},
+    // a number or a path passes over an empty line, and every value after
+    // it comes from a line further down
+    {"a value line left empty", [](const scopedtempdir &d) { emptyline(d, 2); }, "VKN.CFG:2",
+     finding::error,
+     "the line is empty, so vkn passes over it and takes value 2 from line 3, and each later "
+     "value from a line further down: it seeks value 4 on line 5, and vkn stops with \"Error "
+     "reading line 4 of config file\": put value 2 on it",
+     stops},
+    {"a value line left empty, and a colour of the line after it",
+     [](const scopedtempdir &d) { emptyline(d, 2); }, "VKN.CFG:4", finding::error, "color code",
+     stops, true},
+    {"a path line left empty", [](const scopedtempdir &d) { emptyline(d, 9); }, "VKN.CFG:9",
+     finding::error,
+     "it seeks value 11 on line 12, and vkn stops with \"Error reading line 11 of config file\"",
+     stops},
+    {"the last line left empty", [](const scopedtempdir &d) { emptyline(d, 13); }, "VKN.CFG:13",
+     finding::error,
+     "the line is empty, so vkn passes over it and seeks value 13 past the end of the file, and "
+     "vkn stops with \"Error reading line 13 of config file\"",
+     stops},
+    {"the last line left empty, and no end of the file before it",
+     [](const scopedtempdir &d) { emptyline(d, 13); }, "VKN.CFG:13", finding::error,
+     "the file ends before", stops, true},
+    {"a line of white space, and a value without its number",
+     [](const scopedtempdir &d) { setconfigline(d, 3, "  \r\nzero"); }, "VKN.CFG:3",
+     finding::error, "white space", stops, true},
+    {"a colour out of range before a line without its value",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 1, "9");
+       setconfigline(d, 3, "zero");
+     },
+     "VKN.CFG:1", finding::error,
+     "title bar background 9 is not from 0 to 7: once vkn reads the configuration to its end, "
+     "every run stops with \"Invalid background color code\" after moving the index on",
      stops},
     {"a byte-order mark",
      [](const scopedtempdir &d) { d.write("VKN.CFG", "\xef\xbb\xbf" + d.read("VKN.CFG")); },
