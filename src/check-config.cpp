@@ -18,6 +18,8 @@ namespace checkrooms {
 // separator that cuts the quotes otherwise than meant too, and the
 // outputs' room a value of the index read otherwise than written.
 const kindrow configrows[] = {
+    {kind::unopened, {"unopened", "configuration cannot be opened", "configurations cannot be opened",
+     "name a configuration file that exists and that the user vkn runs as can read"}},
     {kind::config, {"config", "line of the configuration stops every run",
      "lines of the configuration stop every run",
      "a configuration is 13 lines, each with its value first and ended by a line end, as in "
@@ -52,6 +54,7 @@ bool placevalues(textinput &f, int fields, int characterfield, valueplace *at, i
   bool empty = true;
   long next = 0;  // the line the next value's search begins on, from 0
   int field = 1;
+  valueplace passing;  // the lines the value sought has passed over so far
   for (long index = 0;; index++) {
     line = valueplace();
     line.line = index + 1;
@@ -81,8 +84,16 @@ bool placevalues(textinput &f, int fields, int characterfield, valueplace *at, i
     if (index == next && field <= fields) {
       if (field != characterfield && !last && blank) {
         next++;
+        if (passing.passed++ == 0) {
+          passing.firstpassed = line.line;
+          passing.passedempty = empty;
+        }
       } else {
         at[field] = line;
+        at[field].passed = passing.passed;
+        at[field].firstpassed = passing.firstpassed;
+        at[field].passedempty = passing.passedempty;
+        passing = valueplace();
         next += field == characterfield && empty ? 2 : 1;
         field++;
       }
@@ -97,8 +108,15 @@ bool placevalues(textinput &f, int fields, int characterfield, valueplace *at, i
   // line, and a value sought past the end is taken for the last line's
   const valueplace &final = empty && line.line > 1 ? before : line;
   for (int n = 1; n <= fields; n++)
-    if (n >= field || at[n].line > final.line)
+    if (n >= field || at[n].line > final.line) {
+      // the lines passed over stay the value's own, those before the end
+      // the sought one's
+      const valueplace passed = n < field ? at[n] : n == field ? passing : valueplace();
       at[n] = final;
+      at[n].passed = passed.passed;
+      at[n].firstpassed = passed.firstpassed;
+      at[n].passedempty = passed.passedempty;
+    }
   return true;
 }
 
@@ -124,7 +142,7 @@ bool checker::readconfiguration() {
   textinput f;
   if (!f.open(path.c_str())) {
     std::error_code ignored;
-    add(path, 0, finding::error, kind::config,
+    add(path, 0, finding::error, kind::unopened,
         std::string(f.missing() ? "no such file"
                     : fs::is_directory(path, ignored) ? "is a folder, not a file"
                                                       : "cannot be opened (" + systemreason() + ")") +
@@ -163,7 +181,7 @@ bool checker::readconfiguration() {
     fault.noline = false;
     add(path, n, finding::error, kind::read,
         "read error (" + reason + "): vkn stops with " + quoted(fault.message("config")));
-    checkcolors(n - 1);
+    checkcolors(n - 1, false);
     unread();
     return false;
   }
@@ -192,8 +210,43 @@ bool checker::readconfiguration() {
     else
       text = std::string(n == 12 ? "no separator" : n >= 5 && n <= 9 ? "no path" : "no number") +
              " on this line, and " + stop;
-    add(path, n == 13 && cfg.separator == LF ? 12 : n, finding::error, kind::config, text);
-    checkcolors(n - 1);
+    // value lines left empty, which vkn passes over and takes the values
+    // after them a line too far down
+    const bool emptied =
+        !bom && !(n == 13 && (cfg.separator == LF || fault.noline)) && emptyvalues();
+    int firstemptied = n;
+    for (int g = 1; emptied && g <= n; g++) {
+      const valueplace &v = configvalues[g];
+      if (v.passed == 0)
+        continue;
+      firstemptied = std::min(firstemptied, g);
+      const std::string value = std::to_string(g);
+      std::string says = v.passed > 1 ? "this line and the " + plural(v.passed - 1, "one", "ones") +
+                                            " after it hold no value"
+                         : v.passedempty ? "the line is empty"
+                                         : "the line holds only white space";
+      says += std::string(", so vkn passes over ") + (v.passed > 1 ? "them" : "it");
+      if (g < n)
+        says += " and takes value " + value + " from line " + std::to_string(v.line) +
+                ", and each later value from a line further down: it seeks value " +
+                std::to_string(n) + " on line " + std::to_string(valueline(n));
+      else if (ended)
+        says += " and seeks value " + value + " past the end of the file";
+      else
+        says += " and seeks value " + value + " on line " + std::to_string(v.line);
+      says += ", and " + stop + ": put " +
+              (v.passed > 1 ? "values " + value + " to " + std::to_string(g + v.passed - 1) +
+                                  " on them"
+                            : "value " + value + " on it");
+      // it stands at the line passed over, which is no value's
+      atline.insert(added);
+      add(path, v.firstpassed, finding::error, kind::config, says);
+    }
+    // the end of the file is the line passed over's
+    if (!(emptied && ended && configvalues[n].passed > 0))
+      add(path, n == 13 && cfg.separator == LF ? 12 : n, finding::error, kind::config, text);
+    // a colour read from a line moved down is none the sysop wrote
+    checkcolors(firstemptied - 1, false);
     unread();
     return false;
   }
@@ -234,7 +287,40 @@ void checker::checkvalues(const configlook &look) {
               ", another file than the one named");
 }
 
-void checker::checkcolors(int lines) {
+// Whether vkn would read every value where each line of white space it
+// passes over before a value held one: the lines of values left empty.
+bool checker::emptyvalues() const {
+  // an empty separator line takes the line after it along, which is kept nowhere
+  const valueplace &separator = configvalues[12];
+  if (separator.text.empty() && separator.blanks == 0 && !separator.cut)
+    return false;
+  bool passed = false;
+  int field = 1;  // the value the next line would hold
+  long last = 0;
+  for (int n = 1; n <= configfields; n++) {
+    const valueplace &v = configvalues[n];
+    passed = passed || v.passed > 0;
+    field += static_cast<int>(std::min<long>(v.passed, configfields));
+    if (field > configfields)
+      break;
+    // the file ends before it has a line for each value
+    if (v.line <= last)
+      return false;
+    last = v.line;
+    const std::string &text = v.text;
+    const std::size_t at = std::min(text.find_first_not_of(" \t\v\f"), text.size());
+    const bool sign = at < text.size() && (text[at] == '-' || text[at] == '+');
+    const std::size_t digit = sign ? at + 1 : at;
+    const bool number = digit < text.size() && text[digit] >= '0' && text[digit] <= '9';
+    const bool word = at < text.size();
+    if (field == 12 ? false : field >= 5 && field <= 9 ? !word : !number)
+      return false;
+    field++;
+  }
+  return passed && field > configfields;
+}
+
+void checker::checkcolors(int lines, bool read) {
   struct {
     std::int16_t value;
     int line;
@@ -251,8 +337,9 @@ void checker::checkcolors(int lines) {
     if (c.line <= lines && (c.value < 0 || c.value > c.most))
       add(report.config, c.line, finding::error, kind::colour,
           std::string(c.what) + " " + std::to_string(c.value) + " is not from 0 to " +
-              std::to_string(c.most) + ": every run stops with " + quoted(c.report) +
-              " after moving the index on");
+              std::to_string(c.most) + ": " +
+              (read ? "every run" : "once vkn reads the configuration to its end, every run") +
+              " stops with " + quoted(c.report) + " after moving the index on");
 }
 
 // The word after the path on configuration line line when it reads as the

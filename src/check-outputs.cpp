@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "check-rooms.h"
@@ -252,14 +253,18 @@ void checker::checkindex() {
   }
   // what mends an index that is no regular file
   const std::string regular = ": it is no regular file, so name one for the index instead";
+  // a run stops before it writes anything
+  const bool clashed = std::find(std::begin(clashes), std::end(clashes), true) != std::end(clashes);
   textinput f;
   if (!f.open(cfg.indexpath)) {
     std::error_code ignored;
     if (f.missing() && indexnowhere) {
       report.index = "index cannot be created";
-    } else if (f.missing() && realcount < 0) {
+    } else if (f.missing() && (realcount < 0 || clashed)) {
       add(file, 0, finding::note, kind::index,
-          "no index yet: vkn makes one only from a quote file it can read");
+          realcount < 0 ? "no index yet: vkn makes one only from a quote file it can read"
+                        : "no index yet: no run makes one while an output is another file of "
+                          "the kit");
       report.index = "no index yet";
     } else if (f.missing()) {
       add(file, 0, finding::note, kind::index,

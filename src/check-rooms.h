@@ -141,6 +141,11 @@ struct valueplace {
   long blanks = 0;  // the spaces and tabs before text
   std::string text;
   bool cut = false;  // the line goes on past text
+  // the lines of white space passed over before the value, the first of
+  // them, and whether it is empty
+  long passed = 0;
+  long firstpassed = 0;
+  bool passedempty = false;
 };
 // The places of the first fields values of the file f reads, into
 // at[1..fields]: a number or a path passes over lines of white space
@@ -163,7 +168,7 @@ std::string pastbits(const valueplace &place, long value);
 // (findingkind). kindof looks a type up in them all (check-report.cpp).
 enum class kind {
   // the configuration's
-  config, unread, value, path, separator, colour,
+  unopened, config, unread, value, path, separator, colour,
   // the outputs'
   space, folder, clash, stream, hardlink, link, index, count, last,
   // the quote file's
@@ -268,7 +273,8 @@ class checker {
   // the configuration (check-config.cpp)
   bool readconfiguration();
   void checkvalues(const configlook &look);
-  void checkcolors(int lines);
+  bool emptyvalues() const;
+  void checkcolors(int lines, bool read = true);
   std::string spacedword(const char *path, int line);
   std::string missing(const char *path, int line, const char *which);
 
@@ -328,6 +334,9 @@ class checker {
   configlook look = {};
   // where each value of the configuration stands, by its number
   valueplace configvalues[configfields + 1];
+  // the configuration's findings added at their line, not by the value's
+  // number, by the order they were added in
+  std::set<long> atline;
   long valueline(long field) const { return configvalues[field].line; }
   std::string header, footer;
   // the screen once the header is drawn, on each family of terminal (0

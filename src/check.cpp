@@ -15,7 +15,8 @@ checkreport checker::run() {
     if (s.count.file != report.config)
       continue;
     for (auto &kept : s.kept)
-      if (kept.second.line >= 1 && kept.second.line <= configfields)
+      if (kept.second.line >= 1 && kept.second.line <= configfields &&
+          atline.count(kept.first) == 0)
         kept.second.line = valueline(kept.second.line);
     if (s.count.firstleft >= 1 && s.count.firstleft <= configfields)
       s.count.firstleft = valueline(s.count.firstleft);

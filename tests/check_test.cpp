@@ -42,6 +42,15 @@ void quotefile(const scopedtempdir &d, const std::string &text) {
   std::remove(d.file("QUOTES.IDX").c_str());
 }
 
+// Configuration line line emptied, its line end kept.
+void emptyline(const scopedtempdir &d, int line) {
+  std::string cfg = d.read("VKN.CFG");
+  size_t start = 0;
+  for (int i = 1; i < line; i++)
+    start = cfg.find('\n', start) + 1;
+  d.write("VKN.CFG", cfg.erase(start, cfg.find('\r', start) - start));
+}
+
 std::string crlfheader(int rows, int width) {
   std::string text;
   for (int i = 0; i < rows; i++)
@@ -72,6 +81,41 @@ const brokenkit kits[] = {
      "VKN.CFG:12", finding::error,
      "the line of the separator is empty, so vkn takes its line end for the separator and passes "
      "over the line after it, and vkn stops with \"Error reading line 13 of config file\"",
+     stops},
+    // a number or a path passes over an empty line, and every value after
+    // it comes from a line further down
+    {"a value line left empty", [](const scopedtempdir &d) { emptyline(d, 2); }, "VKN.CFG:2",
+     finding::error,
+     "the line is empty, so vkn passes over it and takes value 2 from line 3, and each later "
+     "value from a line further down: it seeks value 4 on line 5, and vkn stops with \"Error "
+     "reading line 4 of config file\": put value 2 on it",
+     stops},
+    {"a value line left empty, and a colour of the line after it",
+     [](const scopedtempdir &d) { emptyline(d, 2); }, "VKN.CFG:4", finding::error, "color code",
+     stops, true},
+    {"a path line left empty", [](const scopedtempdir &d) { emptyline(d, 9); }, "VKN.CFG:9",
+     finding::error,
+     "it seeks value 11 on line 12, and vkn stops with \"Error reading line 11 of config file\"",
+     stops},
+    {"the last line left empty", [](const scopedtempdir &d) { emptyline(d, 13); }, "VKN.CFG:13",
+     finding::error,
+     "the line is empty, so vkn passes over it and seeks value 13 past the end of the file, and "
+     "vkn stops with \"Error reading line 13 of config file\"",
+     stops},
+    {"the last line left empty, and no end of the file before it",
+     [](const scopedtempdir &d) { emptyline(d, 13); }, "VKN.CFG:13", finding::error,
+     "the file ends before", stops, true},
+    {"a line of white space, and a value without its number",
+     [](const scopedtempdir &d) { setconfigline(d, 3, "  \r\nzero"); }, "VKN.CFG:3",
+     finding::error, "white space", stops, true},
+    {"a colour out of range before a line without its value",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 1, "9");
+       setconfigline(d, 3, "zero");
+     },
+     "VKN.CFG:1", finding::error,
+     "title bar background 9 is not from 0 to 7: once vkn reads the configuration to its end, "
+     "every run stops with \"Invalid background color code\" after moving the index on",
      stops},
     {"a byte-order mark",
      [](const scopedtempdir &d) { d.write("VKN.CFG", "\xef\xbb\xbf" + d.read("VKN.CFG")); },
@@ -189,6 +233,19 @@ const brokenkit kits[] = {
     {"the screen and the index are one file",
      [](const scopedtempdir &d) { setconfigline(d, 9, "QUOTES.IDX"); }, "VKN.CFG:9", finding::error,
      "is the index file", stops},
+    {"the screen file is the quote file, and no index",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 9, "QUOTES.TXT");
+       std::remove(d.file("QUOTES.IDX").c_str());
+     },
+     "QUOTES.IDX", finding::note,
+     "no index yet: no run makes one while an output is another file of the kit", stops},
+    {"the screen file is the quote file, and no index promised",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 9, "QUOTES.TXT");
+       std::remove(d.file("QUOTES.IDX").c_str());
+     },
+     "QUOTES.IDX", finding::note, "the next run counts", stops, true},
     {"the screen's folder is missing",
      [](const scopedtempdir &d) { setconfigline(d, 9, "none/QUOTE.ANS"); }, "VKN.CFG:9",
      finding::error, "does not exist", stops},
@@ -813,6 +870,52 @@ TEST(Vkncheck, ExampleKitIsClean) {
       << run.output;
 }
 
+
+// A configuration vkn cannot open is counted as one, with the mend that
+// names another, not as a line of it that stops every run.
+TEST(Vkncheck, AConfigurationThatCannotBeOpenedIsCountedAsOne) {
+  namespace fs = std::filesystem;
+  struct {
+    const char *what;
+    std::function<void(const scopedtempdir &)> make;
+    std::string says;
+    bool unreadable;  // mode 000, checked by a user who cannot read it
+  } cases[] = {
+      {"no such file", [](const scopedtempdir &) {}, "no such file", false},
+      {"a folder", [](const scopedtempdir &d) { fs::create_directory(d.file("NOPE.CFG")); },
+       "is a folder, not a file", false},
+#if !defined(_WIN32)
+      {"mode 000",
+       [](const scopedtempdir &d) {
+         d.write("NOPE.CFG", d.read("VKN.CFG"));
+         fs::permissions(d.path(), fs::perms::all);
+         fs::permissions(d.file("NOPE.CFG"), fs::perms::none);
+       },
+       "cannot be opened (Permission denied)", true},
+#endif
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+#if !defined(_WIN32)
+    if (c.unreadable && !unprivilegedskip().empty())
+      continue;
+#endif
+    scopedtempdir dir;
+    copykit(dir);
+    c.make(dir);
+    runoptions options = vkncheck();
+    options.unprivileged = c.unreadable;
+    const processrun run = runvkn(dir.path(), {"NOPE.CFG"}, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("NOPE.CFG: error: " + c.says +
+                              ": vkn stops with \"Config file not found !\"\n"
+                              "1 configuration cannot be opened: name a configuration file that "
+                              "exists and that the user vkn runs as can read\n"
+                              "NOPE.CFG: 1 error, 0 warnings; index not checked\n"),
+              std::string::npos)
+        << run.output;
+  }
+}
 // A stale index is an error at its first line; a recount mends it, and the
 // kit then checks clean and runs.
 TEST(Vkncheck, RecountMendsAStaleIndex) {
