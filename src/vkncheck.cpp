@@ -206,7 +206,8 @@ int recount(const std::string &path) {
   if (!index.close())
     return filefailure(cfg.indexpath, "cannot be written");
   emit(printablelines(std::string(cfg.indexpath) + ": " + std::to_string(count) +
-             " quotes, last quote shown " + std::to_string(last) + "\n"));
+                      (count == 1 ? " quote" : " quotes") + ", last quote shown " +
+                      std::to_string(last) + "\n"));
   return 0;
 }
 

@@ -1038,6 +1038,25 @@ TEST(Vkncheck, RecountDropsALastBeyondTheCount) {
   EXPECT_EQ(dir.read("QUOTES.IDX"), "   34   Number of quote in file\r\n    0   Last quote read\r\n");
 }
 
+// What a recount says it wrote: the count in words that fit it.
+TEST(Vkncheck, RecountSaysTheCount) {
+  const struct {
+    int quotes;
+    const char *says;
+  } cases[] = {{0, "QUOTES.IDX: 0 quotes, last quote shown 0\n"},
+               {1, "QUOTES.IDX: 1 quote, last quote shown 0\n"},
+               {2, "QUOTES.IDX: 2 quotes, last quote shown 0\n"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.quotes);
+    scopedtempdir dir;
+    copykit(dir);
+    dir.write("QUOTES.TXT", quotes(c.quotes));
+    processrun run = runvkn(dir.path(), {"--recount"}, vkncheck());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, c.says);
+  }
+}
+
 // --show N writes the very bytes vkn writes for quote N, and touches no file.
 TEST(Vkncheck, ShowWritesTheScreenVknWrites) {
   scopedtempdir dir;
