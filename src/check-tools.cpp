@@ -1,5 +1,5 @@
-// vkncheck's own tools: a scratch folder, a whole file's bytes, and kit
-// bytes made fit for a message and lines of them.
+// vkncheck's own tools: a scratch folder, a whole file's bytes, what is no
+// index, and kit bytes made fit for a message and lines of them.
 
 #include <algorithm>
 #include <cstdio>
@@ -91,6 +91,34 @@ bool readbytes(const std::string &path, std::string *bytes) {
     bytes->append(chunk, n);
   bool failed = std::ferror(in) != 0;
   return std::fclose(in) == 0 && !failed;
+}
+
+const char *notanindex(const char *path) {
+  char target[linkpathsize];
+  switch (outputtarget(path, target)) {
+    case outputplace::stream:
+      break;
+    case outputplace::ownstream:
+      // /dev/stdout and the like: each run's own stream, whatever it is
+      return "a link into /dev or /proc";
+    default:
+      // a link to a regular file is read and replaced as one
+      return nullptr;
+  }
+  switch (probeinput(path)) {
+    case inputkind::folder:
+      return "a folder";
+    case inputkind::fifo:
+      return "a FIFO";
+    case inputkind::socket:
+      return "a socket";
+    case inputkind::nulldevice:
+      return "the null device";
+    case inputkind::device:
+      return "a device";
+    default:
+      return "no regular file";
+  }
 }
 
 std::string printable(const std::string &bytes) {

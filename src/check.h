@@ -148,6 +148,12 @@ class scratchfolder {
 // A whole file's bytes; false when it cannot be read.
 bool readbytes(const std::string &path, std::string *bytes);
 
+// What the file at path is when vkn never takes it for an index, which it
+// reads and replaces only as a regular file: "a FIFO", "a folder", "the
+// null device" and the like; nullptr for a regular file or none yet, and
+// for a path whose fault the write itself reports.
+const char *notanindex(const char *path);
+
 // Bytes of the kit's (a path, a line's text) as a message may show them,
 // by printabletext (textformat.h): a control byte in caret notation (^[
 // for ESC, ^? for DEL), a byte that is no UTF-8 character, or a C1

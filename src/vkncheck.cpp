@@ -173,6 +173,12 @@ int recount(const std::string &path) {
       writereason("vkncheck");
       return 1;
     }
+  // what every run of vkn refuses, a recount neither reads nor writes into
+  if (const char *kind = notanindex(cfg.indexpath)) {
+    notefault(cfg.indexpath, (std::string(kind) + ": the index must be a regular file").c_str());
+    writereason("vkncheck");
+    return 1;
+  }
   // in turn with the runs of vkn, which take the same lock
   filelock lock;
   if (!lock.lock(cfg.quotepath)) {

@@ -13,6 +13,7 @@
 #include "testutil.h"
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -282,9 +283,36 @@ TEST(Hostile, EachSlipIsRefusedOrWritesOnlyTheOutputs) {
       {"a recount of a FIFO", fifo("QUOTES.TXT"), true, "", 1, none, "",
        "vkncheck: QUOTES.TXT: a FIFO, not a regular file\n",
        "VKN.CFG:5: error: quote file \"QUOTES.TXT\" cannot be opened (a FIFO, not a regular file)"},
+      // an index that is no regular file, which every run of vkn refuses:
+      // refused by a recount too, which writes nothing into it
       {"a recount into a FIFO that nothing reads", fifo("QUOTES.IDX"), true, "", 1, none, "",
-       "vkncheck: QUOTES.IDX: a FIFO that nothing reads\n",
+       "vkncheck: QUOTES.IDX: a FIFO: the index must be a regular file\n",
        "VKN.CFG:6: error: index file \"QUOTES.IDX\" cannot be opened (a FIFO, not a regular file)"},
+      {"a recount into a socket", socketat("QUOTES.IDX"), true, "", 1, none, "",
+       "vkncheck: QUOTES.IDX: a socket: the index must be a regular file\n",
+       "VKN.CFG:6: error: index file \"QUOTES.IDX\" cannot be opened (a socket, not a regular file)"},
+      {"a recount into a device", line(6, "/dev/zero"), true, "", 1, none, "",
+       "vkncheck: /dev/zero: a device: the index must be a regular file\n",
+       "VKN.CFG:6: error: index file \"/dev/zero\" cannot be opened (a device, not a regular file)"},
+      {"a recount into the null device", line(6, "/dev/null"), true, "", 1, none, "",
+       "vkncheck: /dev/null: the null device: the index must be a regular file\n",
+       "VKN.CFG:6: error: index file \"/dev/null\": every run stops with \"Error reading line 1 of "
+       "index file\""},
+      {"a recount into a folder",
+       [](const scopedtempdir &dir) {
+         std::remove(dir.file("QUOTES.IDX").c_str());
+         ASSERT_EQ(mkdir(dir.file("QUOTES.IDX").c_str(), 0755), 0);
+       },
+       true, "", 1, none, "", "vkncheck: QUOTES.IDX: a folder: the index must be a regular file\n",
+       "VKN.CFG:6: error: the index file \"QUOTES.IDX\" is a folder"},
+      {"a recount into /dev/stdout, the output appended to a log",
+       [](const scopedtempdir &dir) {
+         logged(dir);
+         setconfigline(dir, 6, "/dev/stdout");
+       },
+       true, ">> LOG.TXT", 1, none, "",
+       "vkncheck: /dev/stdout: a link into /dev or /proc: the index must be a regular file\n",
+       "VKN.CFG:6: error: the index file \"/dev/stdout\" is a standard stream of each run's own"},
       {"a socket as the screen", socketat("QUOTE.ANS"), false, "", 1, rotation, screenstop,
        "vkn: QUOTE.ANS: a socket, not a regular file\n",
        "VKN.CFG:9: error: the screen file \"QUOTE.ANS\" is a socket, not a file: every run stops "
@@ -426,6 +454,28 @@ TEST(Hostile, EachSlipIsRefusedOrWritesOnlyTheOutputs) {
 }
 
 #if !defined(_WIN32)
+// A FIFO as the index that something reads: every run of vkn refuses it
+// all the same, and so does a recount, which gives the reader nothing.
+TEST(Hostile, ARecountRefusesAFIFOThatHasAReader) {
+  scopedtempdir dir;
+  copykit(dir);
+  fifo(indexfile)(dir);
+  // the reader, which never waits
+  const int reader = open(dir.file(indexfile).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  processrun run = runvkn(dir.path(), {}, redirected(""));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find(report("getpos", "Error opening index file")), std::string::npos)
+      << run.output;
+  processrun recount = runvkn(dir.path(), {"--recount"}, redirected("", vkncheck()));
+  EXPECT_EQ(recount.status, 1);
+  EXPECT_EQ(recount.output, "");
+  EXPECT_EQ(recount.errors, "vkncheck: QUOTES.IDX: a FIFO: the index must be a regular file\n");
+  char byte;
+  EXPECT_LE(read(reader, &byte, 1), 0) << "the FIFO got the index";
+  close(reader);
+}
+
 // The console sent to a file that the shell empties (> OUT.TXT), and
 // /dev/stdout as the screen: the file gets the whole screen and the whole
 // transcript, as a run with a screen file of its own writes them, neither
