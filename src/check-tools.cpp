@@ -13,11 +13,12 @@
 
 #include <vector>
 #else
-#include <cstdlib>
+#include <cerrno>
 #endif
 
 #include "check.h"
 #include "fileio.h"
+#include "system.h"
 #include "textformat.h"
 
 namespace fs = std::filesystem;
@@ -47,32 +48,55 @@ bool privatefolder(const std::string &name) {
     return false;
   SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
   const bool made = CreateDirectoryW(fs::path(name).c_str(), &attributes) != 0;
+  // the reason why not, past the free
+  const DWORD error = GetLastError();
   LocalFree(descriptor);
+  SetLastError(error);
   return made;
 }
 #endif
 
+// The system's reason for an error code, as the file layer words it.
+std::string reasonof(long code) {
+  char text[faultpathsize];
+  faultreason(code, text, sizeof text);
+  return text;
+}
+
 }  // namespace
 
 scratchfolder::scratchfolder() {
-  std::error_code ec;
-  fs::path base = fs::temp_directory_path(ec);
-  if (ec)
-    return;
-  std::string prefix = (base / "vkncheck").string();
 #if defined(_WIN32)
+  // the system's temporary folder, as it names it (TMP, TEMP, ...)
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD size = GetTempPathW(MAX_PATH + 1, folder);
+  if (size == 0 || size > MAX_PATH) {
+    reason = reasonof(static_cast<long>(GetLastError()));
+    return;
+  }
+  base = fs::path(folder).string();
+  const std::string prefix = (fs::path(folder) / "vkncheck").string();
   for (int attempt = 0; attempt < 100 && path.empty(); attempt++) {
     std::string name(prefix.size() + 8, '\0');
     uniquename(prefix.c_str(), &name[0]);
     name.resize(prefix.size() + 7);
+    SetLastError(0);
     if (privatefolder(name))
       path = name;
+    else if (GetLastError() != ERROR_ALREADY_EXISTS)
+      break;
   }
+  if (path.empty())
+    reason = reasonof(static_cast<long>(GetLastError()));
 #else
+  const char *tmpdir = environment("TMPDIR");
+  base = tmpdir != nullptr && *tmpdir != 0 ? tmpdir : "/tmp";
   // made with mode 700 by the one call that makes it
-  std::string name = prefix + "XXXXXX";
+  std::string name = (fs::path(base) / "vkncheck").string() + "XXXXXX";
   if (mkdtemp(&name[0]) != nullptr)
     path = name;
+  else
+    reason = reasonof(errno);
 #endif
 }
 

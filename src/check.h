@@ -132,10 +132,12 @@ const findingkind *kindof(const std::string &type);
 
 // vkncheck's own tools (check-tools.cpp).
 
-// A folder of this process's own under the temporary folder, private from
-// the moment it exists (mode 700; on Windows an access list for the user
-// alone) and removed with everything in it at the end; path is empty when
-// none could be made.
+// A folder of this process's own under the temporary folder (TMPDIR, else
+// /tmp; on Windows the system's), private from the moment it exists (mode
+// 700; on Windows an access list for the user alone) and removed with
+// everything in it at the end. path is empty when none could be made, and
+// then reason says why: the system's reason, base the folder it was tried
+// in (empty when the system names none).
 class scratchfolder {
  public:
   scratchfolder();
@@ -143,6 +145,8 @@ class scratchfolder {
   scratchfolder(const scratchfolder &) = delete;
   scratchfolder &operator=(const scratchfolder &) = delete;
   std::string path;
+  std::string base;
+  std::string reason;
 };
 
 // A whole file's bytes; false when it cannot be read.

@@ -68,6 +68,13 @@ int loadconfig(const std::string &path, config *cfg) {
   return 0;
 }
 
+// What names the temporary folder, where a scratch folder is made.
+#if defined(_WIN32)
+const char temporaryvariable[] = "TMP";
+#else
+const char temporaryvariable[] = "TMPDIR";
+#endif
+
 // Quote number's screen, made by vkn's own screen builder into a scratch
 // file and read back into bytes; the exit status.
 int screenof(const std::string &path, long number, config &cfg, std::string *bytes) {
@@ -88,10 +95,22 @@ int screenof(const std::string &path, long number, config &cfg, std::string *byt
   // a folder of our own, so that nobody else can put a link where the
   // screen goes
   scratchfolder folder;
+  if (folder.path.empty()) {
+    const std::string where = folder.base.empty()
+                                  ? "cannot make a scratch folder: "
+                                  : folder.base + ": cannot make a scratch folder there: ";
+    std::fputs(printablelines("vkncheck: " + where + folder.reason + "\n").c_str(), stderr);
+    return 1;
+  }
   std::string scratch = folder.path + "/QUOTE.ANS";
-  if (folder.path.empty() || scratch.size() >= sizeof cfg.outputpath) {
-    std::fprintf(stderr, "vkncheck: no scratch folder of at most %d bytes for the screen\n",
-                 static_cast<int>(sizeof cfg.outputpath) - 11);
+  if (scratch.size() >= sizeof cfg.outputpath) {
+    std::fputs(printablelines("vkncheck: " + folder.base +
+                              ": a scratch folder there has a path of more than " +
+                              std::to_string(sizeof cfg.outputpath - 11) +
+                              " bytes, too long for the screen file's: set " + temporaryvariable +
+                              " to a folder with a shorter path\n")
+                   .c_str(),
+               stderr);
     return 1;
   }
   std::snprintf(cfg.outputpath, sizeof cfg.outputpath, "%s", scratch.c_str());

@@ -251,6 +251,43 @@ TEST(Reason, VkncheckRecountAndShowGiveThemToo) {
   EXPECT_EQ(missing.errors.compare(0, 20, "vkncheck: gone.cfg: "), 0) << missing.errors;
 }
 
+#if !defined(_WIN32)
+// TMPDIR chooses the folder --show makes its scratch folder in; when none
+// can be made there, standard error names the folder and the system's
+// reason, or the length that a screen file's path cannot pass.
+TEST(Reason, VkncheckNamesTheFolderOfItsScratchFolder) {
+  scopedtempdir dir, temporary;
+  copykit(dir);
+  const std::string longer = temporary.file(std::string(60, 'd'));
+  std::filesystem::create_directory(longer);
+  const struct {
+    std::string tmpdir;
+    std::string errors;
+  } cases[] = {
+      {temporary.file("none"), temporary.file("none") +
+                                   ": cannot make a scratch folder there: " + std::strerror(ENOENT)},
+      {dir.file("VKN.CFG"),
+       dir.file("VKN.CFG") + ": cannot make a scratch folder there: " + std::strerror(ENOTDIR)},
+      {longer, longer + ": a scratch folder there has a path of more than 70 bytes, too long for "
+                        "the screen file's: set TMPDIR to a folder with a shorter path"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.tmpdir);
+    runoptions options = checkapart();
+    options.environment = {"TMPDIR=" + c.tmpdir};
+    processrun run = runvkn(dir.path(), {"--show", "1"}, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "vkncheck: " + c.errors + "\n");
+  }
+  // a folder that takes it: made there, and gone at the end
+  runoptions options = checkapart();
+  options.environment = {"TMPDIR=" + temporary.path()};
+  EXPECT_EQ(runvkn(dir.path(), {"--show", "1"}, options).status, 0);
+  EXPECT_EQ(temporary.list(), std::vector<std::string>{std::string(60, 'd')});
+}
+#endif
+
 }  // namespace
 
 #if !defined(_WIN32)
