@@ -137,6 +137,14 @@ bool consolefinish(long *code) {
   return writefailure == 0;
 }
 
+void consolepush() {
+  if (con.captured)
+    return;
+  const long code = consoleflush();
+  if (writefailure == 0)
+    writefailure = code;
+}
+
 bool streamprepare() { return consoleprepare() != consolekind::plain; }
 
 void streamwrite(const char *bytes, std::size_t size) {

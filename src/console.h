@@ -46,6 +46,10 @@ void consolerelease();
 // not, code gets the system's error code for why (as the file layer's
 // systemerror gives it).
 bool consolefinish(long *code);
+// Pushes out what standard output holds now, before bytes that reach the
+// same stream another way (a screen written in place to /dev/stdout); a
+// failure is kept for consolefinish. Nothing while captured.
+void consolepush();
 
 // Readies standard output for a program that writes its own bytes to it, as
 // consoleopen readies it: no LF to CR LF on any platform, a Windows console

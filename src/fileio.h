@@ -223,6 +223,8 @@ class textoutput {
       __attribute__((format(printf, 2, 3)))
 #endif
       ;
+  // Open and written in place (a device, a FIFO, /dev/stdout), not renamed.
+  bool inplace() const { return file != -1 && temporary[0] == 0; }
   // Completes the file; false when any write, the close or the rename failed.
   bool close();
   // Drops the file unfinished: its temporary file goes, the old one stays.

@@ -329,6 +329,19 @@ OWNFRAME int readquote(const config &cfg, std::int16_t number, char buffer[slots
   return findquote(f, cfg.separator, number, buffer);
 }
 
+// Before a step writes the screen: a screen written in place may be the
+// run's own standard output (/dev/stdout into a log or a pipe), where the
+// transcript must go out first, as on a terminal, which takes each line at
+// once. DOS keeps no transcript back.
+void pushtranscript(const textoutput &output) {
+#if defined(VKN_DOS)
+  (void)output;
+#else
+  if (output.inplace())
+    consolepush();
+#endif
+}
+
 void writecolors(textoutput &output, std::int16_t fore, std::int16_t back) {
   std::int16_t bold, ansfore, ansback;
   ansicolor(fore, back, &bold, &ansfore, &ansback);
@@ -369,12 +382,15 @@ void makequote(const config &cfg, std::int16_t number) {
   (assert)(output.open(cfg.outputpath), makequotename, 0,
            "Error opening output file");
   cputs("\xfe Merging header file\r\n");
+  pushtranscript(output);
   copyfile(cfg.headerpath, output, "Error opening header file", "Error reading header file");
 
   cputs("\xfe Writing quote text\r\n");
+  pushtranscript(output);
   writeblock(output, cfg, buffer, lines);
 
   cputs("\xfe Merging footer file\r\n");
+  pushtranscript(output);
   copyfile(cfg.footerpath, output, "Error opening footer file", "Error reading footer file");
   (assert)(output.close(), makequotename, 0, "Error writing output file");
   cputs("\n\xfe Done\r\n\n");

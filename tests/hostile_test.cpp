@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio.h"
 #include "kit.h"
 #include "testutil.h"
 
@@ -479,7 +480,7 @@ TEST(Hostile, ARecountRefusesAFIFOThatHasAReader) {
 // The console sent to a file that the shell empties (> OUT.TXT), and
 // /dev/stdout as the screen: the file gets the whole screen and the whole
 // transcript, as a run with a screen file of its own writes them, neither
-// written over the other.
+// written over the other: the screen whole in the transcript's place.
 TEST(Hostile, TheScreenOnStandardOutputIntoAFileLeavesTheTranscriptWhole) {
   scopedtempdir dir, alone;
   copykit(dir);
@@ -492,8 +493,58 @@ TEST(Hostile, TheScreenOnStandardOutputIntoAFileLeavesTheTranscriptWhole) {
   const std::string screen = alone.read("QUOTE.ANS");
   const std::string out = dir.read("OUT.TXT");
   EXPECT_EQ(out.size(), screen.size() + own.output.size());
-  EXPECT_NE(out.find(screen), std::string::npos) << out;
-  EXPECT_NE(out.find(own.output), std::string::npos) << out;
+  const std::size_t at = out.find(screen);
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.substr(0, at) + out.substr(at + screen.size()), own.output) << out;
+}
+
+// Where two texts part: the first byte that differs, or the shorter one's size.
+std::size_t apart(const std::string &a, const std::string &b) {
+  return std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+}
+
+// /dev/stdout as the screen, into a file (> OUT.TXT) or a pipe: the
+// transcript and the screen come in the order a terminal gets them, whose
+// console writes each line as it goes: the banner and the steps, each part
+// of the screen after the step that writes it, then the closing message.
+// Headers that fill the screen's block of output, with the block's first
+// line or on their own, send parts of the screen out while the steps go on.
+TEST(Hostile, TheScreenOnStandardOutputComesInTheTerminalsOrder) {
+  const std::string headers[] = {"", std::string(blocksize - 10, 'h'),
+                                 lines(static_cast<int>(3 * blocksize / 80), std::string(72, 'h'))};
+  for (const std::string &header : headers) {
+    SCOPED_TRACE(header.size());
+    scopedtempdir dir;
+    copykit(dir);
+    if (!header.empty())
+      dir.write("HEADER.ANS", header);
+    // every run from the same index, so with the same quote
+    auto run = [&](const runoptions &options) {
+      dir.write(indexfile, "34\r\n5\r\n");
+      processrun done = runvkn(dir.path(), {}, options);
+      EXPECT_EQ(done.status, 0) << done.output << done.errors;
+      return done;
+    };
+    run(redirected(""));
+    const std::string screen = dir.read(screenfile);
+    setconfigline(dir, 9, "/dev/stdout");
+    runoptions terminal;
+    terminal.terminal = true;
+    // the transcript as plain as into a file
+    terminal.environment = {"TERM=dumb"};
+    const std::string shown = run(terminal).output;
+    const std::string piped = run(redirected("")).output;
+    run(redirected("> OUT.TXT"));
+    const std::string logged = dir.read("OUT.TXT");
+    EXPECT_TRUE(logged == shown) << "into a file, apart from byte " << apart(logged, shown);
+    EXPECT_TRUE(piped == shown) << "into a pipe, apart from byte " << apart(piped, shown);
+    ASSERT_GE(screen.size(), 16u);
+    const std::size_t first = logged.find(screen.substr(0, 16));
+    const std::size_t last = logged.rfind(screen.substr(screen.size() - 16));
+    EXPECT_LT(logged.find("VKN 2.0"), first);
+    EXPECT_LT(logged.find("Merging header file"), first);
+    EXPECT_LT(last, logged.find("Thank you for using VELKARIN"));
+  }
 }
 
 // Every answer of vkncheck's that standard output cannot take says why,
