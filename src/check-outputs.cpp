@@ -22,6 +22,10 @@ const kindrow outputrows[] = {
     {kind::folder, {"folder", "output cannot be made where it is named",
      "outputs cannot be made where they are named",
      "name a file in a folder that exists and that the user vkn runs as can write"}},
+    {kind::unreplaceable, {"unreplaceable", "output cannot be replaced where it is",
+     "outputs cannot be replaced where they are",
+     "give the file a name that leaves room for its temporary name, in a folder where the user "
+     "vkn runs as may replace it: that user's own file, or a folder without the sticky bit"}},
     {kind::clash, {"clash", "output is another file of the kit", "outputs are other files of the kit",
      "give the index and the screen file names of their own, apart from every other file of "
      "the kit"}},
@@ -160,7 +164,7 @@ void checker::checkplace(const char *path, int line, const char *what, const cha
     // the temporary name cannot be made; or the new file is written whole
     // under it, and the rename then fails
     const bool longname = why == unreplaceable::longname;
-    add(report.config, line, finding::error, kind::folder,
+    add(report.config, line, finding::error, kind::unreplaceable,
         std::string("the ") + what + " " + quoted(target) + " cannot be replaced: " +
             (longname ? "the temporary name vkn writes the new file under beside it, the name "
                         "and 11 bytes, is too long for the file system: "

@@ -170,7 +170,7 @@ enum class kind {
   // the configuration's
   unopened, config, unread, value, path, separator, colour,
   // the outputs'
-  space, folder, clash, stream, hardlink, link, index, count, last,
+  space, folder, unreplaceable, clash, stream, hardlink, link, index, count, last,
   // the quote file's
   open, read, utf8, none, after, many, tallest, longest, longline, longseparator, wide, nul,
   control, trap, tab, empty, tall, ctrlz, zeromove,

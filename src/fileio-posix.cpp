@@ -82,9 +82,9 @@ void keepowner(int fd, const char *target, const struct stat *known) {
     return;
   if (fchown(fd, old.st_uid, old.st_gid) == 0 || old.st_gid == now.st_gid)
     return;
-  // else the group alone, which a member of it may give
-  if (fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
-    return;  // the runner's group stays, as a new file's does
+  // else the group alone, which a member of it may give; where it may not,
+  // the runner's group stays, as a new file's does
+  [[maybe_unused]] const int given = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
 }
 
 // What a file is by its status. The null device is the character device

@@ -62,8 +62,11 @@ void writereason(const char *program) {
 }
 
 int endoutput(const char *program, int status, long failed) {
-  long code = failed;
-  if (code == 0 && consolefinish(&code))
+  long code = 0;
+  const bool whole = consolefinish(&code);
+  if (failed != 0)
+    code = failed;
+  else if (whole)
     return status;
   writeline(program, "write error", code);
   return status != 0 ? status : 1;

@@ -126,10 +126,12 @@ int formattext(char *text, std::size_t size, const char *format, ...) {
   return n;
 }
 
-#if defined(VKN_DOS)
-// DOS's console shows code page 437, which has no C1 control and no UTF-8:
-// the C0 controls and DEL alone act on it (ESC through ANSI.SYS), and
-// they alone are escaped, in the fewest bytes of code.
+#if defined(VKN_DOS) || defined(_WIN32)
+// DOS's console shows code page 437, and Windows' texts (paths, the
+// system's messages) are in its ANSI code page: neither has C1 controls
+// or UTF-8, so the C0 controls and DEL alone act on the console (ESC
+// through ANSI.SYS, or a Windows console's VT mode), and they alone are
+// escaped, in the fewest bytes of code.
 std::size_t printabletext(char *text, std::size_t size, const char *bytes, std::size_t length) {
   char *out = text;
   const char *at = bytes;

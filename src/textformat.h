@@ -23,7 +23,8 @@ int vformattext(char *text, std::size_t size, const char *format, std::va_list a
 // caret notation (^[ for ESC, ^? for DEL); a C1 control, in either form,
 // and a byte that is no UTF-8 character by its value (\x9B); a whole UTF-8
 // character from U+00A0 on, and all else, as it is. On DOS, whose console
-// shows code page 437, only the C0 controls and DEL. Writes what bytes of
+// shows code page 437, and on Windows, whose texts are in its ANSI code
+// page, only the C0 controls and DEL. Writes what bytes of
 // length become into text, as many whole characters as fit in size bytes,
 // and a NUL; returns how many of the bytes it took (all of them when size
 // is more than 4 * length).

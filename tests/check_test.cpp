@@ -1202,7 +1202,12 @@ TEST(Vkncheck, ShowEscapesWhatActsUnseenOnATerminalAlone) {
 // from vkncheck's report and messages nor from vkn's reason on standard
 // error, the other path a clash names included.
 TEST(Vkncheck, KitBytesInMessagesAreEscaped) {
+#if defined(_WIN32)
+  // a byte of the ANSI code page, no control there
+  const std::string path = "Q\x1b]0;x\x07\x9b.TXT", shown = "Q^[]0;x^G\x9b.TXT";
+#else
   const std::string path = "Q\x1b]0;x\x07\x9b.TXT", shown = "Q^[]0;x^G\\x9B.TXT";
+#endif
   struct named {
     bool check;
     std::vector<std::string> args;
@@ -1312,9 +1317,6 @@ TEST(Vkncheck, BadUsageExitsTwo) {
   EXPECT_EQ(runvkn(dir.path(), {"--version"}, vkncheck()).output, "vkncheck (Velkarin) " VKN_VERSION "\n");
 }
 
-// Each kind of finding stops after 10, with a note of how many more at
-// the last one shown; the report ends with the errors and warnings
-// counted by kind, each with its mend, and the counts are every finding's.
 // The counts by kind count each fault once: a long line and the part of it
 // taken for a separator line are two faults of two kinds.
 TEST(Vkncheck, ALongLineWithASeparatorInsideCountsOnceAsLong) {
@@ -1327,6 +1329,9 @@ TEST(Vkncheck, ALongLineWithASeparatorInsideCountsOnceAsLong) {
       << text;
 }
 
+// Each kind of finding stops after 10, with a note of how many more at
+// the last one shown; the report ends with the errors and warnings
+// counted by kind, each with its mend, and the counts are every finding's.
 TEST(Vkncheck, TenOfAKindThenTheCountsWithTheirMends) {
   scopedtempdir dir;
   copykit(dir);

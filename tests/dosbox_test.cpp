@@ -78,6 +78,21 @@ std::string difference(const shownscreen &model, const readback &dos) {
   return text;
 }
 
+// A kit's step that fails ends the test at once: the working folder, moved
+// into the kit's, goes back before the kit's folder is removed, so that
+// the tests after it do not run in a folder that is gone.
+TEST(DOSBox, AFailedStepLeavesTheWorkingFolderWhereItWas) {
+  const std::filesystem::path here = std::filesystem::current_path();
+  EXPECT_FATAL_FAILURE(
+      {
+        scopedtempdir dir;
+        scopedfolder in(dir.path());
+        ASSERT_TRUE(false) << "a kit's step";
+      },
+      "a kit's step");
+  EXPECT_EQ(std::filesystem::current_path(), here);
+}
+
 // Random whole kits, each quote's screen written by vkn's own writer; all
 // of them typed in one start of DOSBox, whose console is an ANSI.SYS, each
 // on a cleared screen, and its text memory read back by SCREEN.COM. The
@@ -98,21 +113,6 @@ std::string difference(const shownscreen &model, const readback &dos) {
 // for a block taller than the screen, at the "-", and shows "1;0H": the
 // model takes the sequence whole, as VT terminals do, and those screens,
 // whose block the checker finds too tall already, are left out.
-// A kit's step that fails ends the test at once: the working folder, moved
-// into the kit's, goes back before the kit's folder is removed, so that
-// the tests after it do not run in a folder that is gone.
-TEST(DOSBox, AFailedStepLeavesTheWorkingFolderWhereItWas) {
-  const std::filesystem::path here = std::filesystem::current_path();
-  EXPECT_FATAL_FAILURE(
-      {
-        scopedtempdir dir;
-        scopedfolder in(dir.path());
-        ASSERT_TRUE(false) << "a kit's step";
-      },
-      "a kit's step");
-  EXPECT_EQ(std::filesystem::current_path(), here);
-}
-
 TEST(DOSBox, TheBbsModelShowsWhatTheConsoleShows) {
   const char *screencom = std::getenv("VKN_SCREEN_COM");
   if (screencom == nullptr || *screencom == 0)

@@ -599,6 +599,10 @@ TEST(FileKinds, NamesToComeAreOneByTheirFileSystemsRule) {
   for (const auto &c : cases) {
     EXPECT_EQ(samename(c.a, c.b, c.fold), c.same) << c.a << " " << c.b << " " << c.fold;
   }
+  // and the platform's own rule, on two names not there yet
+  scopedtempdir dir;
+  EXPECT_EQ(writesover(dir.file("new.idx").c_str(), dir.file("NEW.IDX").c_str()), namesfold);
+  EXPECT_TRUE(writesover(dir.file("new.idx").c_str(), dir.file("new.idx").c_str()));
 }
 
 #if !defined(_WIN32)

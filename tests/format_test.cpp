@@ -110,9 +110,14 @@ TEST(Printable, EscapesControlsAndCutsAtWholeCharacters) {
   } cases[] = {
       {"Q\x1b]0;pwn\x07.TXT", "Q^[]0;pwn^G.TXT"},
       {std::string("a\0b\x7f\x1f", 5), "a^@b^?^_"},
+#if defined(_WIN32)
+      // the ANSI code page's characters, 0x80 to 0x9F among them
+      {"\x9b" "2J Acc\xe8s \x80", "\x9b" "2J Acc\xe8s \x80"},
+#else
       {"\x9b" "2J \xc2\x9b" "2J", "\\x9B2J \\xC2\\x9B2J"},
       {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
       {"end \xe2\x82", "end \\xE2\\x82"},
+#endif
   };
   for (const auto &c : cases)
     EXPECT_EQ(printed(c.bytes), c.shown) << c.shown;
@@ -120,7 +125,14 @@ TEST(Printable, EscapesControlsAndCutsAtWholeCharacters) {
   char text[8];
   for (const auto &[size, taken, shown] :
        {std::tuple<std::size_t, std::size_t, std::string>{7, 5, "ab\xc3\xa9^["},
-        {6, 4, "ab\xc3\xa9"}, {4, 2, "ab"}, {1, 0, ""}}) {
+        {6, 4, "ab\xc3\xa9"},
+#if defined(_WIN32)
+        // each byte a character of its own
+        {4, 3, "ab\xc3"},
+#else
+        {4, 2, "ab"},
+#endif
+        {1, 0, ""}}) {
     EXPECT_EQ(printabletext(text, size, bytes.data(), bytes.size()), taken) << size;
     EXPECT_EQ(std::string(text), shown) << size;
   }
