@@ -2,6 +2,7 @@
 // they go and what stands in them.
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -136,6 +137,11 @@ void checker::checkplace(const char *path, int line, const char *what, const cha
     checkstream(path, line, what);
     return;
   }
+  // a descriptor's own link that leads nowhere: the descriptor is closed
+  // here, and in a run started alike
+  for (const char *own : {"/dev/fd/", "/dev/std", "/proc/self/fd/"})
+    if (std::strncmp(path, own, std::strlen(own)) == 0 && !opens(path, line, what))
+      return;
   checklinks(target, line, what);
   fs::path folder = fs::path(target).parent_path();
   if (folder.empty())
@@ -179,6 +185,24 @@ void checker::checkplace(const char *path, int line, const char *what, const cha
   }
 }
 
+// A stream a run writes in place but cannot open (a closed descriptor,
+// /dev/tty with no terminal, as under cron): every run stops. True where
+// it opens, as vkncheck's own descriptors and terminal tell.
+bool checker::opens(const char *path, int line, const char *what) {
+  if (probeoutput(path))
+    return true;
+  if (line == 6)
+    indexnowhere = true;
+  add(report.config, line, finding::error, kind::stream,
+      std::string("the ") + what + " " + quoted(path) + " cannot be opened for writing (" +
+          systemreason() + "), here nor in a run started as this check was: every run stops "
+          "with " +
+          (line == 6 ? "\"Unable to create index file\""
+                     : "\"Error opening output file\" after moving the index on") +
+          "; open it for the run, or name a regular file");
+  return false;
+}
+
 // An output that vkn writes in place, as the stream it is: a device, a
 // FIFO, or what a link into /dev or /proc leads to. What each run does
 // with it; false where the run stops.
@@ -190,11 +214,15 @@ bool checker::checkstream(const char *path, int line, const char *what) {
       indexstream = true;
       add(report.config, line, finding::error, kind::stream,
           named + " is a standard stream of each run's own: vkn reads the index from it before "
-                  "anything else and finds no count there, so every run stops with \"Error "
-                  "opening index file\" or \"Error reading line 1 of index file\"; name a "
-                  "regular file");
+                  "anything else, and writes the new index after what it read: where it finds "
+                  "no count there (a terminal, an empty stream) every run stops with \"Error "
+                  "opening index file\" or \"Error reading line 1 of index file\", and a file "
+                  "it leads to grows by an index at every run, whose rotation never moves on; "
+                  "name a regular file");
       return false;
     }
+    if (!opens(path, line, what))
+      return false;
     add(report.config, line, finding::note, kind::stream,
         named + " is a standard stream of each run's own: vkn writes each screen to it along with "
                 "its messages (into a log that the run's output is appended to, say), and "
@@ -226,6 +254,8 @@ bool checker::checkstream(const char *path, int line, const char *what) {
                   "file\" after moving the index on");
       return false;
     default:
+      if (!opens(path, line, what))
+        return false;
       add(report.config, line, finding::note, kind::stream,
           named + " is a device: vkn writes each screen to it as it is, and replaces no file "
                   "(a device that refuses the bytes stops the run with \"Error writing output "

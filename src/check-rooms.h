@@ -284,6 +284,7 @@ class checker {
   void checkclashes();
   void checkplace(const char *path, int line, const char *what, const char *stop);
   bool checkstream(const char *path, int line, const char *what);
+  bool opens(const char *path, int line, const char *what);
   void checklinks(const char *target, int line, const char *what);
   void checkindex();
   void comparecount(std::int16_t count);

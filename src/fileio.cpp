@@ -445,6 +445,20 @@ outputplace outputtarget(const char *path, char *target) {
   return outputplace::unknown;
 }
 
+#if !defined(VKN_DOS)
+bool probeoutput(const char *path) {
+  clearfault();
+  nodekind kind;
+  filehandle file = openinplace(path, &kind);
+  if (file == nofile) {
+    notefault(path);
+    return false;
+  }
+  closefile(file);
+  return true;
+}
+#endif
+
 inputkind probeinput(const char *path) {
   clearfault();
   bool missing;

@@ -334,6 +334,12 @@ outputplace outputtarget(const char *path, char *target);
 enum class inputkind { file, nulldevice, folder, fifo, socket, device, missing, unknown };
 inputkind probeinput(const char *path);
 
+// An output that a run writes in place (a device, a standard stream, a
+// descriptor's link) can be opened as a run opens it: false, with
+// lastfault() the reason, where the open fails (a closed descriptor, a
+// terminal the process has none of). Not on DOS, where vkncheck is not.
+bool probeoutput(const char *path);
+
 // Whether output, a file that a run writes at that path, is the file at
 // other, so that the run would write over it: the same file by identity,
 // links followed (device and inode, the volume and file index on Windows,

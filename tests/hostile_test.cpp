@@ -347,6 +347,26 @@ TEST(Hostile, EachSlipIsRefusedOrWritesOnlyTheOutputs) {
        },
        false, ">> LOG.TXT", 0, rotation, "", "",
        "VKN.CFG:9: note: the screen file \"/dev/fd/1\" is a standard stream", {"LOG.TXT"}},
+      // a descriptor that is closed in the run, and in vkncheck started alike
+      {"/dev/fd/5 as the screen, descriptor 5 closed", line(9, "/dev/fd/5"), false, "", 1,
+       rotation, screenstop, "vkn: /dev/fd/5: No such file or directory\n",
+       "VKN.CFG:9: error: the screen file \"/dev/fd/5\" cannot be opened for writing (No such "
+       "file or directory), here nor in a run started as this check was: every run stops with "
+       "\"Error opening output file\" after moving the index on"},
+      {"/dev/fd/5 as the index, descriptor 5 closed",
+       [](const scopedtempdir &dir) {
+         setconfigline(dir, 6, "/dev/fd/5");
+         std::remove(dir.file("QUOTES.IDX").c_str());
+       },
+       false, "", 1, none, report("getpos", "Unable to create index file"),
+       "vkn: /dev/fd/5: No such file or directory\n",
+       "VKN.CFG:6: error: the index file \"/dev/fd/5\" cannot be opened for writing"},
+      {"/dev/fd/5 as the screen, descriptor 5 appending to a log", [](const scopedtempdir &dir) {
+         logged(dir);
+         setconfigline(dir, 9, "/dev/fd/5");
+       },
+       false, "5>> LOG.TXT", 0, rotation, "", "",
+       "VKN.CFG:9: note: the screen file \"/dev/fd/5\" is a standard stream", {"LOG.TXT"}, true},
       {"/proc/self/fd/1 as the screen", [](const scopedtempdir &dir) {
          logged(dir);
          setconfigline(dir, 9, "/proc/self/fd/1");
