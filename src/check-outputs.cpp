@@ -27,6 +27,9 @@ const kindrow outputrows[] = {
      "outputs cannot be replaced where they are",
      "give the file a name that leaves room for its temporary name, in a folder where the user "
      "vkn runs as may replace it: that user's own file, or a folder without the sticky bit"}},
+    {kind::notscreen, {"notscreen", "screen file is no screen of vkn's",
+     "screen files are no screens of vkn's",
+     "name a screen file of its own on line 9: a run replaces the file there"}},
     {kind::clash, {"clash", "output is another file of the kit", "outputs are other files of the kit",
      "give the index and the screen file names of their own, apart from every other file of "
      "the kit"}},
@@ -143,6 +146,8 @@ void checker::checkplace(const char *path, int line, const char *what, const cha
     if (std::strncmp(path, own, std::strlen(own)) == 0 && !opens(path, line, what))
       return;
   checklinks(target, line, what);
+  if (!index)
+    checkscreen(path, target);
   fs::path folder = fs::path(target).parent_path();
   if (folder.empty())
     folder = ".";
@@ -262,6 +267,41 @@ bool checker::checkstream(const char *path, int line, const char *what) {
                   "file\")");
       return true;
   }
+}
+
+// A screen file that is there but holds no title bar is no screen of vkn's:
+// a file of the board's that line 9 names by a slip (art, a bulletin),
+// which every run replaces.
+void checker::checkscreen(const char *path, const char *target) {
+  textinput f;
+  if (!fs::is_regular_file(target) || !f.open(target))
+    return;
+  // the title comes before any Ctrl-Z, where the reader stops: a header's
+  // is not copied
+  const std::string title = titletext;
+  std::string window;
+  const char *data;
+  std::size_t size;
+  bool empty = true;
+  while (f.block(&data, &size)) {
+    empty = false;
+    window.append(data, size);
+    f.skip(size);
+    if (window.find(title) != std::string::npos)
+      return;
+    window.erase(0, window.size() - std::min(window.size(), title.size() - 1));
+  }
+  if (f.failed()) {
+    add(report.config, 9, finding::error, kind::unreplaceable,
+        "the screen file " + quoted(path) + ": read error (" + systemreason() +
+            "): the disk under it fails, and a run that writes there may fail too");
+    return;
+  }
+  if (!empty)
+    add(report.config, 9, finding::warning, kind::notscreen,
+        "the screen file " + quoted(path) + " holds no title bar, so no run of vkn wrote it: "
+        "the next run replaces it with a screen; if it is a file of the board's, name another "
+        "screen file");
 }
 
 // A regular output with other names: the run puts a new file in the place

@@ -170,7 +170,7 @@ enum class kind {
   // the configuration's
   unopened, config, unread, value, path, separator, colour,
   // the outputs'
-  space, folder, unreplaceable, clash, stream, hardlink, link, index, count, last,
+  space, folder, unreplaceable, notscreen, clash, stream, hardlink, link, index, count, last,
   // the quote file's
   open, read, utf8, none, after, many, tallest, longest, longline, longseparator, wide, nul,
   control, trap, tab, empty, tall, ctrlz, zeromove,
@@ -285,6 +285,7 @@ class checker {
   void checkplace(const char *path, int line, const char *what, const char *stop);
   bool checkstream(const char *path, int line, const char *what);
   bool opens(const char *path, int line, const char *what);
+  void checkscreen(const char *path, const char *target);
   void checklinks(const char *target, int line, const char *what);
   void checkindex();
   void comparecount(std::int16_t count);

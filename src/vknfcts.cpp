@@ -350,12 +350,13 @@ void writecolors(textoutput &output, std::int16_t fore, std::int16_t back) {
 
 }  // namespace
 
+const char titletext[] = "\x1b[K Velkarin 2.0";
+
 void writeblock(textoutput &output, const config &cfg, char (*buffer)[slotsize], int lines) {
   std::int16_t l = titlerow(cfg.screen, lines);
   output.print("\n\x1b[%d;0H", l);
   writecolors(output, cfg.titlefore, cfg.titleback);
-  // "2.0": the screen's fixed text, not the package's version
-  output.print("\x1b[K Velkarin 2.0");
+  output.print(titletext);
   output.print("\x1b[%d;66HHOLBRANE  1992\n", l);
   writecolors(output, cfg.quotefore, cfg.quoteback);
   output.print("\x1b[K\n");

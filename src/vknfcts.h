@@ -74,6 +74,9 @@ void writeindex(textoutput &index, std::int16_t count, std::int16_t last, int wi
 // bar's position, the title bar and the quote's lines, held in the first
 // lines slots of buffer (each cut to what is shown, in place).
 void writeblock(textoutput &output, const config &cfg, char (*buffer)[slotsize], int lines);
+// The title bar's text, as every screen holds it ("2.0": the screen's fixed
+// text, not the package's version).
+extern const char titletext[];
 // Rows the quote block of a quote of lines lines begins on, for a screen of
 // screen rows: the title bar's row.
 std::int16_t titlerow(std::int16_t screen, int lines);

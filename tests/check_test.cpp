@@ -166,6 +166,15 @@ const brokenkit kits[] = {
      "the index counts 1 quotes, the quote file holds 2: quote 2 is never shown (once "
      "line 12 is right, vkncheck --recount mends it)",
      leavesunshown},
+    {"a screen file that is a file of the board's, not a screen",
+     [](const scopedtempdir &d) { d.write("QUOTE.ANS", "\x1b[2J\x1b[HBULLETIN 1\r\n"); },
+     "VKN.CFG:9", finding::warning,
+     "the screen file \"QUOTE.ANS\" holds no title bar, so no run of vkn wrote it: the next run "
+     "replaces it with a screen",
+     showsevery},
+    {"a screen file that vkn wrote",
+     [](const scopedtempdir &d) { ASSERT_EQ(runvkn(d.path(), {}).status, 0); }, "VKN.CFG:9",
+     finding::warning, "title bar", showsevery, true},
     {"a letter for a separator",
      [](const scopedtempdir &d) {
        setconfigline(d, 12, "x");

@@ -280,8 +280,9 @@ TEST(FaultSweep, EveryFailingReadOfTheCheckerIsReportedAsOne) {
     }
     EXPECT_TRUE(told) << what;
   }
-  // the configuration and the index among them
-  EXPECT_EQ(files, (std::set<std::string>{"FOOTER.ANS", "HEADER.ANS", "QUOTES.IDX",
+  // the configuration and the index among them, and the screen, read for
+  // its title bar
+  EXPECT_EQ(files, (std::set<std::string>{"FOOTER.ANS", "HEADER.ANS", "QUOTE.ANS", "QUOTES.IDX",
                                           "QUOTES.TXT", "VKN.CFG"}));
 }
 
