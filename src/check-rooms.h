@@ -114,9 +114,11 @@ class screenmodel {
 
 // A sequence among a screen's bytes that acts on the caller's terminal
 // unseen: a key redefinition (CSI ending in p, as ANSI.SYS reads it, with
-// its quoted strings), or an OSC, DCS, APC or PM string up to its end
-// (BEL or ST; CAN, SUB and another ESC cut it short) or the end of the
-// bytes. name: "OSC 52", "a key redefinition"; effect: what it does, as
+// its quoted strings), an OSC, DCS, APC or PM string up to its end (BEL
+// or ST; CAN, SUB and another ESC cut it short) or the end of the bytes, a
+// CSI the terminal answers into the board's input (a cursor position,
+// status, device attributes or window report), one that turns on mouse or
+// focus reports or printer mode, or ESC c, the full reset. name: "OSC 52", "a key redefinition"; effect: what it does, as
 // "which ..." goes on (check-terminal.cpp).
 struct trap {
   std::size_t at, length;

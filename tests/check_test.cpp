@@ -426,6 +426,37 @@ const brokenkit kits[] = {
     {"an APC string in the footer",
      [](const scopedtempdir &d) { d.write("FOOTER.ANS", "foot\x1b_run\x1b\\"); }, "FOOTER.ANS:1",
      finding::error, "APC, ^[_run^[\\, which hands the caller's terminal a command string", passeson},
+    {"a cursor position report in the header",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\r\n\x1b[6n\r\n"); }, "HEADER.ANS:2",
+     finding::error,
+     "a cursor position report, ^[[6n, which makes the caller's terminal answer with where its "
+     "cursor is, into the board's input as if the caller typed it",
+     passeson},
+    {"a device attributes request",
+     [](const scopedtempdir &d) { quotefile(d, "x\nwho\x1b[c\n%\n"); }, "QUOTES.TXT:2",
+     finding::error, "a device attributes request, ^[[c, which makes the caller's terminal answer",
+     passeson},
+    {"a window title report",
+     [](const scopedtempdir &d) { quotefile(d, "x\ntitle\x1b[21t\n%\n"); }, "QUOTES.TXT:2",
+     finding::error, "a window title report, ^[[21t, which makes the caller's terminal answer with "
+     "its window's title", passeson},
+    {"mouse reports in the footer, their encoding beside",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "foot\x1b[?1006;1000h"); }, "FOOTER.ANS:1",
+     finding::error, "a switch to mouse reports, ^[[?1006;1000h, which turns on the caller's mouse "
+     "reports: each click goes into the board's input", passeson},
+    {"printer mode",
+     [](const scopedtempdir &d) { quotefile(d, "x\nprint\x1b[5i\n%\n"); }, "QUOTES.TXT:2",
+     finding::error, "a switch to printer mode, ^[[5i, which turns on the printer mode of VT "
+     "terminals: all that follows goes to the caller's printer, not to the screen", passeson},
+    {"a full reset in the header",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b" "c\x1b[2J\x1b[Hhead\r\n"); },
+     "HEADER.ANS:1", finding::error, "a full reset, ^[c, which resets the caller's terminal",
+     passeson},
+    {"a cursor position report's ESC is no ESC warning of its own",
+     [](const scopedtempdir &d) { quotefile(d, "where\x1b[6n\n%\n"); }, "QUOTES.TXT:1",
+     finding::warning, "ESC (byte 27)", passeson, true},
+    {"a cursor move is no trap", [](const scopedtempdir &d) { quotefile(d, "x\nup\x1b[6A\n%\n"); },
+     "QUOTES.TXT:2", finding::error, "", showsevery, true},
     {"a clipboard write past the bytes shown of a line",
      [](const scopedtempdir &d) {
        quotefile(d, std::string(78, 'w') + "\x1b]52;c;eA==\x07\n%\n");
