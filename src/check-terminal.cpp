@@ -304,10 +304,12 @@ void screenmodel::sequence(unsigned char final) {
       colours();
       return;
     case 's':
+      csisaves.push_back(fed);
       savedrow = cursorrow;
       savedcol = col;
       break;
     case 'u':
+      csisaves.push_back(fed);
       cursorrow = savedrow;
       col = savedcol;
       break;
@@ -338,9 +340,11 @@ void screenmodel::afterescape(unsigned char c) {
     state = text_string;
     stringescape = false;
   } else if (c == '7') {
+    escsaves.push_back(fed);
     savedrow = cursorrow;
     savedcol = col;
   } else if (c == '8') {
+    escsaves.push_back(fed);
     cursorrow = savedrow;
     col = savedcol;
     phantom = false;

@@ -457,6 +457,25 @@ const brokenkit kits[] = {
      finding::warning, "ESC (byte 27)", passeson, true},
     {"a cursor move is no trap", [](const scopedtempdir &d) { quotefile(d, "x\nup\x1b[6A\n%\n"); },
      "QUOTES.TXT:2", finding::error, "", showsevery, true},
+    {"ESC 7 and ESC 8 in the header",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\r\n\x1b" "7x\x1b" "8y\x1b" "7\r\n"); },
+     "HEADER.ANS:2", finding::warning,
+     "ESC 7 / ESC 8 save and restore the cursor on SyncTERM and VT terminals, but ANSI.SYS and "
+     "DOSBox ignore them: place the cursor with ESC[row;columnH", showsevery},
+    {"ESC[s and ESC[u in the footer",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "\x1b[sfoot\x1b[u"); }, "FOOTER.ANS:1",
+     finding::warning,
+     "ESC[s / ESC[u save and restore the cursor on BBS terminals (ANSI.SYS, SyncTERM, DOSBox), "
+     "xterm and PuTTY, but not every VT terminal knows them (libvterm-based ones ignore them)",
+     showsevery},
+    {"ESC 7 in a quote, at the quote",
+     [](const scopedtempdir &d) { quotefile(d, "x\n%\nfirst\nsave\x1b" "7 here\x1b" "8\n%\n"); },
+     "QUOTES.TXT:3", finding::warning,
+     "a line of the quote saves or restores the cursor: ESC 7 / ESC 8", showsevery},
+    {"ESC[s in a quote, at the quote",
+     [](const scopedtempdir &d) { quotefile(d, "x\n%\nsave\x1b[s here\x1b[u\n%\n"); },
+     "QUOTES.TXT:3", finding::warning,
+     "a line of the quote saves or restores the cursor: ESC[s / ESC[u", showsevery},
     {"a clipboard write past the bytes shown of a line",
      [](const scopedtempdir &d) {
        quotefile(d, std::string(78, 'w') + "\x1b]52;c;eA==\x07\n%\n");
