@@ -40,6 +40,12 @@ const kindrow geometryrows[] = {
      "use spaces in the place of each such tab of {file}, or end its line before column 73"}},
     {kind::home, {"home", "ESC[2J is not followed by ESC[H", "ESC[2Js are not followed by ESC[H",
      "put ESC[H after the ESC[2J in {file}"}},
+    {kind::escsave, {"escsave", "use of ESC 7 / ESC 8, which ANSI.SYS and DOSBox ignore",
+     "uses of ESC 7 / ESC 8, which ANSI.SYS and DOSBox ignore",
+     "place the cursor with ESC[row;columnH in {file} instead"}},
+    {kind::csisave, {"csisave", "use of ESC[s / ESC[u, which libvterm-based terminals ignore",
+     "uses of ESC[s / ESC[u, which libvterm-based terminals ignore",
+     "place the cursor with ESC[row;columnH in {file} instead"}},
 };
 const kindtable geometrykinds = {geometryrows, sizeof geometryrows / sizeof *geometryrows};
 
@@ -64,6 +70,17 @@ std::string rowlist(const std::vector<long> &rows) {
             (i + 2 < rows.size() ? ", " : i + 2 == rows.size() ? " and " : "");
   return text;
 }
+
+// What each way of saving the cursor does where, by the model's lists
+// (escsaves, csisaves), with its kind and the families that miss it.
+const char *const savewords[2] = {
+    "ESC 7 / ESC 8 save and restore the cursor on SyncTERM and VT terminals, but ANSI.SYS and "
+    "DOSBox ignore them: place the cursor with ESC[row;columnH",
+    "ESC[s / ESC[u save and restore the cursor on BBS terminals (ANSI.SYS, SyncTERM, DOSBox), "
+    "xterm and PuTTY, but not every VT terminal knows them (libvterm-based ones ignore them): "
+    "place the cursor with ESC[row;columnH"};
+const kind savekinds[2] = {kind::escsave, kind::csisave};
+const unsigned savefamilies[2] = {bbsfamily, vtfamily};
 
 // The families' rules and names, in the order of the checker's models.
 const terminalrules *const familyrules[2] = {&bbsrules, &vtrules};
@@ -111,11 +128,31 @@ bool checker::readscreen(const char *path, int line, const char *which, std::str
     add(path, at, finding::error, kind::trap,
         std::string("the ") + which + " holds " + trapwords(bytes->data(), t) + ": remove it");
   }
+  checksaves(path, *bytes);
   if (bytes->rfind("\xef\xbb\xbf", 0) == 0)
     add(path, 1, finding::warning, kind::bom,
         "the file begins with a UTF-8 byte-order mark, which callers see as \"\xe2\x88\xa9\xe2\x95"
         "\x97\xe2\x94\x90\": save the file without one");
   return true;
+}
+
+// The lines of a header or a footer that save or restore the cursor, each
+// once for each way of doing it.
+void checker::checksaves(const char *path, const std::string &bytes) {
+  screenmodel model(smallestblock);
+  model.feed(bytes);
+  const std::vector<std::size_t> *uses[2] = {&model.escsaves, &model.csisaves};
+  for (int way = 0; way < 2; way++) {
+    long line = 1, said = 0;
+    std::size_t counted = 0;
+    for (std::size_t at : *uses[way]) {
+      line += std::count(bytes.begin() + counted, bytes.begin() + at, '\n');
+      counted = at;
+      if (line != said)
+        add(path, line, finding::warning, savekinds[way], savewords[way], savefamilies[way]);
+      said = line;
+    }
+  }
 }
 
 // The header and the footer as vkn copies them, and the screen once the
@@ -307,7 +344,10 @@ bool checker::fitblock(int family, int lines, long title, blockfit *fit) {
   screen.feed(block.data(), lineend);
   fit->afterheader = screen.scrolls > 0;
   const long first = screen.scrolls;
+  const std::size_t saves[2] = {screen.escsaves.size(), screen.csisaves.size()};
   screen.feed(block.data() + lineend, block.size() - lineend);
+  fit->saves[0] = screen.escsaves.size() > saves[0];
+  fit->saves[1] = screen.csisaves.size() > saves[1];
   fit->byblock = screen.scrolls > first;
   fit->wiped = screen.erased;
   screen.watching = false;
@@ -406,6 +446,11 @@ void checker::checkblock(long line, int lines) {
     if (fits[family] == nullptr)
       return;
   }
+  for (int way = 0; way < 2; way++)
+    if (fits[0]->saves[way])
+      add(cfg.quotepath, line, finding::warning, savekinds[way],
+          std::string("a line of the quote saves or restores the cursor: ") + savewords[way],
+          savefamilies[way]);
   // nearly every block of a collection: nothing to say on either family
   if (quiet(*fits[0]) && quiet(*fits[1])) {
     plainquiet[lines] = scan.moving.empty();

@@ -67,6 +67,10 @@ class screenmodel {
   // row, which goes on to the next row where the rules say so.
   std::size_t fed = 0;
   std::vector<std::size_t> blankrows, lastcolumn, unhomed, tabwraps;
+  // The cursor saved or restored by ESC 7 or ESC 8, which ANSI.SYS and
+  // DOSBox ignore, and by ESC[s or ESC[u, which libvterm ignores: the
+  // model honours both, as SyncTERM, xterm and PuTTY do.
+  std::vector<std::size_t> escsaves, csisaves;
 
  private:
   void print(unsigned char c);
@@ -114,9 +118,11 @@ class screenmodel {
 
 // A sequence among a screen's bytes that acts on the caller's terminal
 // unseen: a key redefinition (CSI ending in p, as ANSI.SYS reads it, with
-// its quoted strings), or an OSC, DCS, APC or PM string up to its end
-// (BEL or ST; CAN, SUB and another ESC cut it short) or the end of the
-// bytes. name: "OSC 52", "a key redefinition"; effect: what it does, as
+// its quoted strings), an OSC, DCS, APC or PM string up to its end (BEL
+// or ST; CAN, SUB and another ESC cut it short) or the end of the bytes, a
+// CSI the terminal answers into the board's input (a cursor position,
+// status, device attributes or window report), one that turns on mouse or
+// focus reports or printer mode, or ESC c, the full reset. name: "OSC 52", "a key redefinition"; effect: what it does, as
 // "which ..." goes on (check-terminal.cpp).
 struct trap {
   std::size_t at, length;
@@ -176,6 +182,7 @@ enum class kind {
   control, trap, tab, empty, tall, ctrlz, zeromove,
   // the header's, the footer's and the blocks'
   bom, screen, header, height, overdrawn, unheaded, footer, edge, lastcolumn, tabwrap, home,
+  escsave, csisave,
   end  // no kind: the count of them
 };
 struct kindrow {
@@ -227,6 +234,7 @@ struct blockfit {
   long footerrow = 0;       // where the footer begins
   bool overdraws = false;   // the footer prints or erases on a row of the block
   std::vector<long> unheaded;  // rows of header text the footer clears or writes over
+  bool saves[2] = {};       // the block saves or restores the cursor: by ESC 7 / 8, by ESC[s / u
 };
 
 // Where the quote scanner stands: one piece at a time, as vkn reads them.
@@ -306,6 +314,7 @@ class checker {
 
   // the header, the footer and each block on the screen (check-geometry.cpp)
   bool readscreen(const char *path, int line, const char *which, std::string *bytes);
+  void checksaves(const char *path, const std::string &bytes);
   void checkheader();
   std::string keepheader(int family, int lines, long title, const std::vector<long> &wiped);
   void checkedges(const char *path, const std::string &bytes, std::size_t from,

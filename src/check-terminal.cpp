@@ -304,10 +304,12 @@ void screenmodel::sequence(unsigned char final) {
       colours();
       return;
     case 's':
+      csisaves.push_back(fed);
       savedrow = cursorrow;
       savedcol = col;
       break;
     case 'u':
+      csisaves.push_back(fed);
       cursorrow = savedrow;
       col = savedcol;
       break;
@@ -338,9 +340,11 @@ void screenmodel::afterescape(unsigned char c) {
     state = text_string;
     stringescape = false;
   } else if (c == '7') {
+    escsaves.push_back(fed);
     savedrow = cursorrow;
     savedcol = col;
   } else if (c == '8') {
+    escsaves.push_back(fed);
     cursorrow = savedrow;
     col = savedcol;
     phantom = false;
@@ -505,6 +509,86 @@ std::size_t stringend(const unsigned char *p, std::size_t at, std::size_t size) 
   return size;
 }
 
+struct csitrap {
+  const char *name, *effect;
+};
+const csitrap keyredefinition = {"a key redefinition",
+                                 "redefines the caller's keys on ANSI.SYS terminals"};
+const csitrap positionreport = {"a cursor position report",
+                                "makes the caller's terminal answer with where its cursor is, "
+                                "into the board's input as if the caller typed it"},
+              statusreport = {"a status report",
+                              "makes the caller's terminal answer with its status, into the "
+                              "board's input as if the caller typed it"},
+              attributes = {"a device attributes request",
+                            "makes the caller's terminal answer with what terminal it is, into "
+                            "the board's input as if the caller typed it"},
+              titlereport = {"a window title report",
+                             "makes the caller's terminal answer with its window's title, into "
+                             "the board's input as if the caller typed it"},
+              windowreport = {"a window report",
+                              "makes the caller's terminal answer with its window's state, place "
+                              "or size, into the board's input as if the caller typed it"},
+              mousereports = {"a switch to mouse reports",
+                              "turns on the caller's mouse reports: each click goes into the "
+                              "board's input as if the caller typed it"},
+              focusreports = {"a switch to focus reports",
+                              "turns on the caller's focus reports: each time the window gains "
+                              "or loses focus, ESC[I or ESC[O goes into the board's input as if "
+                              "the caller typed it"},
+              printermode = {"a switch to printer mode",
+                             "turns on the printer mode of VT terminals: all that follows goes "
+                             "to the caller's printer, not to the screen"};
+
+// The control sequence of parameter bytes params and final byte final,
+// where it makes the caller's terminal answer into the board's input, or
+// sends its clicks or the screen elsewhere; else nullptr. Control bytes
+// among the parameters act, and leave the sequence whole.
+const csitrap *csiasks(const unsigned char *params, std::size_t size, unsigned char final) {
+  unsigned char leader = 0;
+  bool begun = false;
+  long args[16] = {};
+  int count = 1;
+  for (std::size_t k = 0; k < size; k++) {
+    const unsigned char c = params[k];
+    if (c < 0x20)
+      continue;
+    if (c >= 0x3c && c <= 0x3f && !begun)
+      leader = c;
+    else if (c >= '0' && c <= '9')
+      args[count - 1] = std::min(args[count - 1] * 10 + (c - '0'), 100000L);
+    else if (c == ';')
+      count = std::min(count + 1, 16);
+    else
+      return nullptr;  // an intermediate byte or a quoted string: another sequence
+    begun = true;
+  }
+  const long first = args[0];
+  if (final == 'n' && (leader == 0 || leader == '?') && first == 6)
+    return &positionreport;
+  if (final == 'n' && leader == 0 && first == 5)
+    return &statusreport;
+  if (final == 'c' && (leader == 0 || leader == '>' || leader == '=') && first == 0)
+    return &attributes;
+  if (final == 't' && leader == 0 && (first == 20 || first == 21))
+    return &titlereport;
+  if (final == 't' && leader == 0 &&
+      (first == 11 || first == 13 || first == 14 || first == 18 || first == 19))
+    return &windowreport;
+  if (final == 'i' && leader == 0 && first == 5)
+    return &printermode;
+  if (final == 'h' && leader == '?') {
+    const csitrap *t = nullptr;
+    for (int k = 0; k < count; k++)
+      if (args[k] == 9 || (args[k] >= 1000 && args[k] <= 1003))
+        return &mousereports;
+      else if (args[k] == 1004)
+        t = &focusreports;
+    return t;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::vector<trap> findtraps(const char *text, std::size_t size) {
@@ -525,11 +609,18 @@ std::vector<trap> findtraps(const char *text, std::size_t size) {
         else if (!quote && (p[j] == ESC || (p[j] >= 0x40 && p[j] <= 0x7e)))
           break;
       }
-      if (j < size && j < i + longestcsi && p[j] == 'p') {
-        found.push_back({i, j + 1 - i, "a key redefinition",
-                         "redefines the caller's keys on ANSI.SYS terminals"});
+      if (j >= size || j >= i + longestcsi || p[j] == ESC)
+        continue;
+      const csitrap *t = p[j] == 'p' ? &keyredefinition : csiasks(p + i + 2, j - i - 2, p[j]);
+      if (t != nullptr) {
+        found.push_back({i, j + 1 - i, t->name, t->effect});
         i = j;
       }
+    } else if (kind == 'c') {
+      found.push_back({i, 2, "a full reset",
+                       "resets the caller's terminal as at power-on: it clears the screen and "
+                       "drops every mode and setting made since"});
+      i++;
     } else if (kind == ']' || kind == 'P' || kind == '_' || kind == '^') {
       const std::size_t end = stringend(p, i + 2, size);
       std::string name = kind == ']' ? "OSC" : kind == 'P' ? "DCS" : kind == '_' ? "APC" : "PM";

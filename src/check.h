@@ -112,7 +112,7 @@ shownscreen showscreen(const std::string &bytes, long rows, const terminalrules 
 std::string drawscreen(const shownscreen &screen, bool colours);
 
 // The screen's bytes with every sequence that acts on a caller's terminal
-// unseen (a key redefinition, an OSC, DCS, APC or PM string) written out
+// unseen (each that findtraps finds) written out
 // as printable() shows it, and all else, colours and cursor moves
 // included, as it is (check-terminal.cpp).
 std::string defused(const std::string &screen);
