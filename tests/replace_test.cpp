@@ -94,7 +94,7 @@ TEST(Links, AGoodRunReplacesTheFileTheLinkLeadsTo) {
       linkedkit kit(file, c.links);
       const std::string expected = plainresult(kit, file);
       // one left by a run that died, in the folder of the file it replaced
-      kit.dir.write("store/real.vkn-k3j9x2", "part of it");
+      kit.dir.write("store/real.vkn~k3j9x2~", "part of it");
       processrun run = runvkn(kit.dir.path(), {});
       EXPECT_EQ(run.status, 0) << file << ", " << c.what << "\n" << run.output;
       EXPECT_EQ(kit.dir.read("store/real"), expected) << file << ", " << c.what;
