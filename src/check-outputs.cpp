@@ -178,7 +178,7 @@ void checker::checkplace(const char *path, int line, const char *what, const cha
     add(report.config, line, finding::error, kind::unreplaceable,
         std::string("the ") + what + " " + quoted(target) + " cannot be replaced: " +
             (longname ? "the temporary name vkn writes the new file under beside it, the name "
-                        "and 11 bytes, is too long for the file system: "
+                        "and 12 bytes, is too long for the file system: "
                       : "its folder is sticky (mode +t) and another user owns the file, so a "
                         "run cannot rename the new file into its place: ") +
             (index || longname

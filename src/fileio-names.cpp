@@ -1,5 +1,7 @@
 // The temporary names of the file systems with long names (POSIX and
-// Windows): the target's own name, a mark and a suffix.
+// Windows): the target's own name, a mark and a suffix closed by a tilde,
+// which keeps them apart from the backups a sysop names by hand
+// (QUOTE.ANS.vkn-sunday) and from editors' (QUOTE.ANS~, QUOTE.ANS.~1~).
 #include <chrono>
 #include <cstring>
 
@@ -9,9 +11,10 @@
 namespace {
 
 const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-const char mark[] = ".vkn-";
+const char mark[] = ".vkn~";
 const std::size_t marksize = sizeof mark - 1;
 const int suffixsize = 6;
+const char endmark = '~';
 
 // Six letters and digits, different at every call: a clock reading and a
 // count. Other processes making names at the same moment are told apart by
@@ -43,6 +46,8 @@ void temporaryname(const char *target, char *name) {
   std::memcpy(name, target, n);
   std::memcpy(name + n, mark, marksize);
   suffix(name + n + marksize);
+  name[n + marksize + suffixsize] = endmark;
+  name[n + marksize + suffixsize + 1] = 0;
 }
 
 bool istemporary(const char *name, const char *base, bool anycase) {
@@ -55,6 +60,6 @@ bool istemporary(const char *name, const char *base, bool anycase) {
   for (int i = 0; i < suffixsize; i++)
     if (name[i] == 0 || std::strchr(digits, name[i]) == nullptr)
       return false;
-  return name[suffixsize] == 0;
+  return name[suffixsize] == endmark && name[suffixsize + 1] == 0;
 }
 

@@ -194,7 +194,7 @@ void removedeadtemporaries(const char *const *targets, int count) {
     char pattern[temporarysize + 8];
     std::memcpy(pattern, target, head);
     std::strcpy(pattern + head, base);
-    std::strcat(pattern, ".vkn-*");
+    std::strcat(pattern, ".vkn~*");
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(pattern, &found);
     if (search == INVALID_HANDLE_VALUE)

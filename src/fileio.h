@@ -37,7 +37,7 @@ const std::size_t linkpathsize = 1024;
 const int piecesize = 254;
 // The bytes of a word field, and so of a path.
 const int wordwidth = 80;
-// A temporary file's name: its target's, a mark and six letters or digits.
+// A temporary file's name: its target's, a mark, six letters or digits and a tilde.
 const std::size_t temporarysize = linkpathsize + 16;
 
 // Why the last file operation failed, when a call to the system failed it:

@@ -65,7 +65,7 @@ void streamfolders(const char *root, const char *dev, const char *proc);
 void preparewrites();
 
 // The temporary names, different at every call: on POSIX and Windows
-// target, the mark ".vkn-" and six letters and digits (fileio-names.cpp);
+// target, the mark ".vkn~", six letters and digits and "~" (fileio-names.cpp);
 // on DOS an 8.3 name beside target. istemporary tells whether name, in
 // target's folder, is one of them for the file called base.
 void temporaryname(const char *target, char *name);

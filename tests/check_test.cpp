@@ -269,7 +269,7 @@ const brokenkit kits[] = {
      },
      "VKN.CFG:9", finding::error,
      "cannot be replaced: the temporary name vkn writes the new file under beside it, the name "
-     "and 11 bytes, is too long for the file system: every run stops with \"Error opening output "
+     "and 12 bytes, is too long for the file system: every run stops with \"Error opening output "
      "file\" after moving the index on; give the file a shorter name",
      stops},
     {"a screen link that leads nowhere",

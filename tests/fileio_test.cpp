@@ -492,12 +492,15 @@ void removeleftovers(const std::vector<std::string> &paths) {
 TEST(Leftovers, ThoseOfRunsThatDiedAreRemoved) {
   scopedtempdir dir;
   std::filesystem::create_directory(dir.file("sub"));
-  const std::vector<std::string> leftovers = {"o.vkn-abc123", "o.vkn-000000", "p.vkn-zzzzzz",
-                                              "sub/q.vkn-k3j9x2"};
+  const std::vector<std::string> leftovers = {"o.vkn~abc123~", "o.vkn~000000~", "p.vkn~zzzzzz~",
+                                              "sub/q.vkn~k3j9x2~"};
+  // a sysop's backups and an older version's temporary names among them
   const std::vector<std::string> kept = {
-      "o.backup",      "o.abc123",      "o.vkn-backup1", "o.vkn-ABCDEF",     "o.vkn-abc12",
-      "o.vkn-abc1234", "xo.vkn-abc123", "r.vkn-abc123",  "o.vkn-abc123.bak", "o.vkn-abc_12",
-      "sub/o.vkn-abc123"};
+      "o.backup",           "o.abc123",           "o.vkn-abc123",       "o.vkn-backup",
+      "o.vkn-202612",       "o~",                 "o.~1~",              "o.vkn~backup1~",
+      "o.vkn~ABCDEF~",      "o.vkn~abc12~",       "o.vkn~abc1234~",     "o.vkn~abc123",
+      "o.vkn~abc123~~",     "o.vkn~abc123-",      "xo.vkn~abc123~",     "r.vkn~abc123~",
+      "o.vkn~abc123~.bak",  "o.vkn~abc_12~",      "sub/o.vkn~abc123~"};
   for (const std::string &name : leftovers)
     dir.write(name, "part of a screen");
   for (const std::string &name : kept)
@@ -537,12 +540,12 @@ TEST(Leftovers, ATemporaryBeingWrittenIsNone) {
 // kept until the hold ends, then removed.
 TEST(Leftovers, AHeldTemporaryIsKeptUntilLetGo) {
   scopedtempdir dir;
-  dir.write("o.vkn-k3j9x2", "complete");
-  int held = open(dir.file("o.vkn-k3j9x2").c_str(), O_RDONLY);
+  dir.write("o.vkn~k3j9x2~", "complete");
+  int held = open(dir.file("o.vkn~k3j9x2~").c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
   removeleftovers({dir.file("o")});
-  EXPECT_EQ(dir.list(), std::vector<std::string>{"o.vkn-k3j9x2"});
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"o.vkn~k3j9x2~"});
   close(held);
   removeleftovers({dir.file("o")});
   EXPECT_TRUE(dir.list().empty());

@@ -94,7 +94,7 @@ TEST(Links, AGoodRunReplacesTheFileTheLinkLeadsTo) {
       linkedkit kit(file, c.links);
       const std::string expected = plainresult(kit, file);
       // one left by a run that died, in the folder of the file it replaced
-      kit.dir.write("store/real.vkn-k3j9x2", "part of it");
+      kit.dir.write("store/real.vkn~k3j9x2~", "part of it");
       processrun run = runvkn(kit.dir.path(), {});
       EXPECT_EQ(run.status, 0) << file << ", " << c.what << "\n" << run.output;
       EXPECT_EQ(kit.dir.read("store/real"), expected) << file << ", " << c.what;
@@ -305,5 +305,33 @@ TEST(SizeLimit, AWritePastTheLimitIsAWriteError) {
 }
 
 #endif
+
+// A run and a recount sweep the leftovers of runs that died, and only
+// those: a sysop's backups beside the files, and the temporary names of
+// older versions, which a sysop's names could not be told from, are kept.
+TEST(Leftovers, ARunAndARecountKeepTheSysopsBackups) {
+  const std::vector<std::string> kept = {"QUOTE.ANS.vkn-backup", "QUOTES.IDX.vkn-sunday",
+                                         "QUOTES.IDX.vkn-202612", "QUOTE.ANS.vkn-k3j9x2"};
+  struct {
+    const char *what;
+    const char *leftover;
+    runoptions options;
+    std::vector<std::string> arguments;
+  } runs[] = {{"a run", "QUOTE.ANS.vkn~k3j9x2~", {}, {}},
+              {"a run", "QUOTES.IDX.vkn~1zo309~", {}, {}},
+              {"a recount", "QUOTES.IDX.vkn~000000~", vkncheck(), {"--recount"}}};
+  for (const auto &r : runs) {
+    scopedtempdir dir;
+    copykit(dir);
+    for (const std::string &name : kept)
+      dir.write(name, "the sysop's");
+    dir.write(r.leftover, "part of it");
+    processrun run = runvkn(dir.path(), r.arguments, r.options);
+    EXPECT_EQ(run.status, 0) << r.what << "\n" << run.output;
+    EXPECT_FALSE(dir.exists(r.leftover)) << r.what;
+    for (const std::string &name : kept)
+      EXPECT_TRUE(dir.exists(name) && dir.read(name) == "the sysop's") << r.what << ": " << name;
+  }
+}
 
 }  // namespace

@@ -354,7 +354,7 @@ TEST(Robust, KilledRunKeepsThePreviousScreen) {
   EXPECT_NE(dir.read("QUOTES.IDX"), index);  // the rotation had moved on
   bool begun = false;
   for (const std::string &name : dir.list())
-    begun |= name.rfind("QUOTE.ANS.vkn-", 0) == 0;
+    begun |= name.rfind("QUOTE.ANS.vkn~", 0) == 0;
   EXPECT_TRUE(begun) << "killed before the new screen was begun";
 }
 #endif
