@@ -158,15 +158,23 @@ bool checker::readconfiguration() {
   std::string reason = f.failed() ? systemreason() : "";
   f.close();
   {
-    // where each value stands, by a reader of its own, as far as vkn reads
+    // where each value stands, by a reader of its own: to the last value,
+    // which tells what lines left empty do, but a read fault is the
+    // finding only where vkn read everything, else vkn stops at a value's
+    // bytes and never meets it
     auto lines = std::make_unique<textinput>();
     int failed = 0;
     const bool placed = lines->open(path.c_str()) &&
                         placevalues(*lines, configfields, 12, configvalues, &failed);
-    if (!placed && reason.empty()) {
+    if (!placed && reason.empty() && read) {
       reason = systemreason();
       n = failed != 0 ? failed : 1;
     }
+    // a value vkn read that this reader did not reach stands on the line
+    // after the value before it
+    for (int g = 1; !placed && !read && g <= n; g++)
+      if (configvalues[g].line == 0)
+        configvalues[g].line = g > 1 ? configvalues[g - 1].line + 1 : 1;
   }
   auto unread = [&]() {
     add(path, n, finding::note, kind::unread,
