@@ -120,6 +120,29 @@ bool placevalues(textinput &f, int fields, int characterfield, valueplace *at, i
   return true;
 }
 
+std::string placeread(textinput &f, const char *path, bool read, int fields, int characterfield,
+                      valueplace *at, fieldfault *fault, const char *stops, const char *file) {
+  int n = fault->line;
+  std::string reason = f.failed() ? systemreason() : "";
+  f.close();
+  auto lines = std::make_unique<textinput>();
+  int failed = 0;
+  const bool placed = lines->open(path) && placevalues(*lines, fields, characterfield, at, &failed);
+  if (!placed && reason.empty() && read) {
+    reason = systemreason();
+    n = failed != 0 ? failed : 1;
+  }
+  for (int g = 1; !placed && !read && g <= n; g++)
+    if (at[g].line == 0)
+      at[g].line = g > 1 ? at[g - 1].line + 1 : 1;
+  if (reason.empty())
+    return "";
+  // a failing disk, whichever read it failed: vkn stops where it strikes
+  fault->line = n;
+  fault->noline = false;
+  return "read error (" + reason + "): " + stops + " with " + quoted(fault->message(file));
+}
+
 std::string pastbits(const valueplace &place, long value) {
   const std::string &raw = place.text;
   const std::size_t at = std::min(raw.find_first_not_of(" \t\v\f"), raw.size());
@@ -153,29 +176,11 @@ bool checker::readconfiguration() {
   const bool read = readconfig(f, &cfg, &fault, &look);
   // the file ends before the value vkn looks for
   const bool ended = !read && !fault.noline && f.peekbyte() < 0;
-  int n = fault.line;
-  // the reason now, before another open starts it afresh
-  std::string reason = f.failed() ? systemreason() : "";
-  f.close();
-  {
-    // where each value stands, by a reader of its own: to the last value,
-    // which tells what lines left empty do, but a read fault is the
-    // finding only where vkn read everything, else vkn stops at a value's
-    // bytes and never meets it
-    auto lines = std::make_unique<textinput>();
-    int failed = 0;
-    const bool placed = lines->open(path.c_str()) &&
-                        placevalues(*lines, configfields, 12, configvalues, &failed);
-    if (!placed && reason.empty() && read) {
-      reason = systemreason();
-      n = failed != 0 ? failed : 1;
-    }
-    // a value vkn read that this reader did not reach stands on the line
-    // after the value before it
-    for (int g = 1; !placed && !read && g <= n; g++)
-      if (configvalues[g].line == 0)
-        configvalues[g].line = g > 1 ? configvalues[g - 1].line + 1 : 1;
-  }
+  // every value placed, past a line vkn stops at too, to tell what lines
+  // left empty do
+  const std::string readerror = placeread(f, path.c_str(), read, configfields, 12, configvalues,
+                                          &fault, "vkn stops", "config");
+  const int n = fault.line;
   auto unread = [&]() {
     add(path, n, finding::note, kind::unread,
         "vkn reads no further, so these checks could not be made: " +
@@ -183,12 +188,8 @@ bool checker::readconfiguration() {
             "the quote file, the index, the header, the footer, the screen file and how each "
             "quote fits the screen");
   };
-  if (!reason.empty()) {
-    // a failing disk, whichever read it failed: vkn stops where it strikes
-    fault.line = n;
-    fault.noline = false;
-    add(path, n, finding::error, kind::read,
-        "read error (" + reason + "): vkn stops with " + quoted(fault.message("config")));
+  if (!readerror.empty()) {
+    add(path, n, finding::error, kind::read, readerror);
     checkcolors(n - 1, false);
     unread();
     return false;

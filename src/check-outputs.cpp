@@ -357,28 +357,13 @@ void checker::checkindex() {
   std::int16_t count, last;
   fieldfault fault;
   const bool read = readindex(f, &count, &last, &fault);
-  int n = fault.line;
-  // the reason now, before another open starts it afresh
-  std::string reason = f.failed() ? systemreason() : "";
-  f.close();
-  // where each value stands, by a reader of its own, as far as vkn reads
   valueplace values[3];
-  if (read) {
-    auto lines = std::make_unique<textinput>();
-    int failed = 0;
-    if (!(lines->open(cfg.indexpath) && placevalues(*lines, 2, 0, values, &failed)) &&
-        reason.empty()) {
-      reason = systemreason();
-      n = failed != 0 ? failed : 1;
-    }
-  }
-  if (!reason.empty()) {
+  const std::string readerror =
+      placeread(f, cfg.indexpath, read, 2, 0, values, &fault, "every run stops", "index");
+  if (!readerror.empty()) {
     // a failing disk, not a fault of the index's bytes: nothing to recount
-    fault.line = n;
-    fault.noline = false;
     add(report.config, 6, finding::error, kind::read,
-        "index file " + quoted(file) + ": read error (" + reason + "): every run stops with " +
-            quoted(fault.message("index")));
+        "index file " + quoted(file) + ": " + readerror);
     report.index = "index unreadable";
     return;
   }
