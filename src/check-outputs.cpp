@@ -368,7 +368,9 @@ void checker::checkindex() {
     return;
   }
   if (!read) {
-    add(indexinplace ? report.config : file, indexinplace ? 6 : fault.line, finding::error,
+    // at the line the value stands on, past the lines of white space vkn passes over
+    const long line = values[std::min(std::max(fault.line, 1), 2)].line;
+    add(indexinplace ? report.config : file, indexinplace ? 6 : line, finding::error,
         indexinplace ? kind::stream : kind::index,
         (indexinplace ? "index file " + quoted(file) + ": " : std::string()) +
         "every run stops with " + quoted(fault.message("index")) +

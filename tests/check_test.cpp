@@ -371,6 +371,13 @@ const brokenkit kits[] = {
      "every run stops with \"Error reading line 1 of index file\": vkncheck --recount writes it anew "
      "from the quote file, or delete it",
      stops},
+    // vkn passes over the empty lines before the count
+    {"an index of no number after empty lines",
+     [](const scopedtempdir &d) { d.write("QUOTES.IDX", "\r\n\r\nabc"); }, "QUOTES.IDX:3",
+     finding::error, "every run stops with \"Error reading line 1 of index file\"", stops},
+    {"an index whose last quote is no number, after an empty line",
+     [](const scopedtempdir &d) { d.write("QUOTES.IDX", "34\n\nx\n"); }, "QUOTES.IDX:3",
+     finding::error, "every run stops with \"Error reading line 2 of index file\"", stops},
     {"a last quote beyond the count",
      [](const scopedtempdir &d) { d.write("QUOTES.IDX", "34\n50\n"); }, "QUOTES.IDX:2",
      finding::warning, "beyond the count 34: the next run goes on at quote 1", showsevery},
