@@ -16,7 +16,9 @@ namespace checkrooms {
 // The kinds of finding on the configuration, each with the words the
 // summary counts one and many by, and its mend. The quote scan adds a
 // separator that cuts the quotes otherwise than meant too, and the
-// outputs' room a value of the index read otherwise than written.
+// outputs' room a value of the index read otherwise than written, and an
+// index count that is off while that separator is in doubt, which a
+// recount mends only once line 12 is right.
 const kindrow configrows[] = {
     {kind::unopened, {"unopened", "configuration cannot be opened", "configurations cannot be opened",
      "name a configuration file that exists and that the user vkn runs as can read"}},
@@ -35,6 +37,10 @@ const kindrow configrows[] = {
      "make the first byte of line 12 a byte that begins only separator lines, such as %"}},
     {kind::colour, {"colour", "colour code is out of range", "colour codes are out of range",
      "use 0 to 7 for a background, 0 to 15 for a text colour"}},
+    {kind::doubtcount, {"doubtcount",
+     "index count is not the quote file's while line 12's separator is in doubt",
+     "index counts are not the quote file's while line 12's separator is in doubt",
+     "make line 12's separator right, then vkncheck --recount counts the quotes anew"}},
 };
 const kindtable configkinds = {configrows, sizeof configrows / sizeof *configrows};
 

@@ -443,7 +443,8 @@ void checker::comparecount(std::int16_t count) {
     effect = "quotes " + std::to_string(unshown) + " to " + std::to_string(realcount) +
              " are never shown";
   }
-  add(cfg.indexpath, indexlines[1], level, kind::count,
+  // a recount before line 12 is right counts what the wrong separator makes
+  add(cfg.indexpath, indexlines[1], level, doubtfulseparator ? kind::doubtcount : kind::count,
       "the index counts " + std::to_string(count) + " quotes, the quote file holds " +
           std::to_string(realcount) + ": " + effect +
           (doubtfulseparator ? " (once line 12 is right, vkncheck --recount mends it)"

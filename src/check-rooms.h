@@ -181,6 +181,7 @@ std::string pastbits(const valueplace &place, long value);
 enum class kind {
   // the configuration's
   unopened, config, unread, value, path, separator, colour,
+  doubtcount,
   // the outputs'
   space, folder, unreplaceable, notscreen, clash, stream, hardlink, link, index, count, last,
   // the quote file's
