@@ -16,7 +16,9 @@ namespace checkrooms {
 // The kinds of finding on the configuration, each with the words the
 // summary counts one and many by, and its mend. The quote scan adds a
 // separator that cuts the quotes otherwise than meant too, and the
-// outputs' room a value of the index read otherwise than written.
+// outputs' room a value of the index read otherwise than written, and an
+// index count that is off while that separator is in doubt, which a
+// recount mends only once line 12 is right.
 const kindrow configrows[] = {
     {kind::unopened, {"unopened", "configuration cannot be opened", "configurations cannot be opened",
      "name a configuration file that exists and that the user vkn runs as can read"}},
@@ -35,6 +37,10 @@ const kindrow configrows[] = {
      "make the first byte of line 12 a byte that begins only separator lines, such as %"}},
     {kind::colour, {"colour", "colour code is out of range", "colour codes are out of range",
      "use 0 to 7 for a background, 0 to 15 for a text colour"}},
+    {kind::doubtcount, {"doubtcount",
+     "index count is not the quote file's while line 12's separator is in doubt",
+     "index counts are not the quote file's while line 12's separator is in doubt",
+     "make line 12's separator right, then vkncheck --recount counts the quotes anew"}},
 };
 const kindtable configkinds = {configrows, sizeof configrows / sizeof *configrows};
 
@@ -120,6 +126,29 @@ bool placevalues(textinput &f, int fields, int characterfield, valueplace *at, i
   return true;
 }
 
+std::string placeread(textinput &f, const char *path, bool read, int fields, int characterfield,
+                      valueplace *at, fieldfault *fault, const char *stops, const char *file) {
+  int n = fault->line;
+  std::string reason = f.failed() ? systemreason() : "";
+  f.close();
+  auto lines = std::make_unique<textinput>();
+  int failed = 0;
+  const bool placed = lines->open(path) && placevalues(*lines, fields, characterfield, at, &failed);
+  if (!placed && reason.empty() && read) {
+    reason = systemreason();
+    n = failed != 0 ? failed : 1;
+  }
+  for (int g = 1; !placed && !read && g <= n; g++)
+    if (at[g].line == 0)
+      at[g].line = g > 1 ? at[g - 1].line + 1 : 1;
+  if (reason.empty())
+    return "";
+  // a failing disk, whichever read it failed: vkn stops where it strikes
+  fault->line = n;
+  fault->noline = false;
+  return "read error (" + reason + "): " + stops + " with " + quoted(fault->message(file));
+}
+
 std::string pastbits(const valueplace &place, long value) {
   const std::string &raw = place.text;
   const std::size_t at = std::min(raw.find_first_not_of(" \t\v\f"), raw.size());
@@ -153,21 +182,11 @@ bool checker::readconfiguration() {
   const bool read = readconfig(f, &cfg, &fault, &look);
   // the file ends before the value vkn looks for
   const bool ended = !read && !fault.noline && f.peekbyte() < 0;
-  int n = fault.line;
-  // the reason now, before another open starts it afresh
-  std::string reason = f.failed() ? systemreason() : "";
-  f.close();
-  {
-    // where each value stands, by a reader of its own, as far as vkn reads
-    auto lines = std::make_unique<textinput>();
-    int failed = 0;
-    const bool placed = lines->open(path.c_str()) &&
-                        placevalues(*lines, configfields, 12, configvalues, &failed);
-    if (!placed && reason.empty()) {
-      reason = systemreason();
-      n = failed != 0 ? failed : 1;
-    }
-  }
+  // every value placed, past a line vkn stops at too, to tell what lines
+  // left empty do
+  const std::string readerror = placeread(f, path.c_str(), read, configfields, 12, configvalues,
+                                          &fault, "vkn stops", "config");
+  const int n = fault.line;
   auto unread = [&]() {
     add(path, n, finding::note, kind::unread,
         "vkn reads no further, so these checks could not be made: " +
@@ -175,12 +194,8 @@ bool checker::readconfiguration() {
             "the quote file, the index, the header, the footer, the screen file and how each "
             "quote fits the screen");
   };
-  if (!reason.empty()) {
-    // a failing disk, whichever read it failed: vkn stops where it strikes
-    fault.line = n;
-    fault.noline = false;
-    add(path, n, finding::error, kind::read,
-        "read error (" + reason + "): vkn stops with " + quoted(fault.message("config")));
+  if (!readerror.empty()) {
+    add(path, n, finding::error, kind::read, readerror);
     checkcolors(n - 1, false);
     unread();
     return false;

@@ -357,33 +357,20 @@ void checker::checkindex() {
   std::int16_t count, last;
   fieldfault fault;
   const bool read = readindex(f, &count, &last, &fault);
-  int n = fault.line;
-  // the reason now, before another open starts it afresh
-  std::string reason = f.failed() ? systemreason() : "";
-  f.close();
-  // where each value stands, by a reader of its own, as far as vkn reads
   valueplace values[3];
-  if (read) {
-    auto lines = std::make_unique<textinput>();
-    int failed = 0;
-    if (!(lines->open(cfg.indexpath) && placevalues(*lines, 2, 0, values, &failed)) &&
-        reason.empty()) {
-      reason = systemreason();
-      n = failed != 0 ? failed : 1;
-    }
-  }
-  if (!reason.empty()) {
+  const std::string readerror =
+      placeread(f, cfg.indexpath, read, 2, 0, values, &fault, "every run stops", "index");
+  if (!readerror.empty()) {
     // a failing disk, not a fault of the index's bytes: nothing to recount
-    fault.line = n;
-    fault.noline = false;
     add(report.config, 6, finding::error, kind::read,
-        "index file " + quoted(file) + ": read error (" + reason + "): every run stops with " +
-            quoted(fault.message("index")));
+        "index file " + quoted(file) + ": " + readerror);
     report.index = "index unreadable";
     return;
   }
   if (!read) {
-    add(indexinplace ? report.config : file, indexinplace ? 6 : fault.line, finding::error,
+    // at the line the value stands on, past the lines of white space vkn passes over
+    const long line = values[std::min(std::max(fault.line, 1), 2)].line;
+    add(indexinplace ? report.config : file, indexinplace ? 6 : line, finding::error,
         indexinplace ? kind::stream : kind::index,
         (indexinplace ? "index file " + quoted(file) + ": " : std::string()) +
         "every run stops with " + quoted(fault.message("index")) +
@@ -456,7 +443,8 @@ void checker::comparecount(std::int16_t count) {
     effect = "quotes " + std::to_string(unshown) + " to " + std::to_string(realcount) +
              " are never shown";
   }
-  add(cfg.indexpath, indexlines[1], level, kind::count,
+  // a recount before line 12 is right counts what the wrong separator makes
+  add(cfg.indexpath, indexlines[1], level, doubtfulseparator ? kind::doubtcount : kind::count,
       "the index counts " + std::to_string(count) + " quotes, the quote file holds " +
           std::to_string(realcount) + ": " + effect +
           (doubtfulseparator ? " (once line 12 is right, vkncheck --recount mends it)"

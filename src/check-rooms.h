@@ -161,6 +161,18 @@ struct valueplace {
 // value vkn's reader meets the fault in (its place the line it struck
 // on). (check-config.cpp)
 bool placevalues(textinput &f, int fields, int characterfield, valueplace *at, int *failed);
+// Once vkn's reader f has read the file of field lines at path (read: all
+// fields values; else it stopped at fault's value): the reason for its
+// read fault, taken before f closes, as another open starts it afresh,
+// then each value's place by a reader of its own (placevalues). A fault
+// of the second reader is the finding only where vkn read every value:
+// past a line vkn stops at it never meets it, and a value vkn read that
+// the second reader did not reach stands on the line after the one
+// before it. Returns the text of a read error, "read error (reason): "
+// stops " with " and vkn's message for file ("config", "index"), with
+// fault at the value struck; empty where there is none. (check-config.cpp)
+std::string placeread(textinput &f, const char *path, bool read, int fields, int characterfield,
+                      valueplace *at, fieldfault *fault, const char *stops, const char *file);
 // The number written at the start of place's text, where it is outside
 // the 16 bits that vkn keeps of it as value; else empty. A number that
 // runs on past the bytes kept is given with "..." when what is kept is
@@ -175,6 +187,7 @@ std::string pastbits(const valueplace &place, long value);
 enum class kind {
   // the configuration's
   unopened, config, unread, value, path, separator, colour,
+  doubtcount,
   // the outputs'
   space, folder, unreplaceable, notscreen, clash, stream, hardlink, link, index, count, last,
   // the quote file's

@@ -371,6 +371,13 @@ const brokenkit kits[] = {
      "every run stops with \"Error reading line 1 of index file\": vkncheck --recount writes it anew "
      "from the quote file, or delete it",
      stops},
+    // vkn passes over the empty lines before the count
+    {"an index of no number after empty lines",
+     [](const scopedtempdir &d) { d.write("QUOTES.IDX", "\r\n\r\nabc"); }, "QUOTES.IDX:3",
+     finding::error, "every run stops with \"Error reading line 1 of index file\"", stops},
+    {"an index whose last quote is no number, after an empty line",
+     [](const scopedtempdir &d) { d.write("QUOTES.IDX", "34\n\nx\n"); }, "QUOTES.IDX:3",
+     finding::error, "every run stops with \"Error reading line 2 of index file\"", stops},
     {"a last quote beyond the count",
      [](const scopedtempdir &d) { d.write("QUOTES.IDX", "34\n50\n"); }, "QUOTES.IDX:2",
      finding::warning, "beyond the count 34: the next run goes on at quote 1", showsevery},
@@ -991,6 +998,53 @@ TEST(Vkncheck, RecountMendsAStaleIndex) {
   EXPECT_EQ(clean.status, 0) << clean.output;
   EXPECT_EQ(runvkn(dir.path(), {}).status, 0);
   EXPECT_EQ(dir.list().size(), 6u);
+}
+
+// While line 12's separator begins lines of text too, the count of the
+// quotes is in doubt: a recount before line 12 is mended counts what that
+// separator makes, and the count is wrong again once it is. So the
+// summary's mend puts line 12 first, and in that order the index comes
+// out right.
+TEST(Vkncheck, ACountInDoubtOfTheSeparatorIsRecountedOnceLine12IsRight) {
+  auto kit = [](const scopedtempdir &dir) {
+    copykit(dir);
+    setconfigline(dir, 12, " %");
+    // a space makes 1 quote of it, "%" 2, which the index counts
+    dir.write("QUOTES.TXT", "a\n b\n%\nc\n%\n");
+    dir.write("QUOTES.IDX", "2\n0\n");
+  };
+  auto separator = [](const scopedtempdir &dir) {
+    std::string cfg = dir.read("VKN.CFG");
+    dir.write("VKN.CFG", cfg.replace(cfg.find("\n %"), 3, "\n%"));
+  };
+  scopedtempdir inorder, bare;
+  kit(inorder);
+  const std::string before = runvkn(inorder.path(), {}, vkncheck()).output;
+  EXPECT_NE(before.find("QUOTES.IDX:1: error: the index counts 2 quotes, the quote file holds 1"),
+            std::string::npos)
+      << before;
+  EXPECT_NE(before.find("\n1 index count is not the quote file's while line 12's separator is in "
+                        "doubt: make line 12's separator right, then vkncheck --recount counts "
+                        "the quotes anew\n"),
+            std::string::npos)
+      << before;
+  EXPECT_EQ(before.find("vkncheck --recount counts the quotes into the index anew"),
+            std::string::npos)
+      << before;
+  separator(inorder);
+  EXPECT_EQ(runvkn(inorder.path(), {"--recount"}, vkncheck()).status, 0);
+  const processrun mended = runvkn(inorder.path(), {}, vkncheck());
+  EXPECT_EQ(mended.status, 0) << mended.output;
+  EXPECT_EQ(mended.output.find("index count"), std::string::npos) << mended.output;
+
+  kit(bare);
+  EXPECT_EQ(runvkn(bare.path(), {"--recount"}, vkncheck()).status, 0);
+  separator(bare);
+  const processrun stale = runvkn(bare.path(), {}, vkncheck());
+  EXPECT_NE(stale.output.find("QUOTES.IDX:1: error: the index counts 1 quotes, the quote file "
+                              "holds 2"),
+            std::string::npos)
+      << stale.output;
 }
 
 // An index vkn cannot read is what --recount mends, as its error says.

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "kit.h"
 #include "testutil.h"
 
 // Every system call a run of the example kit makes on the kit's files is
@@ -284,6 +285,69 @@ TEST(FaultSweep, EveryFailingReadOfTheCheckerIsReportedAsOne) {
   // its title bar
   EXPECT_EQ(files, (std::set<std::string>{"FOOTER.ANS", "HEADER.ANS", "QUOTE.ANS", "QUOTES.IDX",
                                           "QUOTES.TXT", "VKN.CFG"}));
+}
+
+// A configuration whose line 3 holds no number, before a line 4 too long
+// for one read: vkn stops at line 3 without reading on. Whatever read of
+// vkncheck's fails, it stops where vkn stops under some fault of its own
+// reads, the ones vkn makes, each failing in turn, or none: a read past
+// where vkn stops, which vkn never makes, takes no line's error's place.
+TEST(FaultSweep, AReadPastWhereVknStopsHidesNoLinesError) {
+  scopedtempdir dir;
+  copykit(dir);
+  setconfigline(dir, 3, "x");
+  setconfigline(dir, 4, "14 " + std::string(200000, 'd'));
+  scopedtempdir traces;
+  const std::string trace = traces.file("trace");
+  const std::regex stop("Error reading line [0-9]+ of config file");
+  auto stops = [&](const std::string &output) {
+    std::set<std::string> found;
+    for (std::sregex_iterator at(output.begin(), output.end(), stop), end; at != end; ++at)
+      found.insert(at->str());
+    return found;
+  };
+  auto readsofconfig = [&]() {
+    std::vector<kitcall> reads;
+    for (const kitcall &call : kitcalls(readfile(trace)))
+      if (call.name == "read" && call.file == "VKN.CFG")
+        reads.push_back(call);
+    return reads;
+  };
+  processrun clean = runvkn(dir.path(), {}, strace(trace, ""));
+  std::set<std::string> vkns = stops(clean.output);
+  ASSERT_EQ(vkns, std::set<std::string>{"Error reading line 3 of config file"}) << clean.output;
+  auto eio = [](const kitcall &call) {
+    return "read:error=EIO:when=" + std::to_string(call.occurrence);
+  };
+  for (const kitcall &call : readsofconfig()) {
+    processrun run = runvkn(dir.path(), {}, strace(trace, eio(call)));
+    EXPECT_EQ(stops(run.output).size(), 1u) << call.line << "\n" << run.output;
+    for (const std::string &each : stops(run.output))
+      vkns.insert(each);
+  }
+  runoptions options = vkncheck();
+  options.prefix = strace(trace, "").prefix;
+  ASSERT_EQ(runvkn(dir.path(), {"VKN.CFG"}, options).status, 1);
+  const std::vector<kitcall> reads = readsofconfig();
+  // vkn's reader and the checker's own
+  EXPECT_GE(reads.size(), 2u);
+  for (const kitcall &call : reads) {
+    options.prefix = strace(trace, eio(call)).prefix;
+    processrun run = runvkn(dir.path(), {"VKN.CFG"}, options);
+    const std::string what = "EIO on " + call.line + "\n" + run.output;
+    EXPECT_NE(readfile(trace).find("(INJECTED)"), std::string::npos) << what;
+    EXPECT_EQ(run.status, 1) << what;
+    const std::set<std::string> told = stops(run.output);
+    EXPECT_FALSE(told.empty()) << what;
+    for (const std::string &each : told) {
+      EXPECT_EQ(vkns.count(each), 1u) << each << " is no stop of vkn's\n" << what;
+      // at the line it names, each value being on its own line
+      const std::string line = each.substr(std::strlen("Error reading line "));
+      EXPECT_NE(run.output.find("VKN.CFG:" + line.substr(0, line.find(' ')) + ": error: "),
+                std::string::npos)
+          << what;
+    }
+  }
 }
 
 }  // namespace
