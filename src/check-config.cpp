@@ -37,10 +37,6 @@ const kindrow configrows[] = {
      "make the first byte of line 12 a byte that begins only separator lines, such as %"}},
     {kind::colour, {"colour", "colour code is out of range", "colour codes are out of range",
      "use 0 to 7 for a background, 0 to 15 for a text colour"}},
-    {kind::doubtcount, {"doubtcount",
-     "index count is not the quote file's while line 12's separator is in doubt",
-     "index counts are not the quote file's while line 12's separator is in doubt",
-     "make line 12's separator right, then vkncheck --recount counts the quotes anew"}},
 };
 const kindtable configkinds = {configrows, sizeof configrows / sizeof *configrows};
 

@@ -187,9 +187,8 @@ std::string pastbits(const valueplace &place, long value);
 enum class kind {
   // the configuration's
   unopened, config, unread, value, path, separator, colour,
-  doubtcount,
   // the outputs'
-  space, folder, unreplaceable, notscreen, clash, stream, hardlink, link, index, count, last,
+  space, folder, unreplaceable, notscreen, clash, stream, hardlink, link, index, count, doubtcount, last,
   // the quote file's
   open, read, utf8, none, after, many, tallest, longest, longline, longseparator, wide, nul,
   control, trap, tab, empty, tall, ctrlz, zeromove,
