@@ -390,6 +390,8 @@ void checker::piece(const char *p, int n, bool plain) {
   const long at = scan.line;
   const bool continued = scan.midline;
   const bool lf = p[n - 1] == LF;
+  const long before = continued ? scan.linebytes : 0;
+  scan.linebytes = before + n;
   if (!plain)
     utf8.follow(p, n);
   if (lf)
@@ -430,19 +432,28 @@ void checker::piece(const char *p, int n, bool plain) {
   const int written = std::max(std::min(length, shownwidth), 0);
   const bool overstrikes =
       !plain && std::memchr(p, 8, static_cast<std::size_t>(written)) != nullptr;
+  // a line longer than a piece: the first piece is only a part of it, and
+  // each further piece is a line of its own for vkn
+  auto lineof = [&](const char *unit) {
+    const bool goeson = !continued && !lf && nul == nullptr && n == piecesize;
+    return "line of " + std::string(goeson ? "more than " : "") + std::to_string(length) + " " +
+           unit +
+           (continued ? " that vkn reads from byte " + std::to_string(before + 1) + " of this line"
+                      : "");
+  };
   if (length > shownwidth && shown)
     hold(at, finding::warning, kind::wide,
-        overstrikes ? "line of " + std::to_string(length) + " bytes: vkn writes its first " +
-                          std::to_string(shownwidth) + ", which callers see as " +
+        overstrikes ? lineof("bytes") + ": vkn writes its first " + std::to_string(shownwidth) +
+                          ", which callers see as " +
                           plural(seencolumns(p, written), "column", "columns") +
                           ", as each BS (byte 8) takes one back"
-                    : "line of " + std::to_string(length) + " characters: callers see its first " +
+                    : lineof("characters") + ": callers see its first " +
                           std::to_string(shownwidth));
   // centring moves a line as wide as a line is shown by ESC[0C, which
   // terminals part on
   if (scan.centred && length >= shownwidth && shown)
     hold(at, finding::note, kind::zeromove,
-        "a centred line of " + std::to_string(length) + " characters: vkn writes ESC[0C before " +
+        "a centred " + lineof("characters") + ": vkn writes ESC[0C before " +
             (length == shownwidth ? "it" : "its first " + std::to_string(shownwidth)) +
             ", which moves the cursor no column on "
             "SyncTERM and one on other terminals, so SyncTERM callers see the line one column "

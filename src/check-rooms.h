@@ -245,6 +245,7 @@ struct quotescan {
   // the longest line of the quote being read, to count once it is closed
   int quotelongest = -1;
   long quotelongestline = 0;
+  long linebytes = 0;  // the bytes of the line before the next piece, where it goes on
   // the findings on the shown lines of the quote being read, given once its
   // separator line closes it: callers never see a quote the file ends in
   struct held {

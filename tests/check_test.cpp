@@ -437,6 +437,16 @@ const brokenkit kits[] = {
        quotefile(d, "a\n%\n" + std::string(254, 'w') + "%" + std::string(45, 'w') + "\n%\n");
      },
      "QUOTES.TXT:3", finding::warning, "taken for a separator line", showsevery},
+    // the reader's first piece of the line is not the line
+    {"a line of 400 bytes",
+     [](const scopedtempdir &d) { quotefile(d, "a\n%\n" + std::string(400, 'w') + "\n%\n"); },
+     "QUOTES.TXT:3", finding::warning, "line of more than 254 characters: callers see its first 78",
+     showsevery},
+    {"a line of 400 bytes, past its 254th",
+     [](const scopedtempdir &d) { quotefile(d, "a\n%\n" + std::string(400, 'w') + "\n%\n"); },
+     "QUOTES.TXT:3", finding::warning,
+     "line of 146 characters that vkn reads from byte 255 of this line: callers see its first 78",
+     showsevery},
     {"a tab", [](const scopedtempdir &d) { quotefile(d, "a\tb\n%\n"); }, "QUOTES.TXT:1",
      finding::warning, "tab", showsevery},
     {"UTF-8", [](const scopedtempdir &d) { quotefile(d, "x\nna\xc3\xafve\n%\n"); },
