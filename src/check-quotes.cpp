@@ -318,11 +318,13 @@ void checker::quotetotals(long hidden) {
             ": there is no quote to show, and every run stops with \"Selected quote not found in "
             "quote file\"");
   } else if (scan.start != 0 && hidden == 0) {
+    // the lines of the file, not the pieces of a long one
+    const long lines = scan.line - scan.start + (scan.midline ? 1 : 0);
     add(file, scan.start, finding::warning, kind::after,
-        plural(scan.lines, "line", "lines") + " after the last separator line " +
-            (scan.lines == 1 ? "closes no quote and is never shown"
-                             : "close no quote and are never shown") +
-            ": end " + (scan.lines == 1 ? "it" : "them") + " with a separator line");
+        plural(lines, "line", "lines") + " after the last separator line " +
+            (lines == 1 ? "closes no quote and is never shown"
+                        : "close no quote and are never shown") +
+            ": end " + (lines == 1 ? "it" : "them") + " with a separator line");
   }
   if (count > 0)
     checkseparator(count);
