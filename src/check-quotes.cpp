@@ -194,7 +194,8 @@ bool movescursor(const char *piece, int n, bool centred) {
 // A whole line, begun on a line of its own, that every check of
 // checker::piece passes over without a word: the common line.
 inline bool needsnolook(const quotescan &s, int first, int length, bool plain) {
-  return plain && !s.midline && first != s.sep && length <= shownwidth && length <= s.longest &&
+  return plain && !s.midline && first != s.sep && length <= shownwidth &&
+         length <= std::max(s.longest, s.quotelongest) &&
          s.start != 0 && s.lines < quotelines && (!s.centred || length < shownwidth);
 }
 
@@ -317,11 +318,13 @@ void checker::quotetotals(long hidden) {
             ": there is no quote to show, and every run stops with \"Selected quote not found in "
             "quote file\"");
   } else if (scan.start != 0 && hidden == 0) {
+    // the lines of the file, not the pieces of a long one
+    const long lines = scan.line - scan.start + (scan.midline ? 1 : 0);
     add(file, scan.start, finding::warning, kind::after,
-        plural(scan.lines, "line", "lines") + " after the last separator line " +
-            (scan.lines == 1 ? "closes no quote and is never shown"
-                             : "close no quote and are never shown") +
-            ": end " + (scan.lines == 1 ? "it" : "them") + " with a separator line");
+        plural(lines, "line", "lines") + " after the last separator line " +
+            (lines == 1 ? "closes no quote and is never shown"
+                        : "close no quote and are never shown") +
+            ": end " + (lines == 1 ? "it" : "them") + " with a separator line");
   }
   if (count > 0)
     checkseparator(count);
@@ -389,6 +392,8 @@ void checker::piece(const char *p, int n, bool plain) {
   const long at = scan.line;
   const bool continued = scan.midline;
   const bool lf = p[n - 1] == LF;
+  const long before = continued ? scan.linebytes : 0;
+  scan.linebytes = before + n;
   if (!plain)
     utf8.follow(p, n);
   if (lf)
@@ -399,6 +404,7 @@ void checker::piece(const char *p, int n, bool plain) {
         "line of more than " + std::to_string(piecesize) + " bytes: vkn reads each further " +
             std::to_string(piecesize) + " bytes of it as a line of its own");
   if (static_cast<unsigned char>(p[0]) == scan.sep) {
+    closequote();
     if (continued)
       add(file, at, finding::warning, kind::longseparator,
           "a part of this line beyond its " + std::to_string(piecesize) +
@@ -417,9 +423,9 @@ void checker::piece(const char *p, int n, bool plain) {
   const void *nul = plain ? nullptr : std::memchr(p, 0, n);
   const int text = nul != nullptr ? static_cast<int>(static_cast<const char *>(nul) - p) : n;
   const int length = text > 0 && p[text - 1] == LF ? text - 1 : text;
-  if (length > scan.longest) {
-    scan.longest = length;
-    scan.longestline = at;
+  if (length > scan.quotelongest) {
+    scan.quotelongest = length;
+    scan.quotelongestline = at;
   }
   // a line past those vkn shows of a quote is never written: what it holds
   // meets no caller
@@ -428,19 +434,28 @@ void checker::piece(const char *p, int n, bool plain) {
   const int written = std::max(std::min(length, shownwidth), 0);
   const bool overstrikes =
       !plain && std::memchr(p, 8, static_cast<std::size_t>(written)) != nullptr;
+  // a line longer than a piece: the first piece is only a part of it, and
+  // each further piece is a line of its own for vkn
+  auto lineof = [&](const char *unit) {
+    const bool goeson = !continued && !lf && nul == nullptr && n == piecesize;
+    return "line of " + std::string(goeson ? "more than " : "") + std::to_string(length) + " " +
+           unit +
+           (continued ? " that vkn reads from byte " + std::to_string(before + 1) + " of this line"
+                      : "");
+  };
   if (length > shownwidth && shown)
-    add(file, at, finding::warning, kind::wide,
-        overstrikes ? "line of " + std::to_string(length) + " bytes: vkn writes its first " +
-                          std::to_string(shownwidth) + ", which callers see as " +
+    hold(at, finding::warning, kind::wide,
+        overstrikes ? lineof("bytes") + ": vkn writes its first " + std::to_string(shownwidth) +
+                          ", which callers see as " +
                           plural(seencolumns(p, written), "column", "columns") +
                           ", as each BS (byte 8) takes one back"
-                    : "line of " + std::to_string(length) + " characters: callers see its first " +
+                    : lineof("characters") + ": callers see its first " +
                           std::to_string(shownwidth));
   // centring moves a line as wide as a line is shown by ESC[0C, which
   // terminals part on
   if (scan.centred && length >= shownwidth && shown)
-    add(file, at, finding::note, kind::zeromove,
-        "a centred line of " + std::to_string(length) + " characters: vkn writes ESC[0C before " +
+    hold(at, finding::note, kind::zeromove,
+        "a centred " + lineof("characters") + ": vkn writes ESC[0C before " +
             (length == shownwidth ? "it" : "its first " + std::to_string(shownwidth)) +
             ", which moves the cursor no column on "
             "SyncTERM and one on other terminals, so SyncTERM callers see the line one column "
@@ -456,7 +471,7 @@ void checker::piece(const char *p, int n, bool plain) {
   if (movescursor(p, n, cfg.centerquotes == 1))
     scan.moving.emplace_back(scan.lines - 1, std::string(p, n));
   if (nul != nullptr && text <= shownwidth)
-    add(file, at, finding::warning, kind::nul,
+    hold(at, finding::warning, kind::nul,
         text == 0 ? "a NUL byte (0) begins the line: vkn writes nothing of it, not even its line "
                     "end, so the next line goes on the same row"
                   : "a NUL byte (0) after " + plural(text, "byte", "bytes") +
@@ -466,20 +481,19 @@ void checker::piece(const char *p, int n, bool plain) {
   // without centring a tab goes to the terminal's next tab stop, as in the
   // sysop's editor
   if (cfg.centerquotes == 1 && std::memchr(p, '\t', n) != nullptr)
-    add(file, at, finding::warning, kind::tab, "tab: centring counts it as one column");
+    hold(at, finding::warning, kind::tab, "tab: centring counts it as one column");
 }
 
 // The control bytes among the shown bytes of the line at at, each once, by
 // what callers' terminals do with it; vkn writes written bytes of the line.
 void checker::controlbytes(const char *p, int shown, int written, long at) {
-  const std::string &file = quotefile;
   bool seen[32] = {};
   // a sequence that acts on the caller unseen has its own error, and its
   // ESC bytes no warning of their own
   std::vector<bool> trapped;
   if (std::memchr(p, ESC, shown) != nullptr)
     for (const trap &t : findtraps(p, shown)) {
-      add(file, at, finding::error, kind::trap, "the line holds " + trapwords(p, t) + ": remove it");
+      hold(at, finding::error, kind::trap, "the line holds " + trapwords(p, t) + ": remove it");
       trapped.resize(shown);
       std::fill(trapped.begin() + t.at, trapped.begin() + t.at + t.length, true);
     }
@@ -497,8 +511,21 @@ void checker::controlbytes(const char *p, int shown, int written, long at) {
       text += "; the line is centred as if each BS were a column, as " +
               plural(written, "column", "columns") + ", where callers see " +
               plural(seencolumns(p, written), "column", "columns");
-    add(file, at, finding::warning, kind::control, text);
+    hold(at, finding::warning, kind::control, text);
   }
+}
+
+// A separator line closes the quote being read: the findings on its lines
+// stand, and its longest line counts.
+void checker::closequote() {
+  for (const quotescan::held &f : scan.findings)
+    add(quotefile, f.line, f.level, f.type, f.text);
+  scan.findings.clear();
+  if (scan.quotelongest > scan.longest) {
+    scan.longest = scan.quotelongest;
+    scan.longestline = scan.quotelongestline;
+  }
+  scan.quotelongest = -1;
 }
 
 // The separator line at line at closes the quote being read.

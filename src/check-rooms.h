@@ -262,6 +262,19 @@ struct quotescan {
   long beyond = 0;       // the line the first quote past the index's count begins on
   long tallestline = 0, longestline = 0;
   int tallest = -1, longest = -1;
+  // the longest line of the quote being read, to count once it is closed
+  int quotelongest = -1;
+  long quotelongestline = 0;
+  long linebytes = 0;  // the bytes of the line before the next piece, where it goes on
+  // the findings on the shown lines of the quote being read, given once its
+  // separator line closes it: callers never see a quote the file ends in
+  struct held {
+    long line;
+    finding::level level;
+    kind type;
+    std::string text;
+  };
+  std::vector<held> findings;
   // the lines of the quote being read that move the cursor, by their slot
   std::vector<std::pair<int, std::string>> moving;
   // the bytes of the lines shown, as vkn's reader gives them, where kept
@@ -317,6 +330,10 @@ class checker {
   void keepline(int slot, const char *p, int n);
   void piece(const char *p, int n, bool plain);
   void controlbytes(const char *p, int shown, int written, long at);
+  void hold(long line, finding::level level, kind type, const std::string &text) {
+    scan.findings.push_back({line, level, type, text});
+  }
+  void closequote();
   void endquote(long at);
   long checktail(textinput &f);
   void quotetotals(long hidden);

@@ -396,6 +396,49 @@ const brokenkit kits[] = {
     {"text after the last separator",
      [](const scopedtempdir &d) { quotefile(d, quotes(2) + "tail\nend\n"); },
      "QUOTES.TXT:5", finding::warning, "2 lines after the last separator line close no quote and are never shown: end them with a separator line", showsevery},
+    // lines that close no quote are never shown: what callers would see of
+    // them gets no finding, nor does the end of the file cut short a quote's
+    // findings once its separator line closes it
+    {"a window title after the last separator",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + "tail \x1b]0;x\x07\n"); },
+     "QUOTES.TXT:5", finding::error, "OSC 0", showsevery, true},
+    {"a window title after the last separator, and the lines it leaves unshown",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + "tail \x1b]0;x\x07\n"); },
+     "QUOTES.TXT:5", finding::warning, "1 line after the last separator line closes no quote",
+     showsevery},
+    {"a window title in the last quote",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + "tail \x1b]0;x\x07\n%\n"); },
+     "QUOTES.TXT:5", finding::error, "OSC 0, ^[]0;x^G, which sets the window title", passeson},
+    {"a wide line after the last separator",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + std::string(90, 'w') + "\n"); },
+     "QUOTES.TXT:5", finding::warning, "callers see", showsevery, true},
+    {"a line of 300 bytes after the last separator",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + std::string(300, 'w') + "\nend"); },
+     "QUOTES.TXT:5", finding::warning, "2 lines after the last separator line close no quote",
+     showsevery},
+    {"a wide line after the last separator, centred",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + std::string(90, 'w') + "\n"); },
+     "QUOTES.TXT:5", finding::note, "ESC[0C", showsevery, true},
+    {"a bell after the last separator",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + "ring\x07\n"); }, "QUOTES.TXT:5",
+     finding::warning, "BEL (byte 7)", showsevery, true},
+    {"a tab after the last separator",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + "a\tb\n"); }, "QUOTES.TXT:5",
+     finding::warning, "tab", showsevery, true},
+    {"a NUL after the last separator",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + std::string("abc\0def\n", 8)); },
+     "QUOTES.TXT:5", finding::warning, "NUL", showsevery, true},
+    {"a bell in a quote a Ctrl-Z cuts short",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + "ring\x07\n\x1a\n%\n"); },
+     "QUOTES.TXT:5", finding::warning, "BEL (byte 7)", leavesunshown, true},
+    {"the longest line, before a longer one after the last separator",
+     [](const scopedtempdir &d) {
+       quotefile(d, "a\n%\n" + std::string(60, 'w') + "\n%\n" + std::string(70, 't') + "\n");
+     },
+     "QUOTES.TXT:3", finding::note, "the longest line has 60 characters", showsevery},
+    {"the tallest quote, before more lines after the last separator",
+     [](const scopedtempdir &d) { quotefile(d, "a\n%\nb\nc\n%\n" + lines(5)); },
+     "QUOTES.TXT:3", finding::note, "the tallest quote has 2 lines", showsevery},
     {"an empty quote", [](const scopedtempdir &d) { quotefile(d, "a\n%\n%\nb\n%\n"); },
      "QUOTES.TXT:3", finding::warning, "empty quote 2: its separator line follows another", showsevery},
     {"a separator first", [](const scopedtempdir &d) { quotefile(d, "%\na\n%\n"); },
@@ -414,6 +457,16 @@ const brokenkit kits[] = {
        quotefile(d, "a\n%\n" + std::string(254, 'w') + "%" + std::string(45, 'w') + "\n%\n");
      },
      "QUOTES.TXT:3", finding::warning, "taken for a separator line", showsevery},
+    // the reader's first piece of the line is not the line
+    {"a line of 400 bytes",
+     [](const scopedtempdir &d) { quotefile(d, "a\n%\n" + std::string(400, 'w') + "\n%\n"); },
+     "QUOTES.TXT:3", finding::warning, "line of more than 254 characters: callers see its first 78",
+     showsevery},
+    {"a line of 400 bytes, past its 254th",
+     [](const scopedtempdir &d) { quotefile(d, "a\n%\n" + std::string(400, 'w') + "\n%\n"); },
+     "QUOTES.TXT:3", finding::warning,
+     "line of 146 characters that vkn reads from byte 255 of this line: callers see its first 78",
+     showsevery},
     {"a tab", [](const scopedtempdir &d) { quotefile(d, "a\tb\n%\n"); }, "QUOTES.TXT:1",
      finding::warning, "tab", showsevery},
     {"UTF-8", [](const scopedtempdir &d) { quotefile(d, "x\nna\xc3\xafve\n%\n"); },
@@ -1643,7 +1696,8 @@ TEST(Vkncheck, FoldingAWideLineMakesItsQuoteTaller) {
 
 // The checker's quotes are the pieces vkn reads, whatever the bytes: the
 // same count, the same lines held for each quote, and its warnings about
-// lines at the lines a plain reading of every piece finds.
+// lines at the lines a plain reading of every piece finds, those about what
+// callers see only in the lines of a quote a separator line closes.
 TEST(Vkncheck, QuotesAreThePiecesVknReads) {
   std::mt19937 random(7);
   const std::string units[] = {"%", "\n", "\n", "a", "b", " ", "\r", "\t", "\xc3\xaf", std::string(1, '\0'),
@@ -1665,6 +1719,8 @@ TEST(Vkncheck, QuotesAreThePiecesVknReads) {
     ASSERT_TRUE(in.open(dir.file("QUOTES.TXT").c_str()));
     std::vector<unsigned char> held;
     std::set<std::pair<long, std::string>> expected;
+    // those of the quote being read, which stand once a separator closes it
+    std::set<std::pair<long, std::string>> quote;
     int lines = 0;
     long line = 1;
     char piece[256];
@@ -1674,6 +1730,8 @@ TEST(Vkncheck, QuotesAreThePiecesVknReads) {
         line++;
       if (piece[0] == '%') {
         held.push_back(static_cast<unsigned char>(std::min(lines, 20)));
+        expected.insert(quote.begin(), quote.end());
+        quote.clear();
         lines = 0;
         continue;
       }
@@ -1687,15 +1745,15 @@ TEST(Vkncheck, QuotesAreThePiecesVknReads) {
       if (lines > 20)
         continue;
       if (text.size() > 78)
-        expected.insert({at, "wide"});
+        quote.insert({at, "wide"});
       if (std::memchr(piece, '\t', n) != nullptr)
-        expected.insert({at, "tab"});
+        quote.insert({at, "tab"});
       // what vkn writes of the line: up to a NUL, at most 78 characters
       const size_t nul = strnlen(piece, n);
       if (nul < static_cast<size_t>(n) && nul <= 78)
-        expected.insert({at, "nul"});
+        quote.insert({at, "nul"});
       if (text.substr(0, 78).find('\x1b') != std::string::npos)
-        expected.insert({at, "control"});
+        quote.insert({at, "control"});
     }
     std::filesystem::path here = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
