@@ -36,7 +36,9 @@ long failurecode() {
 }  // namespace
 
 // The Windows C library keeps descriptors 0 to 2 for the standard streams
-// whether or not the process was given them, and has no SIGPIPE.
+// whether or not the process was given them, and has no SIGPIPE. A write
+// into a closed pipe, or past the file-size limit (a log under ulimit -f),
+// then fails with its error, which is reported, and kills no one.
 void readystandard() {
 #if !defined(_WIN32)
   // the lowest free number is the one an open takes
@@ -44,6 +46,7 @@ void readystandard() {
     if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
       ::open("/dev/null", O_RDWR);
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }
 

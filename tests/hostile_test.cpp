@@ -606,6 +606,15 @@ TEST(Hostile, AnswersOnAFullDeviceSayWhy) {
     EXPECT_EQ(full.status, 1) << arg;
     EXPECT_EQ(full.errors, "vkn: write error: No space left on device\n") << arg;
   }
+  // vkncheck's report into a log past the file-size limit: the write
+  // fails, and is told, where SIGXFSZ would kill it unheard
+  scopedtempdir dir;
+  copykit(dir);
+  runoptions options = redirected("> LOG.TXT", vkncheck());
+  options.filesizelimit = 0;
+  const processrun run = runvkn(dir.path(), {}, options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "vkncheck: write error: File too large\n");
 }
 #endif
 
