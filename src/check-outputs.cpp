@@ -150,7 +150,8 @@ void checker::checkplace(const char *path, int line, const char *what, const cha
     if (std::strncmp(path, own, std::strlen(own)) == 0 && !opens(path, line, what))
       return;
   checklinks(target, line, what);
-  if (!index)
+  // where an output clashes, no run writes anything
+  if (!index && std::find(std::begin(clashes), std::end(clashes), true) == std::end(clashes))
     checkscreen(path, target);
   fs::path folder = fs::path(target).parent_path();
   if (folder.empty())
@@ -296,9 +297,10 @@ void checker::checkscreen(const char *path, const char *target) {
     window.erase(0, window.size() - std::min(window.size(), title.size() - 1));
   }
   if (f.failed()) {
-    add(report.config, 9, finding::error, kind::unreplaceable,
+    // vkn never reads it, and replaces it whole: the disk alone is told
+    add(report.config, 9, finding::warning, kind::read,
         "the screen file " + quoted(path) + ": read error (" + systemreason() +
-            "): the disk under it fails, and a run that writes there may fail too");
+            "): vkn replaces the file without reading it, but the disk under it is failing");
     return;
   }
   if (!empty)

@@ -356,7 +356,7 @@ void writeblock(textoutput &output, const config &cfg, char (*buffer)[slotsize],
   std::int16_t l = titlerow(cfg.screen, lines);
   output.print("\n\x1b[%d;0H", l);
   writecolors(output, cfg.titlefore, cfg.titleback);
-  output.print(titletext);
+  output.print("%s", titletext);
   output.print("\x1b[%d;66HHOLBRANE  1992\n", l);
   writecolors(output, cfg.quotefore, cfg.quoteback);
   output.print("\x1b[K\n");
