@@ -44,6 +44,9 @@ const kindrow outputrows[] = {
      "vkncheck --recount writes the index anew from the quote file"}},
     {kind::count, {"count", "index count is not the quote file's", "index counts are not the quote file's",
      "vkncheck --recount counts the quotes into the index anew"}},
+    {kind::indexopen, {"indexopen", "index cannot be opened", "indexes cannot be opened",
+     "let the user vkn runs as read and write the index (its owner and mode): a recount keeps "
+     "the mode it finds"}},
     {kind::doubtcount, {"doubtcount",
      "index count is not the quote file's while line 12's separator is in doubt",
      "index counts are not the quote file's while line 12's separator is in doubt",
@@ -352,7 +355,7 @@ void checker::checkindex() {
       report.index = "index will be created";
     } else {
       if (!fs::is_directory(cfg.indexpath, ignored))
-        add(report.config, 6, finding::error, indexinplace ? kind::stream : kind::index,
+        add(report.config, 6, finding::error, indexinplace ? kind::stream : kind::indexopen,
             "index file " + quoted(file) + " cannot be opened (" + systemreason() +
                 "): every run stops with \"Error opening index file\"" +
                 (indexinplace ? regular : ""));
@@ -377,7 +380,7 @@ void checker::checkindex() {
     // at the line the value stands on, past the lines of white space vkn passes over
     const long line = values[std::min(std::max(fault.line, 1), 2)].line;
     add(indexinplace ? report.config : file, indexinplace ? 6 : line, finding::error,
-        indexinplace ? kind::stream : kind::index,
+        indexinplace ? kind::stream : kind::indexopen,
         (indexinplace ? "index file " + quoted(file) + ": " : std::string()) +
         "every run stops with " + quoted(fault.message("index")) +
             (indexinplace ? regular

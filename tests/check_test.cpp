@@ -1155,6 +1155,12 @@ TEST(Vkncheck, RefusalsSayWhyAndWhatToDo) {
                             "index on; let the user vkn runs as write in it"),
             std::string::npos)
       << run.output;
+  // a recount would keep the mode that keeps vkn out
+  EXPECT_NE(run.output.find("\n1 index cannot be opened: let the user vkn runs as read and write "
+                            "the index"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("--recount"), std::string::npos) << run.output;
 }
 
 // In a sticky folder (as /tmp is) a run may write its new screen but not
