@@ -57,17 +57,6 @@ const kindrow outputrows[] = {
 };
 const kindtable outputkinds = {outputrows, sizeof outputrows / sizeof *outputrows};
 
-namespace {
-
-// Whether vkn writes path in place as the stream that a link into /dev or
-// /proc leads to (/dev/stdout, /dev/fd/N, /proc/self/fd/N), by the file
-// layer's own rule: what it is depends on how each run is started.
-bool ownstream(const char *path) {
-  char target[linkpathsize];
-  return outputtarget(path, target) == outputplace::ownstream;
-}
-
-}  // namespace
 
 void checker::checkoutputs() {
   checkclashes();
@@ -144,7 +133,7 @@ void checker::checkplace(const char *path, int line, const char *what, const cha
     return;
   }
   if (place == outputplace::stream || place == outputplace::ownstream) {
-    checkstream(path, line, what);
+    checkstream(path, line, what, place == outputplace::ownstream);
     return;
   }
   // a descriptor's own link that leads nowhere: the descriptor is closed
@@ -217,12 +206,13 @@ bool checker::opens(const char *path, int line, const char *what) {
 }
 
 // An output that vkn writes in place, as the stream it is: a device, a
-// FIFO, or what a link into /dev or /proc leads to. What each run does
-// with it; false where the run stops.
-bool checker::checkstream(const char *path, int line, const char *what) {
+// FIFO, or, own, what a link into /dev or /proc leads to (/dev/stdout,
+// /dev/fd/N), which depends on how each run is started. What each run
+// does with it.
+void checker::checkstream(const char *path, int line, const char *what, bool own) {
   const bool index = line == 6;
   const std::string named = std::string("the ") + what + " " + quoted(path);
-  if (ownstream(path)) {
+  if (own) {
     if (index) {
       indexstream = true;
       add(report.config, line, finding::error, kind::stream,
@@ -232,48 +222,47 @@ bool checker::checkstream(const char *path, int line, const char *what) {
                   "opening index file\" or \"Error reading line 1 of index file\", and a file "
                   "it leads to grows by an index at every run, whose rotation never moves on; "
                   "name a regular file");
-      return false;
+      return;
     }
     if (!opens(path, line, what))
-      return false;
+      return;
     add(report.config, line, finding::note, kind::stream,
         named + " is a standard stream of each run's own: vkn writes each screen to it along with "
                 "its messages (into a log that the run's output is appended to, say), and "
                 "replaces no file; a run whose stream leads to a file of the kit stops before it "
                 "writes anything");
-    return true;
+    return;
   }
   if (index) {
     // read first, as vkn reads it: checkindex says what a run makes of it
     indexinplace = true;
-    return true;
+    return;
   }
   switch (probeinput(path)) {
     case inputkind::nulldevice:
       add(report.config, line, finding::warning, kind::stream,
           named + " is the null device: every run writes its screen into nothing, and callers "
                   "see none");
-      return true;
+      return;
     case inputkind::fifo:
       // whether something reads it cannot be told without waking its reader
       add(report.config, line, finding::error, kind::stream,
           named + " is a FIFO: vkn writes the screen into it only while something holds it "
                   "open for reading, and never waits; when nothing does, the run stops with "
                   "\"Error opening output file\" after moving the index on");
-      return false;
+      return;
     case inputkind::socket:
       add(report.config, line, finding::error, kind::stream,
           named + " is a socket, not a file: every run stops with \"Error opening output "
                   "file\" after moving the index on");
-      return false;
+      return;
     default:
       if (!opens(path, line, what))
-        return false;
+        return;
       add(report.config, line, finding::note, kind::stream,
           named + " is a device: vkn writes each screen to it as it is, and replaces no file "
                   "(a device that refuses the bytes stops the run with \"Error writing output "
                   "file\")");
-      return true;
   }
 }
 

@@ -317,7 +317,7 @@ class checker {
   void checkoutput(const char *path, int line, const char *what, const char *stop);
   void checkclashes();
   void checkplace(const char *path, int line, const char *what, const char *stop);
-  bool checkstream(const char *path, int line, const char *what);
+  void checkstream(const char *path, int line, const char *what, bool own);
   bool opens(const char *path, int line, const char *what);
   void checkscreen(const char *path, const char *target);
   void checklinks(const char *target, int line, const char *what);
