@@ -33,8 +33,7 @@ const kindrow outputrows[] = {
     {kind::clash, {"clash", "output is another file of the kit", "outputs are other files of the kit",
      "give the index and the screen file names of their own, apart from every other file of "
      "the kit"}},
-    {kind::stream, {"stream", "output is no regular file, but written in place",
-     "outputs are no regular files, but written in place",
+    {kind::stream, {"stream", "output is no regular file", "outputs are no regular files",
      "name a regular file for the screen file and the index"}},
     {kind::hardlink, {"hardlink", "output has other names (hard links)", "outputs have other names (hard links)",
      "make the other names symbolic links to the output instead"}},
@@ -443,7 +442,7 @@ void checker::comparecount(std::int16_t count) {
   }
   // a recount before line 12 is right counts what the wrong separator makes
   add(cfg.indexpath, indexlines[1], level, doubtfulseparator ? kind::doubtcount : kind::count,
-      "the index counts " + std::to_string(count) + " quotes, the quote file holds " +
+      "the index counts " + plural(count, "quote", "quotes") + ", the quote file holds " +
           std::to_string(realcount) + ": " + effect +
           (doubtfulseparator ? " (once line 12 is right, vkncheck --recount mends it)"
                              : " (vkncheck --recount mends it)"));

@@ -163,7 +163,7 @@ const brokenkit kits[] = {
        d.write("QUOTES.IDX", "1\n1\n");
      },
      "QUOTES.IDX:1", finding::error,
-     "the index counts 1 quotes, the quote file holds 2: quote 2 is never shown (once "
+     "the index counts 1 quote, the quote file holds 2: quote 2 is never shown (once "
      "line 12 is right, vkncheck --recount mends it)",
      leavesunshown},
     {"a screen file that is a file of the board's, not a screen",
@@ -1094,7 +1094,7 @@ TEST(Vkncheck, ACountInDoubtOfTheSeparatorIsRecountedOnceLine12IsRight) {
   EXPECT_EQ(runvkn(bare.path(), {"--recount"}, vkncheck()).status, 0);
   separator(bare);
   const processrun stale = runvkn(bare.path(), {}, vkncheck());
-  EXPECT_NE(stale.output.find("QUOTES.IDX:1: error: the index counts 1 quotes, the quote file "
+  EXPECT_NE(stale.output.find("QUOTES.IDX:1: error: the index counts 1 quote, the quote file "
                               "holds 2"),
             std::string::npos)
       << stale.output;
