@@ -214,11 +214,26 @@ std::uint32_t foldertime(unsigned time, unsigned date) {
 // is about to rename: SHARE, where it is loaded, refuses to delete an open
 // file, but nothing keeps a closed one, and without SHARE nothing keeps
 // either.
-void removedeadtemporaries(const char *const *targets, int count) {
+namespace {
+
+// The file at path is one of the run's inputs, by identity.
+bool isoneof(const char *path, const fileid *keep, int keeps) {
+  fileid id;
+  if (!identify(path, &id))
+    return false;
+  for (int i = 0; i < keeps; i++)
+    if (sameid(id, keep[i]))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+void removedeadtemporaries(const outputspot *spots, int count, const fileid *keep, int keeps) {
   static dos::found entry;
   const std::uint32_t now = calendarseconds();
   for (int i = 0; i < count; i++) {
-    const char *target = targets[i];
+    const char *target = spots[i].name;
     const char *own = nameof(target);
     const std::size_t head = own - target;
     char path[linkpathsize + 16];
@@ -235,12 +250,14 @@ void removedeadtemporaries(const char *const *targets, int count) {
       if (made > now || now - made < leftoverage)
         continue;
       std::strcpy(path + head, entry.name);
-      dos::remove(path);
+      if (!isoneof(path, keep, keeps))
+        dos::remove(path);
     }
   }
 }
 
-filehandle createtemporary(const char *target, unsigned, char *name) {
+filehandle createtemporary(const outputspot &at, unsigned, char *name) {
+  const char *target = at.name;
   for (int attempt = 0; attempt < 100; attempt++) {
     temporaryname(target, name);
     unsigned handle;
@@ -262,7 +279,8 @@ bool syncfile(filehandle file) { return dos::commit(static_cast<unsigned>(file))
 // DOS cannot rename over a file: the old one goes first. A crash between
 // the two leaves the new file under its temporary name and none under
 // its own.
-bool replacefile(std::intptr_t, const char *from, const char *to) {
+bool replacefile(std::intptr_t, const outputspot &at, const char *from) {
+  const char *to = at.name;
   unsigned error = dos::remove(to);
   if (error != 0 && error != dos::filenotfound)
     return false;
@@ -270,7 +288,7 @@ bool replacefile(std::intptr_t, const char *from, const char *to) {
 }
 
 // The folder's entry is in DOS's buffers: written out with all of them.
-bool syncfolder(const char *) {
+bool syncfolder(const outputspot &) {
   dos::flushbuffers();
   return true;
 }
@@ -309,6 +327,14 @@ bool identify(const char *path, fileid *id) { return dos::canonical(path, id->na
 
 bool sameid(const fileid &a, const fileid &b) { return std::strcmp(a.name, b.name) == 0; }
 
+// A name that is not there has a canonical name on DOS too: only what is.
+bool identifyspot(const outputspot &at, fileid *id) {
+  unsigned attributes;
+  return dos::attributes(at.name, &attributes) == 0 && identify(at.name, id);
+}
+
+bool identifyopen(std::intptr_t, fileid *) { return false; }
+
 long systemerror() { return static_cast<long>(dos::lasterror()); }
 
 void systemreason(long code, char *text, std::size_t size) {
@@ -323,4 +349,23 @@ void systemreason(long code, char *text, std::size_t size) {
     n = size - 1;
   std::memcpy(text, found, n);
   text[n] = 0;
+}
+
+// No folder is held: the spot is the path, resolved again at each use.
+place resolveoutput(const char *path, outputspot *at, unsigned *mode) {
+  at->folder = nofile;
+  return placement(path, at->name, mode);
+}
+
+void releasespot(outputspot *at) { at->name[0] = 0; }
+
+filehandle openinplace(const outputspot &at, bool, nodekind *kind) {
+  return openinplace(at.name, kind);
+}
+
+bool removetemporary(const outputspot &, const char *name) { return removefile(name); }
+
+bool openfolderlock(const outputspot &, std::intptr_t *handle) {
+  *handle = -1;
+  return false;
 }

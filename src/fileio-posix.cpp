@@ -7,9 +7,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/xattr.h>
+#endif
 
 #include "fileio.h"
 #include "filesys.h"
@@ -26,14 +30,6 @@ void folderof(const char *path, char *folder) {
   std::size_t n = slash != nullptr ? slash - path + 1 : 0;
   std::memcpy(folder, path, n);
   folder[n] = 0;
-}
-
-// The file's name when target lies right in folder (its first head bytes),
-// else nullptr.
-const char *namein(const char *target, const char *folder, std::size_t head) {
-  if (std::strncmp(target, folder, head) != 0 || std::strchr(target + head, '/') != nullptr)
-    return nullptr;
-  return target + head;
 }
 
 // A lock taken with flock on an open file; where the file system keeps
@@ -70,9 +66,10 @@ int openforlock(int dirfd, const char *name, int flags) {
 // group when it is one of theirs. Else the new file stays the runner's, as
 // a new file is. known: the new file's status where it was just taken,
 // else none.
-void keepowner(int fd, const char *target, const struct stat *known) {
+void keepowner(int fd, const outputspot &at, const struct stat *known) {
   struct stat old, now;
-  if (stat(target, &old) != 0)
+  if (fstatat(static_cast<int>(at.folder), at.name, &old, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(old.st_mode))
     return;
   if (known != nullptr)
     now = *known;
@@ -138,6 +135,16 @@ bool streamlink(const struct stat &link) {
   return false;
 }
 
+// The same for an open at a spot.
+void notopenedat(const outputspot &at, nodekind *kind) {
+  const int error = errno;
+  struct stat st;
+  const int folder = at.folder != nofile ? static_cast<int>(at.folder) : AT_FDCWD;
+  if (error == ENXIO && fstatat(folder, at.name, &st, 0) == 0)
+    *kind = kindof(st);
+  errno = error;
+}
+
 // What a run reads: a regular file, or the null device as an empty one.
 bool readable(nodekind kind) { return kind == nodekind::regular || kind == nodekind::nulldevice; }
 
@@ -145,6 +152,148 @@ bool readable(nodekind kind) { return kind == nodekind::regular || kind == nodek
 filehandle refuse(nodekind kind) {
   errno = kind == nodekind::folder ? EISDIR : 0;
   return nofile;
+}
+
+// Whether a link of that status, found in a folder of that status, is one
+// the kernel would not follow for this process (protected_symlinks): in a
+// sticky folder that others may write in, a link whose owner is neither
+// the runner nor the folder's owner.
+bool plantedlink(const struct stat &folder, const struct stat &link) {
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  const uid_t me = geteuid();
+  return shared && link.st_uid != me && link.st_uid != folder.st_uid;
+}
+
+// A walk of a path through held folders: each folder is opened from the
+// one before it, no link followed by the system; a link found on the way
+// is read and its text taken up in the place of its name, as the kernel
+// does, so that what each step opened is what the next one goes on from.
+class walk {
+ public:
+  ~walk() {
+    if (folder >= 0)
+      ::close(folder);
+  }
+  // Resolves path to the folder that holds its last name (held, taken by
+  // release) and that name, with every link of the folders on the way
+  // followed; false with errno on a failure, *planted on a planted link.
+  // A relative path goes on from the folder held now, if any.
+  bool tofolder(const char *path, char *name, bool *planted);
+  // Follows the link at name of the folder held now: its text replaces it.
+  bool follow(const char *name, const struct stat &link, char *next, bool *planted);
+  int release() {
+    int fd = folder;
+    folder = -1;
+    return fd;
+  }
+  int held() const { return folder; }
+  int hops = 0;
+
+ private:
+  bool start(bool rooted);
+  bool step(const char *component, bool *planted, char *rest);
+  int folder = -1;
+};
+
+bool walk::start(bool rooted) {
+  if (folder >= 0)
+    ::close(folder);
+  folder = ::open(rooted ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return folder >= 0;
+}
+
+bool walk::follow(const char *name, const struct stat &link, char *next, bool *planted) {
+  struct stat here;
+  if (fstat(folder, &here) != 0)
+    return false;
+  if (plantedlink(here, link)) {
+    *planted = true;
+    errno = EPERM;
+    return false;
+  }
+  errno = ELOOP;
+  if (++hops > mosthops)
+    return false;
+  ssize_t n = readlinkat(folder, name, next, linkpathsize);
+  if (n < 0)
+    return false;
+  errno = ENAMETOOLONG;
+  if (n == 0 || static_cast<std::size_t>(n) >= linkpathsize)
+    return false;
+  next[n] = 0;
+  return true;
+}
+
+// One folder of the path: a link among them is followed by taking its
+// text before the rest (rest: what comes after this component, which
+// receives the new remainder).
+bool walk::step(const char *component, bool *planted, char *rest) {
+  if (component[0] == 0 || std::strcmp(component, ".") == 0)
+    return true;
+  struct stat st;
+  if (fstatat(folder, component, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
+  if (S_ISLNK(st.st_mode)) {
+    char link[linkpathsize];
+    if (!follow(component, st, link, planted))
+      return false;
+    const std::size_t n = std::strlen(link), m = std::strlen(rest);
+    errno = ENAMETOOLONG;
+    if (n + 1 + m >= linkpathsize)
+      return false;
+    std::memmove(rest + n + 1, rest, m + 1);
+    std::memcpy(rest, link, n);
+    rest[n] = '/';
+    if (link[0] == '/' && !start(true))
+      return false;
+    return true;
+  }
+  int next = openat(folder, component, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (next < 0)
+    return false;
+  ::close(folder);
+  folder = next;
+  return true;
+}
+
+bool walk::tofolder(const char *path, char *name, bool *planted) {
+  *planted = false;
+  const std::size_t size = std::strlen(path);
+  errno = ENAMETOOLONG;
+  if (size >= linkpathsize)
+    return false;
+  errno = ENOENT;
+  if (size == 0)
+    return false;
+  char rest[linkpathsize];
+  std::memcpy(rest, path, size + 1);
+  if ((rest[0] == '/' || folder < 0) && !start(rest[0] == '/'))
+    return false;
+  for (;;) {
+    char *p = rest;
+    while (*p == '/')
+      p++;
+    char *slash = std::strchr(p, '/');
+    if (slash == nullptr) {
+      // the last name; "." and ".." name folders, which no output is
+      errno = EISDIR;
+      if (std::strcmp(p, "..") == 0 || std::strcmp(p, ".") == 0)
+        return false;
+      std::memmove(name, p, std::strlen(p) + 1);
+      return true;
+    }
+    char component[linkpathsize];
+    std::memcpy(component, p, slash - p);
+    component[slash - p] = 0;
+    std::memmove(rest, slash + 1, std::strlen(slash + 1) + 1);
+    if (rest[0] == 0) {
+      // a path that ends in a slash names a folder
+      errno = EISDIR;
+      return false;
+    }
+    if (!step(component, planted, rest))
+      return false;
+  }
 }
 
 }  // namespace
@@ -199,20 +348,33 @@ long readinput(filehandle file, char *buffer, std::size_t size) {
 
 filehandle openinplace(const char *path, nodekind *kind) {
   *kind = nodekind::unknown;
+  outputspot at;
+  unsigned mode;
+  const place found = resolveoutput(path, &at, &mode);
+  if (found != place::byrename && found != place::inplace && found != place::streamlink) {
+    releasespot(&at);
+    return nofile;
+  }
+  filehandle fd = openinplace(at, found == place::streamlink, kind);
+  const int error = errno;
+  releasespot(&at);
+  errno = error;
+  return fd;
+}
+
+// Written without blocking: a reader that takes nothing is waited for up
+// to stallwait (writeoutput).
+filehandle openinplace(const outputspot &at, bool followlink, nodekind *kind) {
+  *kind = nodekind::unknown;
+  const int follow = followlink ? 0 : O_NOFOLLOW;
+  const int folder = at.folder != nofile ? static_cast<int>(at.folder) : AT_FDCWD;
   int fd;
-  while ((fd = ::open(path, O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0 &&
+  while ((fd = openat(folder, at.name,
+                      O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | follow)) < 0 &&
          errno == EINTR) {
   }
   if (fd < 0) {
-    notopened(path, kind);
-    return nofile;
-  }
-  // a FIFO's reader is there: from now on the writes wait for it
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
+    notopenedat(at, kind);
     return nofile;
   }
   // The run's own output or error stream sent to a file (a log): written
@@ -233,11 +395,27 @@ filehandle openinplace(const char *path, nodekind *kind) {
   return fd;
 }
 
+// Milliseconds a write in place waits for a reader (a FIFO, a terminal held
+// by Ctrl-S) that takes nothing; past them the write fails with ETIME.
+const int stallwait = 5000;
+
 bool writeoutput(filehandle file, const char *data, std::size_t size) {
+  const int fd = static_cast<int>(file);
   while (size > 0) {
-    ssize_t n = ::write(static_cast<int>(file), data, size);
+    ssize_t n = ::write(fd, data, size);
     if (n < 0 && errno == EINTR)
       continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      struct pollfd ready = {fd, POLLOUT, 0};
+      int got;
+      while ((got = poll(&ready, 1, stallwait)) < 0 && errno == EINTR) {
+      }
+      if (got == 0)
+        errno = ETIME;
+      if (got <= 0)
+        return false;
+      continue;
+    }
     if (n <= 0)
       return false;
     data += n;
@@ -250,7 +428,10 @@ bool closefile(filehandle file) { return ::close(static_cast<int>(file)) == 0; }
 
 bool removefile(const char *path) { return ::unlink(path) == 0; }
 
-place placement(const char *path, char *target, unsigned *mode) {
+namespace {
+
+// The path a run's output leads to, by the text of its links.
+place placealong(const char *path, char *target, unsigned *mode) {
   std::size_t size = std::strlen(path);
   // errno tells why for the report's reason
   errno = ENAMETOOLONG;
@@ -302,6 +483,94 @@ place placement(const char *path, char *target, unsigned *mode) {
   }
 }
 
+// The output at path, walked folder by folder from the ones held before.
+place walkoutput(const char *path, outputspot *at, unsigned *mode) {
+  walk w;
+  char next[linkpathsize];
+  std::memcpy(next, path, std::strlen(path) < linkpathsize ? std::strlen(path) + 1 : 1);
+  errno = ENAMETOOLONG;
+  if (std::strlen(path) >= linkpathsize)
+    return place::unknown;
+  // links of the last name followed
+  for (int hops = 0;; hops++) {
+    char name[linkpathsize];
+    bool planted;
+    if (!w.tofolder(next, name, &planted))
+      return planted ? place::planted : place::unknown;
+    struct stat st;
+    place found;
+    if (fstatat(w.held(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT)
+        return place::unknown;
+      if (hops > 0)
+        return place::dangling;
+      mode_t mask = umask(0);
+      umask(mask);
+      *mode = 0666 & ~mask;
+      found = place::byrename;
+    } else if (S_ISLNK(st.st_mode)) {
+      if (!streamlink(st)) {
+        if (!w.follow(name, st, next, &planted))
+          return planted ? place::planted : place::unknown;
+        continue;
+      }
+      found = place::streamlink;
+    } else {
+      // never the set-id and sticky bits: a run as root would make a
+      // set-id file of root's
+      *mode = st.st_mode & 0777;
+      found = S_ISREG(st.st_mode) ? place::byrename : place::inplace;
+    }
+    at->folder = w.release();
+    std::memcpy(at->name, name, std::strlen(name) + 1);
+    return found;
+  }
+}
+
+}  // namespace
+
+place placement(const char *path, char *target, unsigned *mode) {
+  const place found = placealong(path, target, mode);
+  if (found == place::unknown || found == place::streamlink)
+    return found;
+  // the path walked as a run writes it: a planted link on the way stops it
+  outputspot at;
+  unsigned walked;
+  const place run = resolveoutput(path, &at, &walked);
+  releasespot(&at);
+  return run == place::planted ? run : found;
+}
+
+place resolveoutput(const char *path, outputspot *at, unsigned *mode) {
+  releasespot(at);
+  char target[linkpathsize];
+  const place along = placealong(path, target, mode);
+  if (along == place::unknown)
+    return along;
+  place found = walkoutput(path, at, mode);
+  // What lies in /dev or /proc is the system's, where nobody plants a
+  // link: a stream or a device there is opened by its path, once the walk
+  // has let go of its folders, which /dev/fd/N might name.
+  struct stat folder;
+  if (found != place::planted && at->folder != nofile &&
+      fstat(static_cast<int>(at->folder), &folder) == 0 && streamlink(folder)) {
+    releasespot(at);
+    errno = ENOENT;
+    if (along == place::byrename || along == place::dangling)
+      return place::unknown;
+    std::memcpy(at->name, target, std::strlen(target) + 1);
+    return along;
+  }
+  return found;
+}
+
+void releasespot(outputspot *at) {
+  if (at->folder != nofile)
+    ::close(static_cast<int>(at->folder));
+  at->folder = nofile;
+  at->name[0] = 0;
+}
+
 void preparewrites() {
   // the write past the limit then fails with EFBIG, which is reported
   static bool done = false;
@@ -310,38 +579,97 @@ void preparewrites() {
   done = true;
 }
 
+namespace {
+
+bool sameas(const struct stat &st, const fileid &id) {
+  return static_cast<std::uint64_t>(st.st_dev) == id.volume &&
+         static_cast<std::uint64_t>(st.st_ino) == id.index;
+}
+
+bool samefolder(int a, int b) {
+  struct stat x, y;
+  return fstat(a, &x) == 0 && fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+// Each name of the old file's extended attributes, its access list among
+// them, set on the new one, where the runner may set it. An access list
+// that cannot be carried over leaves the new file no group bits: the old
+// file's mode shows the list's mask there, which its own group may not
+// have had, and the new one is never more open than the old.
+void keepattributes(int fd, const outputspot &at, mode_t mode) {
+#if defined(__linux__)
+  const int old = openat(static_cast<int>(at.folder), at.name,
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (old < 0)
+    return;
+  struct stat st;
+  static char names[8192];
+  static char value[65536];
+  const ssize_t size = fstat(old, &st) == 0 && S_ISREG(st.st_mode)
+                           ? flistxattr(old, names, sizeof names)
+                           : 0;
+  bool list = size < 0 && errno == ERANGE;
+  bool listkept = false;
+  const char acl[] = "system.posix_acl_access";
+  for (ssize_t i = 0; i < size; i += static_cast<ssize_t>(std::strlen(names + i)) + 1) {
+    const char *name = names + i;
+    const bool isacl = std::strcmp(name, acl) == 0;
+    list |= isacl;
+    const ssize_t n = fgetxattr(old, name, value, sizeof value);
+    if (n >= 0 && fsetxattr(fd, name, value, static_cast<std::size_t>(n), 0) == 0)
+      listkept |= isacl;
+  }
+  ::close(old);
+  if (list && !listkept) {
+    [[maybe_unused]] const int narrowed = fchmod(fd, mode & ~static_cast<mode_t>(070));
+  }
+#else
+  (void)fd;
+  (void)at;
+  (void)mode;
+#endif
+}
+
+}  // namespace
+
 // A temporary file of a run that died holds no lock any more: one that
 // can be locked is a leftover. The writer locks its file right after
 // making it and checks that it still has a name, so a file taken between
-// the two is never written.
-void removedeadtemporaries(const char *const *targets, int count) {
+// the two is never written. A file of the run's own inputs is never one,
+// whatever its name.
+void removedeadtemporaries(const outputspot *spots, int count, const fileid *keep, int keeps) {
   for (int i = 0; i < count; i++) {
-    char folder[linkpathsize];
-    folderof(targets[i], folder);
-    const std::size_t head = std::strlen(folder);
-    // the later targets of this folder are looked for in the same read
+    // the later spots of this folder are looked for in the same read
     bool seen = false;
     for (int j = 0; j < i; j++)
-      seen |= namein(targets[j], folder, head) != nullptr;
+      seen |= samefolder(static_cast<int>(spots[j].folder), static_cast<int>(spots[i].folder));
     if (seen)
       continue;
-    DIR *dir = opendir(head > 0 ? folder : ".");
-    if (dir == nullptr)
+    const int listed = openat(static_cast<int>(spots[i].folder), ".",
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (dir == nullptr) {
+      if (listed >= 0)
+        ::close(listed);
       continue;
+    }
     const int dirfd = ::dirfd(dir);
     while (const struct dirent *entry = readdir(dir)) {
       bool ours = false;
-      for (int j = i; j < count; j++) {
-        const char *base = namein(targets[j], folder, head);
-        ours |= base != nullptr && istemporary(entry->d_name, base, false);
-      }
+      for (int j = i; j < count; j++)
+        ours |= (j == i || samefolder(static_cast<int>(spots[j].folder), dirfd)) &&
+                istemporary(entry->d_name, spots[j].name, false);
       if (!ours)
         continue;
       int fd = openforlock(dirfd, entry->d_name, O_NOFOLLOW);
       if (fd < 0)
         continue;
       struct stat held, named;
-      if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flockstate(fd) == lockstate::held &&
+      bool input = false;
+      const bool stated = fstat(fd, &held) == 0;
+      for (int k = 0; stated && k < keeps; k++)
+        input |= sameas(held, keep[k]);
+      if (stated && !input && S_ISREG(held.st_mode) && flockstate(fd) == lockstate::held &&
           fstatat(dirfd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
           named.st_dev == held.st_dev && named.st_ino == held.st_ino)
         unlinkat(dirfd, entry->d_name, 0);
@@ -351,10 +679,11 @@ void removedeadtemporaries(const char *const *targets, int count) {
   }
 }
 
-filehandle createtemporary(const char *target, unsigned mode, char *name) {
+filehandle createtemporary(const outputspot &at, unsigned mode, char *name) {
+  const int folder = static_cast<int>(at.folder);
   for (int attempt = 0; attempt < 100; attempt++) {
-    temporaryname(target, name);
-    int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    temporaryname(at.name, name);
+    int fd = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST)
         continue;
@@ -368,17 +697,24 @@ filehandle createtemporary(const char *target, unsigned mode, char *name) {
       ::close(fd);
       continue;
     }
-    keepowner(fd, target, stated ? &st : nullptr);
+    keepowner(fd, at, stated ? &st : nullptr);
     // the umask must not narrow the old file's permissions; after the
     // owner, whose change may clear bits
     if (fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+      const int error = errno;
       ::close(fd);
-      ::unlink(name);
+      unlinkat(folder, name, 0);
+      errno = error;
       return nofile;
     }
+    keepattributes(fd, at, static_cast<mode_t>(mode));
     return fd;
   }
   return nofile;
+}
+
+bool removetemporary(const outputspot &at, const char *name) {
+  return unlinkat(static_cast<int>(at.folder), name, 0) == 0;
 }
 
 std::intptr_t keeptemporary(filehandle file) { return dup(static_cast<int>(file)); }
@@ -390,14 +726,13 @@ void releasetemporary(std::intptr_t kept) {
 
 bool syncfile(filehandle file) { return fsync(static_cast<int>(file)) == 0; }
 
-bool replacefile(std::intptr_t, const char *from, const char *to) {
-  return std::rename(from, to) == 0;
+bool replacefile(std::intptr_t, const outputspot &at, const char *from) {
+  const int folder = static_cast<int>(at.folder);
+  return renameat(folder, from, folder, at.name) == 0;
 }
 
-bool syncfolder(const char *path) {
-  char folder[linkpathsize];
-  folderof(path, folder);
-  int fd = ::open(folder[0] != 0 ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool syncfolder(const outputspot &at) {
+  int fd = openat(static_cast<int>(at.folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0)
     return false;
   bool synced = fsync(fd) == 0;
@@ -425,10 +760,33 @@ bool identifyinplace(const char *path, fileid *id) { return identifykind(path, i
 
 bool sameid(const fileid &a, const fileid &b) { return a.volume == b.volume && a.index == b.index; }
 
+bool identifyspot(const outputspot &at, fileid *id) {
+  struct stat st;
+  if (at.folder == nofile ||
+      fstatat(static_cast<int>(at.folder), at.name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
+  id->volume = static_cast<std::uint64_t>(st.st_dev);
+  id->index = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
+bool identifyopen(std::intptr_t handle, fileid *id) {
+  struct stat st;
+  if (handle < 0 || fstat(static_cast<int>(handle), &st) != 0)
+    return false;
+  id->volume = static_cast<std::uint64_t>(st.st_dev);
+  id->index = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
 long systemerror() { return errno; }
 
 void systemreason(long code, char *text, std::size_t size) {
-  copyname(text, size, std::strerror(static_cast<int>(code)));
+  // the one failure of writeoutput's own
+  if (code == ETIME)
+    copyname(text, size, "nothing read what was written for 5 seconds");
+  else
+    copyname(text, size, std::strerror(static_cast<int>(code)));
 }
 
 bool canwrite(const char *folder) { return access(folder, W_OK) == 0; }
@@ -479,6 +837,14 @@ bool openlock(const char *path, std::intptr_t *handle) {
       fd = openforlock(AT_FDCWD, path, O_NOCTTY);
     }
   }
+  *handle = fd;
+  return fd >= 0;
+}
+
+bool openfolderlock(const outputspot &at, std::intptr_t *handle) {
+  int fd = at.folder == nofile ? -1
+                               : openat(static_cast<int>(at.folder), ".",
+                                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   *handle = fd;
   return fd >= 0;
 }

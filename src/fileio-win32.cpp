@@ -186,9 +186,24 @@ void preparewrites() {}
 // A run's temporary file cannot be deleted while the run holds it, from its
 // creation to its rename (createtemporary, keeptemporary): what can be
 // deleted is a leftover of a run that died.
-void removedeadtemporaries(const char *const *targets, int count) {
+namespace {
+
+// The file at path is one of the run's inputs, by identity.
+bool isoneof(const char *path, const fileid *keep, int keeps) {
+  fileid id;
+  if (!identify(path, &id))
+    return false;
+  for (int i = 0; i < keeps; i++)
+    if (sameid(id, keep[i]))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+void removedeadtemporaries(const outputspot *spots, int count, const fileid *keep, int keeps) {
   for (int i = 0; i < count; i++) {
-    const char *target = targets[i];
+    const char *target = spots[i].name;
     const char *base = ownname(target);
     const std::size_t head = base - target;
     char pattern[temporarysize + 8];
@@ -204,7 +219,8 @@ void removedeadtemporaries(const char *const *targets, int count) {
           head + std::strlen(found.cFileName) >= sizeof pattern)
         continue;
       std::strcpy(pattern + head, found.cFileName);
-      DeleteFileA(pattern);
+      if (!isoneof(pattern, keep, keeps))
+        DeleteFileA(pattern);
     } while (FindNextFileA(search, &found));
     FindClose(search);
   }
@@ -213,7 +229,8 @@ void removedeadtemporaries(const char *const *targets, int count) {
 // Not shared for deletion, so that no other run can delete it while this
 // one holds it; open for deletion itself, so that the run can rename it by
 // its handle (replacefile).
-filehandle createtemporary(const char *target, unsigned, char *name) {
+filehandle createtemporary(const outputspot &at, unsigned, char *name) {
+  const char *target = at.name;
   for (int attempt = 0; attempt < 100; attempt++) {
     temporaryname(target, name);
     HANDLE handle = CreateFileA(name, GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
@@ -286,7 +303,8 @@ const DWORD replacewait = 5000;
 // By the hold on the temporary file where there is one, so that no other
 // run can take it for a leftover before it has its new name. Retried with
 // growing pauses, up to replacewait in all.
-bool replacefile(std::intptr_t kept, const char *from, const char *to) {
+bool replacefile(std::intptr_t kept, const outputspot &at, const char *from) {
+  const char *to = at.name;
   DWORD pause = 10;
   for (DWORD waited = 0;; waited += pause, pause *= 2) {
     if (kept != -1 ? renameheld(reinterpret_cast<HANDLE>(kept), to)
@@ -299,7 +317,7 @@ bool replacefile(std::intptr_t kept, const char *from, const char *to) {
 }
 
 // NTFS keeps a rename with the file's own flush.
-bool syncfolder(const char *) { return true; }
+bool syncfolder(const outputspot &) { return true; }
 
 bool identify(const char *path, fileid *id) {
   HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -317,6 +335,12 @@ bool identify(const char *path, fileid *id) {
 }
 
 bool sameid(const fileid &a, const fileid &b) { return a.volume == b.volume && a.index == b.index; }
+
+bool identifyspot(const outputspot &at, fileid *id) { return identify(at.name, id); }
+
+// The handles of the layer are of two kinds (descriptors, and Windows's
+// own for the lock and the hold): not told.
+bool identifyopen(std::intptr_t, fileid *) { return false; }
 
 long systemerror() { return static_cast<long>(GetLastError()); }
 
@@ -396,3 +420,22 @@ void closelock(std::intptr_t handle) {
 }
 
 void waitfor(unsigned milliseconds) { Sleep(milliseconds); }
+
+// No folder is held: the spot is the path, resolved again at each use.
+place resolveoutput(const char *path, outputspot *at, unsigned *mode) {
+  at->folder = nofile;
+  return placement(path, at->name, mode);
+}
+
+void releasespot(outputspot *at) { at->name[0] = 0; }
+
+filehandle openinplace(const outputspot &at, bool, nodekind *kind) {
+  return openinplace(at.name, kind);
+}
+
+bool removetemporary(const outputspot &, const char *name) { return removefile(name); }
+
+bool openfolderlock(const outputspot &, std::intptr_t *handle) {
+  *handle = -1;
+  return false;
+}

@@ -276,6 +276,66 @@ void discardoutputs() {
       output->discard();
 }
 
+namespace {
+
+// The files a run reads, by identity, which no output may write over
+// (keepinputs); and the outputs it has completed, which no other output
+// may either, each with the path it was written by.
+const int mostkept = 6;
+fileid keptinputs[mostkept];
+int keptcount = 0;
+struct writtenfile {
+  fileid id;
+  char path[faultpathsize];
+};
+writtenfile written[mostleftovers];
+int writtencount = 0;
+
+bool isinput(const fileid &id) {
+  for (int i = 0; i < keptcount; i++)
+    if (sameid(id, keptinputs[i]))
+      return true;
+  return false;
+}
+
+// What the output of that path finds at its spot is one of the run's
+// inputs, or an output of another path that the run wrote.
+bool takenspot(const outputspot &at, const char *path) {
+  fileid id;
+  if (!identifyspot(at, &id))
+    return false;
+  if (isinput(id))
+    return true;
+  // one still there under the name it was written by
+  fileid now;
+  for (int i = 0; i < writtencount; i++)
+    if (sameid(id, written[i].id) && std::strcmp(written[i].path, path) != 0 &&
+        identify(written[i].path, &now) && sameid(now, id))
+      return true;
+  return false;
+}
+
+const char plantedlink[] = "a link another user made in a shared folder";
+const char changedlink[] = "a link or folder on its path changed to lead to a file of the run's own";
+
+}  // namespace
+
+void keepinputs(const char *const *paths, int count) {
+  keptcount = 0;
+  writtencount = 0;
+  for (int i = 0; i < count && keptcount < mostkept; i++) {
+    bool missing;
+    nodekind kind;
+    // the identity of what a run opens at that name
+    filehandle file = openinput(paths[i], &missing, &kind);
+    if (file == nofile)
+      continue;
+    if (kind == nodekind::regular && identifyopen(file, &keptinputs[keptcount]))
+      keptcount++;
+    closefile(file);
+  }
+}
+
 bool textoutput::open(const char *path, bool durable) {
   discard();
   clearfault();
@@ -286,24 +346,47 @@ bool textoutput::open(const char *path, bool durable) {
   this->durable = durable;
   preparewrites();
   unsigned mode;
-  switch (placement(path, target, &mode)) {
+  const place at = resolveoutput(path, &spot, &mode);
+  switch (at) {
     case place::byrename:
-      file = createtemporary(target, mode, temporary);
+      if (takenspot(spot, name)) {
+        releasespot(&spot);
+        notefault(path, changedlink);
+        return false;
+      }
+      file = createtemporary(spot, mode, temporary);
       if (file == nofile)
         temporary[0] = 0;
       break;
     case place::inplace:
     case place::streamlink: {
       nodekind kind;
-      file = openinplace(path, &kind);
+      file = openinplace(spot, at == place::streamlink, &kind);
+      const long why = systemerror();
+      fileid id;
+      const bool input = file != nofile && identifyopen(file, &id) && isinput(id);
+      releasespot(&spot);
+      if (input) {
+        closefile(file);
+        file = nofile;
+        notefault(path, changedlink);
+        return false;
+      }
       if (file == nofile && (kind == nodekind::fifo || kind == nodekind::socket)) {
         // never waited on: a FIFO may get its reader only after the run
         notefault(path, kind == nodekind::fifo ? "a FIFO that nothing reads"
                                                : "a socket, not a regular file");
         return false;
       }
+      if (file == nofile) {
+        notefault(path, why);
+        return false;
+      }
       break;
     }
+    case place::planted:
+      notefault(path, plantedlink);
+      return false;
     case place::dangling:
     case place::unknown:
       notefault(path);
@@ -311,6 +394,7 @@ bool textoutput::open(const char *path, bool durable) {
   }
   if (file == nofile) {
     notefault(path);
+    releasespot(&spot);
     return false;
   }
   enrol(this);
@@ -393,18 +477,38 @@ bool textoutput::close() {
     fault();
   file = nofile;
   if (renaming) {
-    if (!failed && !replacefile(kept, temporary, target))
+    // the name may have changed hands since the open: never over an input
+    if (!failed && takenspot(spot, name)) {
+      notefault(name, changedlink);
+      error = ownfault;
+      failed = true;
+    }
+    fileid id;
+    const bool identified = !failed && identifyopen(kept, &id);
+    if (!failed && !replacefile(kept, spot, temporary))
       fault();
     // let go first: the hold may keep the file from deletion
     releasetemporary(kept);
     if (failed)
-      removefile(temporary);
-    else if (durable && !syncfolder(target))
+      removetemporary(spot, temporary);
+    else if (durable && !syncfolder(spot))
       fault();
+    if (!failed && identified) {
+      int slot = 0;
+      while (slot < writtencount && std::strcmp(written[slot].path, name) != 0)
+        slot++;
+      if (slot < mostleftovers) {
+        written[slot].id = id;
+        copyname(written[slot].path, sizeof written[slot].path, name);
+        if (slot == writtencount)
+          writtencount++;
+      }
+    }
     temporary[0] = 0;
   }
+  releasespot(&spot);
   // told now, since other files may have been opened since the write
-  if (error != 0)
+  if (error != 0 && error != ownfault)
     notefault(name, error);
   return !failed;
 }
@@ -422,8 +526,9 @@ void textoutput::discard() {
     closefile(file);
   file = nofile;
   if (temporary[0] != 0)
-    removefile(temporary);
+    removetemporary(spot, temporary);
   temporary[0] = 0;
+  releasespot(&spot);
 }
 
 outputplace outputtarget(const char *path, char *target) {
@@ -438,6 +543,9 @@ outputplace outputtarget(const char *path, char *target) {
       return outputplace::ownstream;
     case place::dangling:
       return outputplace::nothing;
+    case place::planted:
+      notefault(path, plantedlink);
+      return outputplace::planted;
     case place::unknown:
       break;
   }
@@ -617,15 +725,18 @@ void writesovereach(const char *const *outputs, int outputcount, const char *con
 }
 
 void removeleftovers(const char *const *paths, int count) {
-  char targets[mostleftovers][linkpathsize];
-  const char *found[mostleftovers];
+  outputspot spots[mostleftovers];
   int n = 0;
   for (int i = 0; i < count && n < mostleftovers; i++) {
     unsigned mode;
-    if (placement(paths[i], targets[n], &mode) == place::byrename)
-      found[n] = targets[n], n++;
+    if (resolveoutput(paths[i], &spots[n], &mode) == place::byrename)
+      n++;
+    else
+      releasespot(&spots[n]);
   }
-  removedeadtemporaries(found, n);
+  removedeadtemporaries(spots, n, keptinputs, keptcount);
+  for (int i = 0; i < n; i++)
+    releasespot(&spots[i]);
 }
 
 namespace {
@@ -640,11 +751,29 @@ void releaselocks() {
     heldlock->unlock();
 }
 
-bool filelock::lock(const char *path) {
+namespace {
+
+// The file at path is still the one the lock is held on: a file replaced
+// by rename while the lock was awaited leaves the old one locked, which
+// runs that open the name now never meet. Where that cannot be told, it is.
+bool stillnamed(const char *path, std::intptr_t handle) {
+  fileid named, held;
+  return !identifyopen(handle, &held) || !identify(path, &named) || sameid(named, held);
+}
+
+}  // namespace
+
+bool filelock::lock(const char *folderof, const char *path) {
   unlock();
   // a lock still busy at the end of the wait is no failure of the system
   clearfault();
-  if (!openlock(path, &handle))
+  // the folder first: it is there whatever becomes of the files in it
+  outputspot at;
+  unsigned mode;
+  bool byfolder = resolveoutput(folderof, &at, &mode) == place::byrename &&
+                  openfolderlock(at, &handle);
+  releasespot(&at);
+  if (!byfolder && !openlock(path, &handle))
     return true;
   // short pauses first: a run holds the lock for a few milliseconds
   unsigned waited = 0;
@@ -652,10 +781,24 @@ bool filelock::lock(const char *path) {
   for (;;) {
     switch (trylock(handle)) {
       case lockstate::held:
-        heldlock = this;
-        return true;
+        if (byfolder || stillnamed(path, handle)) {
+          heldlock = this;
+          return true;
+        }
+        // the file the name has now, after a pause that counts
+        closelock(handle);
+        if (!openlock(path, &handle))
+          return true;
+        break;
       case lockstate::none:
-        unlock();
+        closelock(handle);
+        handle = -1;
+        // a file system that locks no folder may lock the quote file
+        if (byfolder && openlock(path, &handle)) {
+          byfolder = false;
+          continue;
+        }
+        handle = -1;
         return true;
       case lockstate::busy:
         break;

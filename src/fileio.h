@@ -32,6 +32,16 @@ const std::size_t readsize = blocksize;
 const std::size_t linkpathsize = 1024;
 #endif
 
+// An output resolved once, as the run writes it: on POSIX the folder that
+// holds it, held open, and its name there, so that a link changed later
+// changes nothing; on Windows and DOS, no folder and the path itself. The
+// temporary, the rename, the sweep and the output's identity all go
+// through it.
+struct outputspot {
+  std::intptr_t folder = -1;  // the platform's handle (filesys.h), -1 for none
+  char name[linkpathsize] = "";
+};
+
 // The bytes of a line piece: a longer line is read as several pieces. A
 // buffer for one holds a NUL after them.
 const int piecesize = 254;
@@ -240,7 +250,7 @@ class textoutput {
   void *context = nullptr;
   // the path as the caller gave it, for the record of a failure
   char name[faultpathsize] = "";
-  char target[linkpathsize] = "";
+  outputspot spot;
   char temporary[temporarysize] = "";
   bool durable = false;
   bool failed = false;
@@ -263,10 +273,13 @@ class filelock {
   filelock &operator=(const filelock &) = delete;
   ~filelock() { unlock(); }
 
-  // Takes the lock on the file at path, waiting up to lockwait for it.
-  // False when another run kept it all that time; true, with no lock
-  // taken, when the file cannot be opened or its file system keeps none.
-  bool lock(const char *path);
+  // Takes the lock, waiting up to lockwait for it: on the folder of the
+  // output at folderof, which is there whatever becomes of the files in
+  // it; where folders take no lock (Windows, DOS, NFS), on the file at
+  // path, checked again by name once held. False when another run kept it
+  // all that time; true, with no lock taken, when neither can be opened or
+  // its file system keeps none.
+  bool lock(const char *folderof, const char *path);
   void unlock();
 
  private:
@@ -281,9 +294,16 @@ void discardoutputs();
 // without letting go of it.
 void releaselocks();
 
+// The run's inputs, by the identity of what a run opens at each path (the
+// configuration, the quote file, the header, the footer): no output writes
+// over one, even where a link changes during the run, and the sweep of
+// leftovers never takes one, whatever its name.
+void keepinputs(const char *const *paths, int count);
+
 // Removes the leftovers of runs that died (killed, or cut off by a power
 // cut) of their temporary files for the files at paths, links followed;
-// never a file that another run still writes, nor any other name.
+// never a file that another run still writes, nor any other name, nor one
+// of the inputs.
 const int mostleftovers = 2;
 void removeleftovers(const char *const *paths, int count);
 
@@ -323,7 +343,9 @@ unreplaceable whynotreplaced(const char *target);
 // ownstream: a link into /dev or /proc (/dev/stdout, /dev/fd/N,
 // /proc/self/fd/N: a stream link, filesys.h), written in place as the
 // stream that each run finds there, replacing nothing.
-enum class outputplace { file, stream, ownstream, nothing, unknown };
+// planted: a link another user made in a shared sticky folder, which a
+// run does not follow.
+enum class outputplace { file, stream, ownstream, nothing, planted, unknown };
 outputplace outputtarget(const char *path, char *target);
 
 // What a file that a run reads is, found as a run opens it (without

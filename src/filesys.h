@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// outputspot: fileio.h
+struct outputspot;
+
 // What the text files need of the file system, one source file per
 // platform: fileio-posix.cpp, fileio-win32.cpp and fileio-dos.cpp.
 
@@ -32,6 +35,9 @@ long readinput(filehandle file, char *buffer, std::size_t size);
 // console's writes go on from. A FIFO that nothing reads, and a socket, are
 // not waited on: nofile, with *kind telling so.
 filehandle openinplace(const char *path, nodekind *kind);
+// The same at a resolved spot; followlink for a stream link, which leads
+// to the stream it stands for.
+filehandle openinplace(const outputspot &at, bool followlink, nodekind *kind);
 // Writes all of data; false when any of it could not be written.
 bool writeoutput(filehandle file, const char *data, std::size_t size);
 // Closes file; false when the close reports a failure.
@@ -48,8 +54,16 @@ bool removefile(const char *path);
 // /proc/self/fd/N), target being the stream link; a link that leads to
 // nothing is left alone (dangling), and so is what cannot be told (a
 // failing stat, a loop of links, a target too long).
-enum class place { byrename, inplace, streamlink, dangling, unknown };
+// planted: a link that another user made in a sticky folder that others
+// may write in, which is not followed (as the kernel's protected_symlinks
+// does not), nor is the path it is on.
+enum class place { byrename, inplace, streamlink, dangling, planted, unknown };
 place placement(const char *path, char *target, unsigned *mode);
+
+// placement's answer for path, with the spot (outputspot, fileio.h) of what
+// is replaced or written in place; planted, dangling and unknown have none.
+place resolveoutput(const char *path, outputspot *at, unsigned *mode);
+void releasespot(outputspot *at);
 
 #if !defined(_WIN32) && !defined(VKN_DOS)
 // A stream link, which leads to a stream of the process that opens it, is
@@ -71,15 +85,20 @@ void preparewrites();
 void temporaryname(const char *target, char *name);
 bool istemporary(const char *name, const char *base, bool anycase);
 
+struct fileid;
 // Removes what runs that died left of their temporary files for the
-// targets, never a file that a running one still writes; targets in one
-// folder are looked for in one read of it.
-void removedeadtemporaries(const char *const *targets, int count);
+// outputs at each spot, never a file that a running one still writes, nor
+// one of the keep files (the run's inputs).
+void removedeadtemporaries(const outputspot *spots, int count, const fileid *keep, int keeps);
 
-// A new, empty file beside target under a temporary name of its own (into
-// name), open for binary writing, held by this run so that no other run
-// takes it for a leftover; nofile when none can be made.
-filehandle createtemporary(const char *target, unsigned mode, char *name);
+// A new, empty file beside the output at its spot under a temporary name
+// of its own (into name, in the spot's folder), open for binary writing,
+// held by this run so that no other run takes it for a leftover; nofile
+// when none can be made. It gets the old file's owner, mode and, where
+// the platform has them, its access lists and attributes.
+filehandle createtemporary(const outputspot &at, unsigned mode, char *name);
+// Deletes the temporary file name of the spot's folder.
+bool removetemporary(const outputspot &at, const char *name);
 
 // Keeps the hold on file's temporary name past its close, until
 // releasetemporary: kept, or -1 when there is none to keep.
@@ -89,17 +108,19 @@ void releasetemporary(std::intptr_t kept);
 // Forces what was written to file onto the disk.
 bool syncfile(filehandle file);
 
-// Puts the file from in the place of to, replacing it in one step; kept
-// is the hold on from (keeptemporary's, or -1), which a platform may
-// rename it by.
-bool replacefile(std::intptr_t kept, const char *from, const char *to);
+// Puts the file from (a name of the spot's folder) in the place of the
+// output at the spot, replacing it in one step; kept is the hold on from
+// (keeptemporary's, or -1), which a platform may rename it by.
+bool replacefile(std::intptr_t kept, const outputspot &at, const char *from);
 
-// Makes the rename that put path in place durable: syncs its folder.
-bool syncfolder(const char *path);
+// Makes the rename that put the output in place durable: syncs its folder.
+bool syncfolder(const outputspot &at);
 
 // The lock of filelock, one try at a time. Opens the file that carries
-// it; false when there is none.
+// it; false when there is none. openfolderlock opens the folder that
+// holds an output's spot for it, where the platform locks folders.
 bool openlock(const char *path, std::intptr_t *handle);
+bool openfolderlock(const outputspot &at, std::intptr_t *handle);
 // One try at taking it; none: the file system keeps no locks.
 enum class lockstate { held, busy, none };
 lockstate trylock(std::intptr_t handle);
@@ -123,6 +144,10 @@ struct fileid {
 // gives the canonical name of any path.
 bool identify(const char *path, fileid *id);
 bool sameid(const fileid &a, const fileid &b);
+// The identity of what is at the spot now, no link followed, and of an
+// open file; false when it cannot be told (nothing there, or DOS).
+bool identifyspot(const outputspot &at, fileid *id);
+bool identifyopen(std::intptr_t handle, fileid *id);
 // The identity of the regular file that an output written in place at path
 // leads to (a stream of the run's own sent to a file, /dev/stdin read from
 // one); false when it leads to none (a device, a FIFO). DOS and Windows

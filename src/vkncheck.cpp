@@ -200,7 +200,9 @@ int recount(const std::string &path) {
   }
   // in turn with the runs of vkn, which take the same lock
   filelock lock;
-  if (!lock.lock(cfg.quotepath)) {
+  const char *const inputs[] = {path.c_str(), cfg.quotepath, cfg.headerpath, cfg.footerpath};
+  keepinputs(inputs, 4);
+  if (!lock.lock(cfg.indexpath, cfg.quotepath)) {
     fileerror(cfg.indexpath, "in use by another run of vkn; try again");
     return 1;
   }

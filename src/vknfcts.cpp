@@ -198,6 +198,8 @@ void initdata(config *cfg, int argc, char **argv) {
     notefault(found.output, reason);
     fatalreport(found.line == 9 ? makequotename : getposname, 0, stop);
   }
+  const char *const inputs[] = {path, cfg->quotepath, cfg->headerpath, cfg->footerpath};
+  keepinputs(inputs, 4);
 }
 
 void makeindex(const config &cfg) {
@@ -246,9 +248,10 @@ std::int16_t getpos(const config &cfg) { return getpos(cfg, calendarseconds()); 
 
 std::int16_t getpos(const config &cfg, std::uint32_t now) {
   // Runs that share the index take their turns from its read to its
-  // update, under a lock on the quote file, which no run replaces.
+  // update, under a lock on the index's folder (filelock).
   filelock lock;
-  (assert)(lock.lock(cfg.quotepath), getposname, 0, "Index file still in use by another run");
+  (assert)(lock.lock(cfg.indexpath, cfg.quotepath), getposname, 0,
+           "Index file still in use by another run");
   const char *const outputs[] = {cfg.indexpath, cfg.outputpath};
   removeleftovers(outputs, 2);
   std::int16_t count;

@@ -72,14 +72,15 @@ TEST(FatalReport, LetsGoOfTheLockHeld) {
   scopedtempdir dir;
   dir.write("QUOTES.TXT", "%\n");
   const std::string quotes = dir.file("QUOTES.TXT");
+  const std::string index = dir.file("QUOTES.IDX");
   filelock held;
-  ASSERT_TRUE(held.lock(quotes.c_str()));
+  ASSERT_TRUE(held.lock(index.c_str(), quotes.c_str()));
   consolerun run = capture([] { (assert)(0, "getpos", 0, "t"); });
   EXPECT_EQ(run.status, 1);
   // held is still alive here, as in a run that the report ends
   filelock next;
   auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(next.lock(quotes.c_str()));
+  EXPECT_TRUE(next.lock(index.c_str(), quotes.c_str()));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(lockwait / 2));
 }
 

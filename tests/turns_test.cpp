@@ -85,7 +85,7 @@ TEST(Turns, ALockHeldTooLongStopsTheRun) {
   const std::string screen = dir.read("QUOTE.ANS");
   const std::vector<std::string> files = dir.list();
   filelock holder;
-  ASSERT_TRUE(holder.lock(dir.file("QUOTES.TXT").c_str()));
+  ASSERT_TRUE(holder.lock(dir.file("QUOTES.IDX").c_str(), dir.file("QUOTES.TXT").c_str()));
 
   auto start = std::chrono::steady_clock::now();
   startedrun waiting = startvkn(dir.path(), {});
