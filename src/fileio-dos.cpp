@@ -335,6 +335,8 @@ bool identifyspot(const outputspot &at, fileid *id) {
 
 bool identifyopen(std::intptr_t, fileid *) { return false; }
 
+bool identifystream(int, fileid *) { return false; }
+
 long systemerror() { return static_cast<long>(dos::lasterror()); }
 
 void systemreason(long code, char *text, std::size_t size) {

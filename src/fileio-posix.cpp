@@ -770,6 +770,11 @@ bool identifyspot(const outputspot &at, fileid *id) {
   return true;
 }
 
+bool identifystream(int stream, fileid *id) {
+  struct stat st;
+  return fstat(stream, &st) == 0 && S_ISREG(st.st_mode) && identifyopen(stream, id);
+}
+
 bool identifyopen(std::intptr_t handle, fileid *id) {
   struct stat st;
   if (handle < 0 || fstat(static_cast<int>(handle), &st) != 0)

@@ -342,6 +342,8 @@ bool identifyspot(const outputspot &at, fileid *id) { return identify(at.name, i
 // own for the lock and the hold): not told.
 bool identifyopen(std::intptr_t, fileid *) { return false; }
 
+bool identifystream(int, fileid *) { return false; }
+
 long systemerror() { return static_cast<long>(GetLastError()); }
 
 void systemreason(long code, char *text, std::size_t size) {

@@ -280,7 +280,15 @@ namespace {
 
 // The files a run reads, by identity, which no output may write over
 // (keepinputs); and the outputs it has completed, which no other output
-// may either, each with the path it was written by.
+// may either, each with the path it was written by. DOS, which has no
+// links and runs one program at a time, keeps none: its canonical names
+// would take more of its one segment than the stack can spare, and its
+// outputs are compared with its inputs once, before anything is written.
+#if defined(VKN_DOS)
+bool isinput(const fileid &) { return false; }
+bool takenspot(const outputspot &, const char *) { return false; }
+void keepwritten(const char *, const fileid &) {}
+#else
 const int mostkept = 6;
 fileid keptinputs[mostkept];
 int keptcount = 0;
@@ -315,11 +323,28 @@ bool takenspot(const outputspot &at, const char *path) {
   return false;
 }
 
+// The output of that path, just completed, as the file it now is.
+void keepwritten(const char *path, const fileid &id) {
+  int slot = 0;
+  while (slot < writtencount && std::strcmp(written[slot].path, path) != 0)
+    slot++;
+  if (slot == mostleftovers)
+    return;
+  written[slot].id = id;
+  copyname(written[slot].path, sizeof written[slot].path, path);
+  if (slot == writtencount)
+    writtencount++;
+}
+#endif
+
 const char plantedlink[] = "a link another user made in a shared folder";
 const char changedlink[] = "a link or folder on its path changed to lead to a file of the run's own";
 
 }  // namespace
 
+#if defined(VKN_DOS)
+void keepinputs(const char *const *, int) {}
+#else
 void keepinputs(const char *const *paths, int count) {
   keptcount = 0;
   writtencount = 0;
@@ -335,6 +360,7 @@ void keepinputs(const char *const *paths, int count) {
     closefile(file);
   }
 }
+#endif
 
 bool textoutput::open(const char *path, bool durable) {
   discard();
@@ -493,17 +519,8 @@ bool textoutput::close() {
       removetemporary(spot, temporary);
     else if (durable && !syncfolder(spot))
       fault();
-    if (!failed && identified) {
-      int slot = 0;
-      while (slot < writtencount && std::strcmp(written[slot].path, name) != 0)
-        slot++;
-      if (slot < mostleftovers) {
-        written[slot].id = id;
-        copyname(written[slot].path, sizeof written[slot].path, name);
-        if (slot == writtencount)
-          writtencount++;
-      }
-    }
+    if (!failed && identified)
+      keepwritten(name, id);
     temporary[0] = 0;
   }
   releasespot(&spot);
@@ -724,6 +741,11 @@ void writesovereach(const char *const *outputs, int outputcount, const char *con
   }
 }
 
+bool streamisfile(int stream, const char *path) {
+  fileid a, b;
+  return identifystream(stream, &a) && identify(path, &b) && sameid(a, b);
+}
+
 void removeleftovers(const char *const *paths, int count) {
   outputspot spots[mostleftovers];
   int n = 0;
@@ -734,7 +756,11 @@ void removeleftovers(const char *const *paths, int count) {
     else
       releasespot(&spots[n]);
   }
+#if defined(VKN_DOS)
+  removedeadtemporaries(spots, n, nullptr, 0);
+#else
   removedeadtemporaries(spots, n, keptinputs, keptcount);
+#endif
   for (int i = 0; i < n; i++)
     releasespot(&spots[i]);
 }
@@ -751,6 +777,7 @@ void releaselocks() {
     heldlock->unlock();
 }
 
+#if !defined(VKN_DOS)
 namespace {
 
 // The file at path is still the one the lock is held on: a file replaced
@@ -762,17 +789,24 @@ bool stillnamed(const char *path, std::intptr_t handle) {
 }
 
 }  // namespace
+#endif
 
 bool filelock::lock(const char *folderof, const char *path) {
   unlock();
   // a lock still busy at the end of the wait is no failure of the system
   clearfault();
+#if defined(VKN_DOS)
+  // no folder takes a lock, and a file's identity is its name
+  (void)folderof;
+  const bool byfolder = false;
+#else
   // the folder first: it is there whatever becomes of the files in it
   outputspot at;
   unsigned mode;
   bool byfolder = resolveoutput(folderof, &at, &mode) == place::byrename &&
                   openfolderlock(at, &handle);
   releasespot(&at);
+#endif
   if (!byfolder && !openlock(path, &handle))
     return true;
   // short pauses first: a run holds the lock for a few milliseconds
@@ -781,23 +815,27 @@ bool filelock::lock(const char *folderof, const char *path) {
   for (;;) {
     switch (trylock(handle)) {
       case lockstate::held:
-        if (byfolder || stillnamed(path, handle)) {
-          heldlock = this;
-          return true;
+#if !defined(VKN_DOS)
+        if (!byfolder && !stillnamed(path, handle)) {
+          // the file the name has now, after a pause that counts
+          closelock(handle);
+          if (!openlock(path, &handle))
+            return true;
+          break;
         }
-        // the file the name has now, after a pause that counts
-        closelock(handle);
-        if (!openlock(path, &handle))
-          return true;
-        break;
+#endif
+        heldlock = this;
+        return true;
       case lockstate::none:
         closelock(handle);
         handle = -1;
+#if !defined(VKN_DOS)
         // a file system that locks no folder may lock the quote file
         if (byfolder && openlock(path, &handle)) {
           byfolder = false;
           continue;
         }
+#endif
         handle = -1;
         return true;
       case lockstate::busy:

@@ -21,7 +21,7 @@ const int SUB = 26;  // Ctrl-Z: the end of a text file
 // bytes it brings, so the reads take what the deepest call chain leaves
 // (one input's block and one output's on it: a stage holds one reader at a
 // time); the outputs are small.
-const std::size_t readsize = 22 * 1024;
+const std::size_t readsize = 21 * 1024;
 const std::size_t blocksize = 2 * 1024;
 const std::size_t linkpathsize = 128;
 #else
@@ -389,6 +389,11 @@ const bool namesfold = false;
 // compared, and is false.
 void writesovereach(const char *const *outputs, int outputcount, const char *const *others,
                     int othercount, bool *over);
+
+// Whether the run's standard output (stream 1) or error (2) is the file at
+// path, by identity, links followed: a regular file that the run's
+// transcript would go into. Not told on Windows and DOS.
+bool streamisfile(int stream, const char *path);
 
 // Discards the rest of the line: LF when a line end was read, -1 when the
 // file ended first.

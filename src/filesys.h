@@ -148,6 +148,9 @@ bool sameid(const fileid &a, const fileid &b);
 // open file; false when it cannot be told (nothing there, or DOS).
 bool identifyspot(const outputspot &at, fileid *id);
 bool identifyopen(std::intptr_t handle, fileid *id);
+// The identity of the regular file that standard output (1) or error (2)
+// goes to; false for anything else, and on Windows and DOS.
+bool identifystream(int stream, fileid *id);
 // The identity of the regular file that an output written in place at path
 // leads to (a stream of the run's own sent to a file, /dev/stdin read from
 // one); false when it leads to none (a device, a FIFO). DOS and Windows
