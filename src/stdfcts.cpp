@@ -29,7 +29,8 @@ namespace {
 // one line, escaped: what may be a path of the kit's, and the reason may
 // hold another. Written a piece at a time, so that the escaped line takes
 // no buffer four times the size of the line.
-void writeline(const char *program, const char *what, long code) {
+void writeline(const char *program, const char *what, long code,
+               void (*write)(const char *) = writeerror) {
   char reason[256];
   faultreason(code, reason, sizeof reason);
   char line[faultpathsize + sizeof reason + 16];
@@ -49,7 +50,7 @@ void writeline(const char *program, const char *what, long code) {
       piece[end] = '\n';
       piece[end + 1] = 0;
     }
-    writeerror(piece);
+    write(piece);
   } while (size > 0);
 }
 
@@ -60,6 +61,14 @@ void writereason(const char *program) {
   if (fault.code != 0)
     writeline(program, fault.path, fault.code);
 }
+
+#if !defined(VKN_DOS)
+void writereasonoutput(const char *program) {
+  const filefault &fault = lastfault();
+  if (fault.code != 0)
+    writeline(program, fault.path, fault.code, [](const char *text) { writestandard(text); });
+}
+#endif
 
 int endoutput(const char *program, int status, long failed) {
   long code = 0;

@@ -26,6 +26,8 @@ extern const char *reasonprogram;
 // line is escaped as printabletext does it (textformat.h): a path's
 // control bytes never reach the terminal.
 void writereason(const char *program);
+// The same on standard output, for when standard error may not be written.
+void writereasonoutput(const char *program);
 
 // The end of a program's run that would end with status: what standard
 // output still holds pushed out (consolefinish). When any of what went

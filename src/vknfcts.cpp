@@ -174,6 +174,59 @@ int findclashes(const config &cfg, const char *configpath, clash *found, int mos
   return count;
 }
 
+#if defined(VKN_DOS)
+// DOS redirects a stream only to a file it empties first, and tells no
+// file's identity.
+void guardstreams(int, char **) {}
+#else
+void guardstreams(int argc, char **argv) {
+  const char *path = argc < 2 ? "VKN.CFG" : argv[1];
+  struct named {
+    const char *path;
+    const char *role;
+  };
+  config cfg;
+  named files[6] = {{path, "the configuration"}};
+  int count = 1;
+  {
+    textinput f;
+    fieldfault fault;
+    if (argc <= 2 && f.open(path) && readconfig(f, &cfg, &fault)) {
+      files[count++] = {cfg.quotepath, "the quote file"};
+      files[count++] = {cfg.headerpath, "the header file"};
+      files[count++] = {cfg.footerpath, "the footer file"};
+      // an output written in place to the stream itself is no such file
+      const named outputs[] = {{cfg.indexpath, "the index file"},
+                               {cfg.outputpath, "the screen file"}};
+      for (const named &output : outputs) {
+        char target[linkpathsize];
+        const outputplace at = outputtarget(output.path, target);
+        if (at != outputplace::stream && at != outputplace::ownstream)
+          files[count++] = output;
+      }
+    }
+  }
+  const char *streams[2] = {"standard output", "standard error"};
+  int taken[2] = {-1, -1};
+  for (int s = 0; s < 2; s++)
+    for (int i = 0; i < count && taken[s] < 0; i++)
+      if (streamisfile(s + 1, files[i].path))
+        taken[s] = i;
+  if (taken[0] < 0 && taken[1] < 0)
+    return;
+  const int s = taken[0] >= 0 ? 0 : 1;
+  char reason[faultpathsize];
+  formattext(reason, sizeof reason, "%s is %s; nothing is written into it", streams[s],
+             files[taken[s]].role);
+  notefault(files[taken[s]].path, reason);
+  if (taken[1] < 0)
+    writereason("vkn");
+  else if (taken[0] < 0)
+    writereasonoutput("vkn");
+  endprocess(1);
+}
+#endif
+
 void initdata(config *cfg, int argc, char **argv) {
   cputs("\xfe Reading configuration data file\r\n");
   (assert)(argc <= 2, initdataname, 0, "Invalid number of arguments");
