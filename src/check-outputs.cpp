@@ -39,6 +39,9 @@ const kindrow outputrows[] = {
      "make the other names symbolic links to the output instead"}},
     {kind::link, {"link", "output is a link that leads to no file", "outputs are links that lead to no file",
      "make each link lead to a file, or put a file in its place"}},
+    {kind::planted, {"planted", "output leads through another user's link in a shared folder",
+     "outputs lead through other users' links in shared folders",
+     "name a path of your own, or have the folder's owner make the link"}},
     {kind::index, {"index", "index cannot be read", "indexes cannot be read",
      "vkncheck --recount writes the index anew from the quote file"}},
     {kind::count, {"count", "index count is not the quote file's", "index counts are not the quote file's",
@@ -121,6 +124,13 @@ void checker::checkplace(const char *path, int line, const char *what, const cha
             (nofolder ? " (nor does its folder " + quoted(folder.string()) + ")" : "") + ": " +
             (index ? "every run stops with \"Unable to create index file\"" : stop) +
             "; make the link lead to a file, or remove it");
+    return;
+  }
+  if (place == outputplace::planted) {
+    add(report.config, line, finding::error, kind::planted,
+        std::string("the ") + what + " " + quoted(path) +
+            " leads through a link another user made in a shared folder, which no run follows: " +
+            stop + "; name a path of your own");
     return;
   }
   if (place == outputplace::unknown) {

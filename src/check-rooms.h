@@ -188,7 +188,7 @@ enum class kind {
   // the configuration's
   unopened, config, unread, value, path, separator, colour,
   // the outputs'
-  space, folder, unreplaceable, notscreen, clash, stream, hardlink, link, index, indexopen, count,
+  space, folder, unreplaceable, notscreen, clash, stream, hardlink, link, planted, index, indexopen, count,
   doubtcount, last,
   // the quote file's
   open, read, utf8, none, after, many, tallest, longest, longline, longseparator, wide, nul,
