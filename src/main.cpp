@@ -50,7 +50,7 @@ int main(int argc, char **argv) {
     return status;
   // a fatal report ends the process itself
   config cfg;
-  guardstreams(argc, argv);
+  guardstreams("vkn", argc < 2 ? "VKN.CFG" : argv[1]);
   titlescreen();
   initdata(&cfg, argc, argv);
   std::int16_t number = getpos(cfg);

@@ -281,6 +281,8 @@ int run(int argc, char **argv) {
       return badusage(("unknown option " + arg).c_str());
     }
   }
+  // nothing of the report, the preview or the reason into a file of the kit
+  guardstreams("vkncheck", path.c_str());
   if (mode == "--show")
     return show(path, shown, terminal);
   if (mode == "--as-bbs" || mode == "--as-vt")

@@ -177,10 +177,9 @@ int findclashes(const config &cfg, const char *configpath, clash *found, int mos
 #if defined(VKN_DOS)
 // DOS redirects a stream only to a file it empties first, and tells no
 // file's identity.
-void guardstreams(int, char **) {}
+void guardstreams(const char *, const char *) {}
 #else
-void guardstreams(int argc, char **argv) {
-  const char *path = argc < 2 ? "VKN.CFG" : argv[1];
+void guardstreams(const char *program, const char *path) {
   struct named {
     const char *path;
     const char *role;
@@ -191,7 +190,7 @@ void guardstreams(int argc, char **argv) {
   {
     textinput f;
     fieldfault fault;
-    if (argc <= 2 && f.open(path) && readconfig(f, &cfg, &fault)) {
+    if (f.open(path) && readconfig(f, &cfg, &fault)) {
       files[count++] = {cfg.quotepath, "the quote file"};
       files[count++] = {cfg.headerpath, "the header file"};
       files[count++] = {cfg.footerpath, "the footer file"};
@@ -220,9 +219,9 @@ void guardstreams(int argc, char **argv) {
              files[taken[s]].role);
   notefault(files[taken[s]].path, reason);
   if (taken[1] < 0)
-    writereason("vkn");
+    writereason(program);
   else if (taken[0] < 0)
-    writereasonoutput("vkn");
+    writereasonoutput(program);
   endprocess(1);
 }
 #endif

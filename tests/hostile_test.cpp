@@ -225,6 +225,27 @@ TEST(Hostile, EachSlipIsRefusedOrWritesOnlyTheOutputs) {
       {"a recount with standard error closed, and no folder for the index",
        line(6, "GONE/QUOTES.IDX"), true, "2>&-", 1, none, "", "",
        "VKN.CFG:6: error: the index file's folder \"GONE\" does not exist"},
+      // the transcript into a file of the kit: nothing written into it
+      {"standard output is the quote file", nothing, false, "1<>QUOTES.TXT", 1, none, "",
+       "vkn: QUOTES.TXT: standard output is the quote file; nothing is written into it\n", "",
+       {}, true},
+      {"standard error is the header, and the kit fails", line(6, "GONE/QUOTES.IDX"), false,
+       "2<>HEADER.ANS", 1, none,
+       "vkn: HEADER.ANS: standard error is the header file; nothing is written into it\n", "",
+       "", {}, true},
+      {"a recount with standard output into the configuration", nothing, true, "1<>VKN.CFG", 1,
+       none, "",
+       "vkncheck: VKN.CFG: standard output is the configuration; nothing is written into it\n",
+       "", {}, true},
+      // inputs named as a run names its temporary files: never swept
+      {"a header and a footer named like temporaries",
+       [](const scopedtempdir &dir) {
+         std::rename(dir.file("HEADER.ANS").c_str(), dir.file("QUOTE.ANS.vkn~header~").c_str());
+         std::rename(dir.file("FOOTER.ANS").c_str(), dir.file("QUOTES.IDX.vkn~footer~").c_str());
+         setconfigline(dir, 7, "QUOTE.ANS.vkn~header~");
+         setconfigline(dir, 8, "QUOTES.IDX.vkn~footer~");
+       },
+       false, "", 0, outputs, "\xe2\x96\xa0 Done", "", ""},
       {"a recount onto a full device", nothing, true, "> /dev/full", 1, rotation, "",
        "vkncheck: write error: No space left on device\n", ""},
       {"a recount onto a pipe nobody reads", nothing, true, "> closed pipe", 1, rotation, "",
