@@ -7,8 +7,11 @@ namespace checkrooms {
 
 checkreport checker::run() {
   report.index = "index not checked";
-  if (readconfiguration())
+  if (readconfiguration()) {
+    report.kit = cfg;
+    report.kitread = true;
     checkfiles();
+  }
   // the configuration's findings are made by the number of the value;
   // each stands at the line that value is on
   for (shelf &s : shelves) {

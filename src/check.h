@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "vknfcts.h"
+
 // The kit checker behind vkncheck: reads a kit with vkn's own readers and
 // collects every finding instead of stopping at the first.
 
@@ -45,6 +47,9 @@ struct checkreport {
   long quotes = -1;    // -1: the quote file could not be read
   std::vector<unsigned char> held;  // for each quote, the lines vkn shows of it
   std::string index;   // how the index stands, for the summary
+  // the configuration's record, where it was read
+  ::config kit = {};
+  bool kitread = false;
   long errors() const;
   long warnings() const;
 };

@@ -65,6 +65,7 @@ int loadconfig(const std::string &path, config *cfg) {
     writereason("vkncheck");
     return 1;
   }
+  guardstreams("vkncheck", path.c_str(), cfg);
   return 0;
 }
 
@@ -281,8 +282,9 @@ int run(int argc, char **argv) {
       return badusage(("unknown option " + arg).c_str());
     }
   }
-  // nothing of the report, the preview or the reason into a file of the kit
-  guardstreams("vkncheck", path.c_str());
+  // nothing of the report, the preview or the reason into a file of the
+  // kit: the configuration before it is read, the rest once it is
+  guardstreams("vkncheck", path.c_str(), nullptr, false);
   if (mode == "--show")
     return show(path, shown, terminal);
   if (mode == "--as-bbs" || mode == "--as-vt")
@@ -290,6 +292,8 @@ int run(int argc, char **argv) {
   if (mode == "--recount")
     return recount(path);
   checkreport report = checkkit(path);
+  if (report.kitread)
+    guardstreams("vkncheck", path.c_str(), &report.kit);
   emit(printablelines(formatreport(report)));
   return report.errors() > 0 ? 1 : 0;
 }

@@ -177,9 +177,9 @@ int findclashes(const config &cfg, const char *configpath, clash *found, int mos
 #if defined(VKN_DOS)
 // DOS redirects a stream only to a file it empties first, and tells no
 // file's identity.
-void guardstreams(const char *, const char *) {}
+void guardstreams(const char *, const char *, const config *, bool) {}
 #else
-void guardstreams(const char *program, const char *path) {
+void guardstreams(const char *program, const char *path, const config *known, bool read) {
   struct named {
     const char *path;
     const char *role;
@@ -190,7 +190,9 @@ void guardstreams(const char *program, const char *path) {
   {
     textinput f;
     fieldfault fault;
-    if (f.open(path) && readconfig(f, &cfg, &fault)) {
+    if (known != nullptr)
+      cfg = *known;
+    if (known != nullptr || (read && f.open(path) && readconfig(f, &cfg, &fault))) {
       files[count++] = {cfg.quotepath, "the quote file"};
       files[count++] = {cfg.headerpath, "the header file"};
       files[count++] = {cfg.footerpath, "the footer file"};
@@ -211,8 +213,11 @@ void guardstreams(const char *program, const char *path) {
     for (int i = 0; i < count && taken[s] < 0; i++)
       if (streamisfile(s + 1, files[i].path))
         taken[s] = i;
-  if (taken[0] < 0 && taken[1] < 0)
+  if (taken[0] < 0 && taken[1] < 0) {
+    // what the quiet read found is no fault of the run's
+    clearfault();
     return;
+  }
   const int s = taken[0] >= 0 ? 0 : 1;
   char reason[faultpathsize];
   formattext(reason, sizeof reason, "%s is %s; nothing is written into it", streams[s],

@@ -118,9 +118,12 @@ inline constexpr char makequotename[] = "makequote";
 // error is a file of the kit (the configuration, a file it names, or an
 // output that is a regular file, by identity), nothing is written into it
 // and the run ends with status 1, saying so on the other stream when that
-// one is free, as program. The configuration at path is read quietly for
-// the names. A screen written in place to standard output is no such file.
-void guardstreams(const char *program, const char *path);
+// one is free, as program. The names are known's, or else read quietly
+// from the configuration at path when read is set (only the configuration
+// itself is looked at otherwise). A screen written in place to standard
+// output is no such file.
+void guardstreams(const char *program, const char *path, const config *known = nullptr,
+                  bool read = true);
 
 // The stages of a run, in their order. initdata alone fills the record;
 // the later stages only read it.
