@@ -291,6 +291,7 @@ void keepwritten(const char *, const fileid &) {}
 #else
 const int mostkept = 6;
 fileid keptinputs[mostkept];
+char keptpaths[mostkept][linkpathsize];
 int keptcount = 0;
 struct writtenfile {
   fileid id;
@@ -299,9 +300,13 @@ struct writtenfile {
 writtenfile written[mostleftovers];
 int writtencount = 0;
 
+// An identity is the input's while the input's name still leads to it: a
+// file replaced by rename during the run frees its old number, which the
+// file system may give a new file at once.
 bool isinput(const fileid &id) {
+  fileid now;
   for (int i = 0; i < keptcount; i++)
-    if (sameid(id, keptinputs[i]))
+    if (sameid(id, keptinputs[i]) && identify(keptpaths[i], &now) && sameid(now, id))
       return true;
   return false;
 }
@@ -355,8 +360,10 @@ void keepinputs(const char *const *paths, int count) {
     filehandle file = openinput(paths[i], &missing, &kind);
     if (file == nofile)
       continue;
-    if (kind == nodekind::regular && identifyopen(file, &keptinputs[keptcount]))
+    if (kind == nodekind::regular && identifyopen(file, &keptinputs[keptcount])) {
+      copyname(keptpaths[keptcount], sizeof keptpaths[keptcount], paths[i]);
       keptcount++;
+    }
     closefile(file);
   }
 }
@@ -442,7 +449,9 @@ void textoutput::flush() {
     used = 0;
     return;
   }
-  if (used > 0 && !writeoutput(file, buffer, used))
+  // after a failure the output is discarded: a stalled reader is waited
+  // for once, not at every block
+  if (used > 0 && !failed && !writeoutput(file, buffer, used))
     fault();
   used = 0;
 }
