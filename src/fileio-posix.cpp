@@ -831,6 +831,11 @@ static int probedlock = -1;
 
 bool openlock(const char *path, std::intptr_t *handle) {
   const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  // never a FIFO or a device, which an open alone may wake
+  struct stat st;
+  *handle = -1;
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+    return false;
   int fd;
   while ((fd = ::open(path, O_RDONLY | flags)) < 0 && errno == EINTR) {
   }
