@@ -168,6 +168,9 @@ bool plantedlink(const struct stat &folder, const struct stat &link) {
 // one before it, no link followed by the system; a link found on the way
 // is read and its text taken up in the place of its name, as the kernel
 // does, so that what each step opened is what the next one goes on from.
+// The root itself is held only when the walk ends there: a name right
+// under it is opened by its absolute path, which an emulator that maps
+// its own root for the program (QEMU's -L) maps alike.
 class walk {
  public:
   ~walk() {
@@ -179,11 +182,12 @@ class walk {
   // followed; false with errno on a failure, *planted on a planted link.
   // A relative path goes on from the folder held now, if any.
   bool tofolder(const char *path, char *name, bool *planted);
-  // Follows the link at name of the folder held now: its text replaces it.
+  // Follows the link at name of the folder held now: its text into next.
   bool follow(const char *name, const struct stat &link, char *next, bool *planted);
   int release() {
     int fd = folder;
     folder = -1;
+    atroot = false;
     return fd;
   }
   int held() const { return folder; }
@@ -192,19 +196,38 @@ class walk {
  private:
   bool start(bool rooted);
   bool step(const char *component, bool *planted, char *rest);
+  // The folder and the name to reach name of the folder the walk is at.
+  int at(const char *name, const char **reached);
   int folder = -1;
+  bool atroot = false;
+  char rooted[linkpathsize + 1];
 };
 
-bool walk::start(bool rooted) {
+int walk::at(const char *name, const char **reached) {
+  if (!atroot) {
+    *reached = name;
+    return folder;
+  }
+  rooted[0] = '/';
+  std::memcpy(rooted + 1, name, std::strlen(name) + 1);
+  *reached = rooted;
+  return AT_FDCWD;
+}
+
+bool walk::start(bool fromroot) {
   if (folder >= 0)
     ::close(folder);
-  folder = ::open(rooted ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  folder = -1;
+  atroot = fromroot;
+  if (fromroot)
+    return true;
+  folder = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   return folder >= 0;
 }
 
 bool walk::follow(const char *name, const struct stat &link, char *next, bool *planted) {
   struct stat here;
-  if (fstat(folder, &here) != 0)
+  if (atroot ? stat("/", &here) != 0 : fstat(folder, &here) != 0)
     return false;
   if (plantedlink(here, link)) {
     *planted = true;
@@ -214,7 +237,9 @@ bool walk::follow(const char *name, const struct stat &link, char *next, bool *p
   errno = ELOOP;
   if (++hops > mosthops)
     return false;
-  ssize_t n = readlinkat(folder, name, next, linkpathsize);
+  const char *reached;
+  const int base = at(name, &reached);
+  ssize_t n = readlinkat(base, reached, next, linkpathsize);
   if (n < 0)
     return false;
   errno = ENAMETOOLONG;
@@ -228,10 +253,13 @@ bool walk::follow(const char *name, const struct stat &link, char *next, bool *p
 // text before the rest (rest: what comes after this component, which
 // receives the new remainder).
 bool walk::step(const char *component, bool *planted, char *rest) {
-  if (component[0] == 0 || std::strcmp(component, ".") == 0)
+  if (component[0] == 0 || std::strcmp(component, ".") == 0 ||
+      (atroot && std::strcmp(component, "..") == 0))
     return true;
   struct stat st;
-  if (fstatat(folder, component, &st, AT_SYMLINK_NOFOLLOW) != 0)
+  const char *reached;
+  const int base = at(component, &reached);
+  if (fstatat(base, reached, &st, AT_SYMLINK_NOFOLLOW) != 0)
     return false;
   if (S_ISLNK(st.st_mode)) {
     char link[linkpathsize];
@@ -248,11 +276,13 @@ bool walk::step(const char *component, bool *planted, char *rest) {
       return false;
     return true;
   }
-  int next = openat(folder, component, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int next = openat(base, reached, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (next < 0)
     return false;
-  ::close(folder);
+  if (folder >= 0)
+    ::close(folder);
   folder = next;
+  atroot = false;
   return true;
 }
 
@@ -267,7 +297,7 @@ bool walk::tofolder(const char *path, char *name, bool *planted) {
     return false;
   char rest[linkpathsize];
   std::memcpy(rest, path, size + 1);
-  if ((rest[0] == '/' || folder < 0) && !start(rest[0] == '/'))
+  if ((rest[0] == '/' || (folder < 0 && !atroot)) && !start(rest[0] == '/'))
     return false;
   for (;;) {
     char *p = rest;
@@ -280,6 +310,13 @@ bool walk::tofolder(const char *path, char *name, bool *planted) {
       if (std::strcmp(p, "..") == 0 || std::strcmp(p, ".") == 0)
         return false;
       std::memmove(name, p, std::strlen(p) + 1);
+      // a name right in the root: the root held, as any folder is
+      if (atroot) {
+        folder = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        atroot = false;
+        if (folder < 0)
+          return false;
+      }
       return true;
     }
     char component[linkpathsize];
