@@ -102,7 +102,8 @@ sourcecopy "$copy"
   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
     -DVKN_TESTS=OFF -DVKN_DOS_COM="$PWD/build-dos/VKN.COM" > /dev/null
   cmake --build build-win -j"$jobs" > /dev/null
-  cd build-win && umask 022 && cpack -G ZIP > /dev/null
+  # a ZIP keeps no mode of cpack's own making, so even cpack runs under 077
+  cd build-win && cpack -G ZIP > /dev/null
 )
 cmp build-dos/VKN.COM "$copy/build-dos/VKN.COM"
 cmp "$zip" "$copy/$zip"
