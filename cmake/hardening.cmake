@@ -52,7 +52,4 @@ endif()
 hardening_flags(CPPFLAGS "${debarch}" dpkg cppflags)
 hardening_flags(CXXFLAGS "${debarch}" dpkg cxxflags)
 hardening_flags(LDFLAGS "${debarch}" dpkg hardening_link)
-# the file names in the debugging information and in messages as the
-# source tree has them, whatever folder it was built in
-set(hardening_compile $<$<NOT:$<CONFIG:Debug>>:${cppflags}> ${cxxflags}
-    -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
+set(hardening_compile $<$<NOT:$<CONFIG:Debug>>:${cppflags}> ${cxxflags})

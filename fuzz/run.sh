@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
-CXX=clang++ cmake -S . -B build-fuzz -DVKN_FUZZ=ON -DVKN_TESTS=OFF > /dev/null
+CXX=clang++ cmake -S . -B build-fuzz -DVKN_FUZZ=ON -DVKN_TESTS=OFF -DVKN_WERROR=ON > /dev/null
 cmake --build build-fuzz -j"$(nproc)" > /dev/null
 crashes=$PWD/build-fuzz/crashes
 mkdir -p "$crashes"

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Cross-compiles vkn.exe, vkncheck.exe and the tests with MinGW-w64, runs
 # the tests under Wine, and checks that vkn.exe and vkncheck.exe write what
-# the native ones write.
+# the native ones write. The ZIP is reproducible: its members in the byte
+# order of their names, each of the commit's time, and the same sources
+# built in another folder make the same VKN.COM and the same ZIP.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. packaging/package.sh
 jobs=$(nproc)
 
 export WINEDEBUG=-all
@@ -36,7 +39,7 @@ bash packaging/compare-runs.sh "${emulator[@]}" "$PWD/build-win/vkn.exe"
 # into a scratch folder, its vkn.exe runs the example kit where it lies and
 # its vkncheck.exe finds the kit clean.
 rm -f build-win/velkarin-*.zip
-(cd build-win && cpack -G ZIP > /dev/null)
+(cd build-win && umask 022 && cpack -G ZIP > /dev/null)
 zip=$(ls build-win/velkarin-*.zip)
 unzipped=$(mktemp -d)
 trap 'cleanup; rm -rf "$unzipped"' EXIT
@@ -71,3 +74,37 @@ fi
 rm "$top"/example/{QUOTE.ANS,QUOTES.IDX,console.txt}
 bash packaging/compare-runs.sh --kit "$top/example" "${emulator[@]}" "$top/vkn.exe"
 echo "ZIP: the Windows layout; its kit runs where it was unzipped and checks clean"
+
+# the members in the byte order of their names, each of the sources' time
+# (a ZIP keeps local time to the even second: read in UTC, within 2 s)
+cmake -E tar tf "$zip" | LC_ALL=C sort -c
+epoch=$(sourcedate)
+timed=$(mktemp -d)
+trap 'cleanup; rm -rf "$unzipped" "$timed"' EXIT
+(cd "$timed" && TZ=UTC0 cmake -E tar xf "$OLDPWD/$zip")
+while IFS= read -r -d '' file; do
+  time=$(stat -c %Y "$file")
+  if [ $((time - epoch)) -lt -2 ] || [ $((time - epoch)) -gt 2 ]; then
+    echo "$file: of the time $time, not the sources' $epoch" >&2
+    exit 1
+  fi
+done < <(find "$timed" -mindepth 1 -print0)
+# built again in another folder, as a builder of a source tarball does,
+# told the time
+copy=$timed/elsewhere/a-folder-of-another-length
+sourcecopy "$copy"
+(
+  cd "$copy"
+  umask 077
+  export SOURCE_DATE_EPOCH=$epoch
+  cmake -S . -B build-dos --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake > /dev/null
+  cmake --build build-dos > /dev/null
+  cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DVKN_TESTS=OFF -DVKN_DOS_COM="$PWD/build-dos/VKN.COM" > /dev/null
+  cmake --build build-win -j"$jobs" > /dev/null
+  # a ZIP keeps no mode of cpack's own making, so even cpack runs under 077
+  cd build-win && cpack -G ZIP > /dev/null
+)
+cmp build-dos/VKN.COM "$copy/build-dos/VKN.COM"
+cmp "$zip" "$copy/$zip"
+echo "ZIP: reproducible: its members in order, of the sources' time; built again in another folder, the same VKN.COM and ZIP"

@@ -1,6 +1,6 @@
-# Read by cpack for a cross-built package: Depends on the C library version
-# that the programs' newest versioned symbol needs, as dpkg-shlibdeps finds
-# it for a native build.
+# Included by packaging/cpack-project.cmake for a cross-built package:
+# Depends on the C library version that the programs' newest versioned
+# symbol needs, as dpkg-shlibdeps finds it for a native build.
 if(CPACK_GENERATOR STREQUAL "DEB")
   # CPACK_VKN_BINARIES: the built programs, written by the build
   include(${CPACK_VKN_PROGRAMS})

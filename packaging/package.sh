@@ -6,7 +6,8 @@
 package() {
   local out=$1 report
   rm -f "$out"/velkarin_*.deb
-  (cd "$out" && cpack -G DEB > /dev/null)
+  # the parts of a .deb take their modes from cpack's umask
+  (cd "$out" && umask 022 && cpack -G DEB > /dev/null)
   deb=$(ls "$out"/velkarin_*.deb)
   echo "package: $deb"
   dpkg-deb -I "$deb" | sed -n '/Package:/,$p'
@@ -38,4 +39,18 @@ package() {
   done
   rm -rf "$root"
   echo "lintian: no errors, warnings or hardening tags; the programs of the fortify override call fortified functions"
+}
+
+# sourcedate: the time the packages give their members, the seconds alone
+sourcedate() {
+  cmake -DROOT="$PWD" -P cmake/source-date.cmake | cut -d' ' -f1
+}
+
+# sourcecopy FOLDER: the sources as they are here, without the build trees
+# and git's history, copied into FOLDER, every file and folder of a mode
+# that umask 077 gives, for a second build to make the same package from
+sourcecopy() {
+  mkdir -p "$1"
+  tar --exclude='./build*' --exclude=./.git -cf - . |
+    (umask 077 && tar -xf - --no-same-permissions -C "$1")
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the tests need and runs every test: the normal build and its
-# suite, a short run of each fuzz harness, the suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the Debian packages, the
-# Windows build under Wine, the ARM builds under QEMU and VKN.COM under
-# DOSBox, each checked against the native build byte for byte. It ends with
+# suite (gcc), the same suite built by clang, a short run of each fuzz
+# harness, the suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the Debian packages, the Windows build under
+# Wine, the ARM builds under QEMU and VKN.COM under DOSBox, each checked
+# against the native build byte for byte. It ends with
 # a verdict: one line per stage (what it ran, its result, its time), then
 # the whole. A stage that fails does not stop the ones after it, as each
 # builds its own tree: one run shows every stage that fails. The exit status
@@ -34,7 +35,7 @@ suite=(
 others=(
   clang libclang-rt-dev                         # the fuzz harnesses, and the runtime of that clang
   dpkg-dev lintian file                         # the Debian packages
-  g++-mingw-w64-x86-64 wine wine64              # the Windows build
+  g++-mingw-w64-x86-64 wine wine64 zip          # the Windows build, and its ZIP in order
   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user  # the ARM builds
   lld dosbox                                    # VKN.COM, and DOSBox to run it
 )
@@ -56,11 +57,23 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 strict=(-DVKN_REQUIRE_TEST_TOOLS=ON -DVKN_WERROR=ON)
+# gcc builds every native tree (the suite, the sanitizers, the packages);
+# the clang stage, the fuzz harnesses and VKN.COM name clang themselves,
+# and the cross builds their toolchains' gcc. A tree already configured
+# keeps the compiler it was configured with.
+export CXX=g++
 
 native() {
   cmake -S . -B build "${strict[@]}" > /dev/null
   cmake --build build -j"$jobs"
   ctest --test-dir build -j"$jobs" --output-on-failure --timeout 300
+}
+# the suite built by clang, strict as the native one: the build and the
+# tests alone, which every other stage leaves to gcc
+clangsuite() {
+  CXX=clang++ cmake -S . -B build-clang "${strict[@]}" > /dev/null
+  cmake --build build-clang -j"$jobs"
+  ctest --test-dir build-clang -j"$jobs" --output-on-failure --timeout 300
 }
 fuzz() {
   bash fuzz/run.sh 30
@@ -143,6 +156,7 @@ stage() {
 
 stage native native "bash tests/all.sh --quick"
 if ! $quick; then
+  stage clang clangsuite "CXX=clang++ cmake -S . -B build-clang ${strict[*]} && cmake --build build-clang -j$jobs && ctest --test-dir build-clang --output-on-failure"
   stage fuzz fuzz "bash fuzz/run.sh 30"
   stage sanitizers sanitizers "cmake --build build-asan -j$jobs && ctest --test-dir build-asan --output-on-failure"
   stage packages packages "bash packaging/check-deb.sh"

@@ -480,7 +480,7 @@ TEST(Hostile, EachSlipIsRefusedOrWritesOnlyTheOutputs) {
     for (const auto &[name, bytes] : before) {
       auto found = after.find(name);
       ASSERT_NE(found, after.end()) << name;
-      auto among = [&](const std::vector<std::string> &names) {
+      auto among = [&name = name](const std::vector<std::string> &names) {
         return std::find(names.begin(), names.end(), name) != names.end();
       };
       if (among(s.written)) {

@@ -44,20 +44,33 @@ std::string randomscreen(std::mt19937 &random, int mostlines, bool bbs) {
   const int lines = random() % (mostlines + 1);
   const bool dos = random() % 2;
   for (int i = 0; i < lines; i++) {
-    if (random() % 8 == 0)
-      text += "\x1b[1;3" + std::to_string(random() % 8) + ";4" + std::to_string(random() % 8) + "m";
-    if (random() % 12 == 0)
-      text += "\x1b[" + std::to_string(1 + random() % 30) + ";" + std::to_string(1 + random() % 80) + "H";
+    // each draw a statement of its own, in a fixed order: the operands of
+    // + are evaluated in the order the compiler picks, and the kits must be
+    // the same whichever compiler built the tests
+    if (random() % 8 == 0) {
+      const auto back = random() % 8;
+      const auto fore = random() % 8;
+      text += "\x1b[1;3" + std::to_string(fore) + ";4" + std::to_string(back) + "m";
+    }
+    if (random() % 12 == 0) {
+      const auto column = 1 + random() % 80;
+      const auto row = 1 + random() % 30;
+      text += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+    }
     if (bbs && random() % 12 == 0) {
       const int n = random() % 6;
-      text += "\x1b[" + std::to_string(n == 0 ? 0 : random() % 6) + "ABCD"[n == 0 ? 2 : random() % 4];
+      const char direction = "ABCD"[n == 0 ? 2 : random() % 4];
+      const auto count = n == 0 ? 0 : random() % 6;
+      text += "\x1b[" + std::to_string(count) + direction;
     }
     if (bbs && random() % 12 == 0)
       text += "\x1b[s" + randomtext(random, 20, true, true) + "\x1b[u";
-    if (bbs && random() % 6 == 0)
-      text += randomtext(random, 0, true, true) + std::string(80, "XY\xdb"[random() % 3]);
-    else
+    if (bbs && random() % 6 == 0) {
+      const std::string bar(80, "XY\xdb"[random() % 3]);
+      text += randomtext(random, 0, true, true) + bar;
+    } else {
       text += randomtext(random, 100, true, bbs);
+    }
     if (i + 1 < lines || random() % 2)
       text += dos ? "\r\n" : "\n";
   }
@@ -77,9 +90,11 @@ randomkit makerandomkit(std::mt19937 &random, const scopedtempdir &dir, int numb
                                 : randomscreen(random, 30, bbs);
   // now and then a footer that goes back up over the block
   kit.footer = randomscreen(random, 6, bbs);
-  if (random() % 4 == 0)
-    kit.footer = "\x1b[" + std::to_string(rows / 2 + random() % (rows / 2 + 1)) + ";" +
-                 std::to_string(1 + random() % 40) + "H" + kit.footer;
+  if (random() % 4 == 0) {
+    const auto column = 1 + random() % 40;
+    const auto row = rows / 2 + random() % (rows / 2 + 1);
+    kit.footer = "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H" + kit.footer;
+  }
   dir.write("HEADER.ANS", kit.header);
   dir.write("FOOTER.ANS", kit.footer);
   std::string quotes;
