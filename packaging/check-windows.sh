@@ -81,7 +81,8 @@ name=$(basename "$zip" .zip)
 top=$unzipped/$name
 echo "ZIP: $zip"
 (cd "$top" && find . -type f | sed 's|^\./||' | sort)
-for file in vkn.exe vkncheck.exe VKN.COM README.txt LICENSE.txt setup.txt vkn.txt vkncheck.txt \
+for file in vkn.exe vkncheck.exe VKN.COM VKNDOS.TXT README.txt LICENSE.txt setup.txt vkn.txt \
+  vkncheck.txt \
   example/VKN.CFG example/QUOTES.TXT example/HEADER.ANS example/FOOTER.ANS; do
   [ -f "$top/$file" ] || { echo "the ZIP has no $file" >&2; exit 1; }
 done
