@@ -241,6 +241,9 @@ bool keepaccess(const char *target, HANDLE file) {
                                          ? PROTECTED_DACL_SECURITY_INFORMATION
                                          : UNPROTECTED_DACL_SECURITY_INFORMATION);
     error = SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, list, nullptr);
+    // a share that keeps no lists of its own
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION)
+      error = ERROR_SUCCESS;
   }
   LocalFree(descriptor);
   SetLastError(error);
@@ -253,21 +256,29 @@ bool keepaccess(const char *target, HANDLE file) {
 // one holds it; open for deletion itself, so that the run can rename it by
 // its handle (replacefile). Hidden and system from the start, as the old
 // file is; read-only once in its place (replacefile), so that a temporary
-// left behind can always be deleted.
+// left behind can always be deleted. Where the folder lets the runner make
+// files but not set their lists (an OWNER RIGHTS entry), the new file has
+// the folder's, as before lists were kept.
 filehandle createtemporary(const char *target, unsigned mode, char *name) {
   const DWORD attributes = mode & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  DWORD access = GENERIC_WRITE | DELETE | WRITE_DAC;
   for (int attempt = 0; attempt < 100; attempt++) {
     temporaryname(target, name);
-    HANDLE handle = CreateFileA(name, GENERIC_WRITE | DELETE | WRITE_DAC, FILE_SHARE_READ, nullptr,
-                                CREATE_NEW, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+    HANDLE handle = CreateFileA(name, access, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-      if (GetLastError() == ERROR_FILE_EXISTS)
+      const DWORD error = GetLastError();
+      if (error == ERROR_ACCESS_DENIED && (access & WRITE_DAC) != 0) {
+        access &= ~static_cast<DWORD>(WRITE_DAC);
+        attempt--;
+        continue;
+      }
+      if (error == ERROR_FILE_EXISTS)
         continue;
       return nofile;
     }
     int fd = -1;
-    if (keepaccess(target, handle))
+    if ((access & WRITE_DAC) == 0 || keepaccess(target, handle))
       fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (fd < 0) {
       DWORD error = GetLastError();
