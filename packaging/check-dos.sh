@@ -303,9 +303,17 @@ fi
 help=$(plain "$work/dos/HELP/HELP.TXT")
 if [ "$(head -n -2 <<< "$help")" != "$($native --help | head -n -2)" ] ||
   grep -q -e 'man ' -e '\./' <<< "$help" || ! grep -qF ' .\--help.' <<< "$help" ||
-  ! grep -q 'vkn\.txt' <<< "$help"; then
+  ! grep -q 'VKNDOS\.TXT' <<< "$help"; then
   echo "HELP: not the native usage with DOS's notes:" >&2
   echo "$help" >&2
+  fails=$((fails + 1))
+fi
+
+# the guide --help names, beside VKN.COM in the build, as DOS text
+guide=build-dos/VKNDOS.TXT
+if [ ! -s "$guide" ] ||
+  [ "$(tr -cd '\n' < "$guide" | wc -c)" -ne "$(LC_ALL=C grep -a -c $'\r$' "$guide")" ]; then
+  echo "VKNDOS.TXT: not beside VKN.COM as DOS text" >&2
   fails=$((fails + 1))
 fi
 

@@ -32,7 +32,54 @@ cmake --build build-win -j"$jobs"
 ctest --test-dir build-win -j"$(( jobs < 4 ? jobs : 4 ))" --timeout 300 --output-on-failure
 
 read -ra emulator < build-win/emulator.txt
+
 bash packaging/compare-runs.sh "${emulator[@]}" "$PWD/build-win/vkn.exe"
+
+# The console as a Wine console in a terminal shows it: in an 80x25 tmux
+# pane, every character whole (no U+FFFD) and no sequence shown as text, in
+# colour, under NO_COLOR and under TERM=dumb, for vkn.exe and for
+# vkncheck.exe --show; plain (TERM=dumb), the pane the native vkn's.
+panekit=$(mktemp -d)
+trap 'cleanup; rm -rf "$panekit"' EXIT
+cp example/* "$panekit"
+# pane ENV COMMAND: the pane's text, history and all, once COMMAND ended
+pane() {
+  local socket=vkn-wine-$$ text
+  rm -f "$panekit"/{QUOTE.ANS,QUOTES.IDX}
+  tmux -L "$socket" new-session -d -x 80 -y 25 -s check \
+    "cd '$panekit' && env $1 WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all $2; echo '<<end>>'; sleep 60"
+  for _ in $(seq 1 150); do
+    text=$(tmux -L "$socket" capture-pane -p -S - -t check)
+    grep -q '<<end>>' <<< "$text" && break
+    sleep 0.2
+  done
+  tmux -L "$socket" kill-server
+  grep -q '<<end>>' <<< "$text" || { echo "$1 $2 in a pane: no end after 30 seconds" >&2; return 1; }
+  echo "$text"
+}
+# inpane ENV COMMAND TEXT: COMMAND under Wine shows TEXT, and nothing cut
+inpane() {
+  local text
+  text=$(pane "$1" "wine $2")
+  if grep -n -e $'\xef\xbf\xbd' -e '\[[0-9;]*[mHJK]' <<< "$text" >&2; then
+    echo "$1 $2 in a Wine console: a character or a sequence cut in two (above)" >&2
+    return 1
+  fi
+  grep -q -F "$3" <<< "$text" || { echo "$1 $2 in a Wine console: no \"$3\"" >&2; return 1; }
+}
+for conventions in COLORS=1 NO_COLOR=1 TERM=dumb; do
+  inpane "$conventions" "$PWD/build-win/vkn.exe" $'\xe2\x96\xa0 Done'
+  inpane "$conventions" "$PWD/build-win/vkncheck.exe --show 1" $'\xe2\x95\x9a\xe2\x95\x90'
+done
+# in colour Wine's console breaks a row of 80 columns where no terminal
+# does (a test program's one WriteFile of the banner too): only the plain
+# pane is compared
+if [ "$(pane TERM=dumb "wine $PWD/build-win/vkn.exe")" != "$(pane TERM=dumb "$PWD/build/vkn")" ]; then
+  echo "TERM=dumb: the Wine console's pane is not the native vkn's" >&2
+  exit 1
+fi
+rm -rf "$panekit"
+echo "Wine console: whole characters and sequences, in colour, NO_COLOR and TERM=dumb"
 
 # The ZIP: one folder named for the version with the programs at its top,
 # no Unix tree, nothing gzipped, every text with DOS line ends; unzipped
@@ -49,7 +96,8 @@ name=$(basename "$zip" .zip)
 top=$unzipped/$name
 echo "ZIP: $zip"
 (cd "$top" && find . -type f | sed 's|^\./||' | sort)
-for file in vkn.exe vkncheck.exe VKN.COM README.txt LICENSE.txt setup.txt vkn.txt vkncheck.txt \
+for file in vkn.exe vkncheck.exe VKN.COM VKNDOS.TXT README.txt LICENSE.txt setup.txt vkn.txt \
+  vkncheck.txt \
   example/VKN.CFG example/QUOTES.TXT example/HEADER.ANS example/FOOTER.ANS; do
   [ -f "$top/$file" ] || { echo "the ZIP has no $file" >&2; exit 1; }
 done

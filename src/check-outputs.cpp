@@ -25,8 +25,13 @@ const kindrow outputrows[] = {
      "name a file in a folder that exists and that the user vkn runs as can write"}},
     {kind::unreplaceable, {"unreplaceable", "output cannot be replaced where it is",
      "outputs cannot be replaced where they are",
+#if defined(_WIN32)
+     "give the file a shorter name or path, that leaves room for its temporary name (the name "
+     "and 12 bytes)"}},
+#else
      "give the file a name that leaves room for its temporary name, in a folder where the user "
      "vkn runs as may replace it: that user's own file, or a folder without the sticky bit"}},
+#endif
     {kind::notscreen, {"notscreen", "screen file is no screen of vkn's",
      "screen files are no screens of vkn's",
      "name a screen file of its own on line 9: a run replaces the file there"}},
@@ -47,8 +52,13 @@ const kindrow outputrows[] = {
     {kind::count, {"count", "index count is not the quote file's", "index counts are not the quote file's",
      "vkncheck --recount counts the quotes into the index anew"}},
     {kind::indexopen, {"indexopen", "index cannot be opened", "indexes cannot be opened",
+#if defined(_WIN32)
+     "let the user vkn runs as read and write the index (the permissions of its security "
+     "settings): a recount keeps the permissions it finds"}},
+#else
      "let the user vkn runs as read and write the index (its owner and mode): a recount keeps "
      "the mode it finds"}},
+#endif
     {kind::doubtcount, {"doubtcount",
      "index count is not the quote file's while line 12's separator is in doubt",
      "index counts are not the quote file's while line 12's separator is in doubt",
@@ -378,7 +388,7 @@ void checker::checkindex() {
     // at the line the value stands on, past the lines of white space vkn passes over
     const long line = values[std::min(std::max(fault.line, 1), 2)].line;
     add(indexinplace ? report.config : file, indexinplace ? 6 : line, finding::error,
-        indexinplace ? kind::stream : kind::indexopen,
+        indexinplace ? kind::stream : kind::index,
         (indexinplace ? "index file " + quoted(file) + ": " : std::string()) +
         "every run stops with " + quoted(fault.message("index")) +
             (indexinplace ? regular

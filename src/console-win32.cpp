@@ -11,6 +11,11 @@
 namespace {
 
 HANDLE handle = INVALID_HANDLE_VALUE;
+// standard output when it is a console, which takes each write of
+// consolewrite in one WriteFile: the C library sends an unbuffered stream's
+// bytes in pieces (the first byte of an fwrite alone), and the console
+// decodes each piece on its own
+HANDLE console = INVALID_HANDLE_VALUE;
 
 // what the console was before the run changed it
 HANDLE changed = INVALID_HANDLE_VALUE;
@@ -33,8 +38,10 @@ consolekind consoleprepare() {
   _setmode(_fileno(stdout), _O_BINARY);
   HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
   DWORD mode;
+  console = INVALID_HANDLE_VALUE;
   if (!GetConsoleMode(h, &mode))
     return consolekind::plain;
+  console = h;
   UINT codepage = GetConsoleOutputCP();
   if (SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
     static bool registered = false;
@@ -62,7 +69,22 @@ long writefault() {
 
 long consolewrite(const char *bytes, std::size_t size) {
   SetLastError(0);
-  return std::fwrite(bytes, 1, size, stdout) == size ? 0 : writefault();
+  if (console == INVALID_HANDLE_VALUE)
+    return std::fwrite(bytes, 1, size, stdout) == size ? 0 : writefault();
+  // after anything the C library still holds, in the order written
+  if (std::fflush(stdout) != 0)
+    return writefault();
+  while (size > 0) {
+    const DWORD piece = size < 0x40000000 ? static_cast<DWORD>(size) : 0x40000000;
+    DWORD done = 0;
+    if (!WriteFile(console, bytes, piece, &done, nullptr))
+      return writefault();
+    if (done == 0)
+      return ERROR_WRITE_FAULT;
+    bytes += done;
+    size -= done;
+  }
+  return 0;
 }
 
 long consoleflush() {

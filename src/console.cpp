@@ -42,11 +42,16 @@ void choose() {
     consoleopen();
 }
 
-// The bytes of one console call, gathered and sent in pieces.
+// The bytes of one console call, gathered and sent in pieces. Each piece
+// holds whole units (a character's UTF-8, a control sequence): a console
+// that decodes each write on its own (Windows's, Wine's) shows a unit cut
+// in two as U+FFFD or as the sequence's text.
 class outbytes {
  public:
   ~outbytes() { send(); }
   void add(const char *bytes, std::size_t size) {
+    if (used + size > sizeof buffer)
+      send();
     for (std::size_t i = 0; i < size; i++) {
       if (used == sizeof buffer)
         send();

@@ -8,11 +8,19 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <aclapi.h>
+
 #include "fileio.h"
 #include "filesys.h"
 #include "textformat.h"
 
 namespace {
+
+// What a replaced file keeps of the old one's attributes, as the POSIX
+// build keeps its mode; the rest (archive, compressed, indexed) are the
+// file system's to give the new file.
+const DWORD keptattributes =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
 // The file's own name in path, past its folders and its drive.
 const char *ownname(const char *path) {
@@ -177,8 +185,10 @@ place placement(const char *path, char *target, unsigned *mode) {
     if (attributes == INVALID_FILE_ATTRIBUTES)
       return place::unknown;
   }
-  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0 ? place::byrename
-                                                                                : place::inplace;
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
+    return place::inplace;
+  *mode = attributes & keptattributes;
+  return place::byrename;
 }
 
 void preparewrites() {}
@@ -226,21 +236,67 @@ void removedeadtemporaries(const outputspot *spots, int count, const fileid *kee
   }
 }
 
+namespace {
+
+// The old file's access list (DACL) on the new one, as it stands: its own
+// entries, and the folder's inherited ones unless the old one is protected
+// from them. Nothing to keep where there is no old file or the file system
+// keeps no lists (FAT).
+bool keepaccess(const char *target, HANDLE file) {
+  PACL list = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoA(target, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                            &list, nullptr, &descriptor) != ERROR_SUCCESS)
+    return true;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  DWORD error = ERROR_SUCCESS;
+  if (list != nullptr && GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+    const SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0
+                                         ? PROTECTED_DACL_SECURITY_INFORMATION
+                                         : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    error = SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, list, nullptr);
+    // a share that keeps no lists of its own
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION)
+      error = ERROR_SUCCESS;
+  }
+  LocalFree(descriptor);
+  SetLastError(error);
+  return error == ERROR_SUCCESS;
+}
+
+}  // namespace
+
 // Not shared for deletion, so that no other run can delete it while this
 // one holds it; open for deletion itself, so that the run can rename it by
-// its handle (replacefile).
-filehandle createtemporary(const outputspot &at, unsigned, char *name) {
+// its handle (replacefile). Hidden and system from the start, as the old
+// file is; read-only once in its place (replacefile), so that a temporary
+// left behind can always be deleted. Where the folder lets the runner make
+// files but not set their lists (an OWNER RIGHTS entry), the new file has
+// the folder's, as before lists were kept.
+filehandle createtemporary(const outputspot &at, unsigned mode, char *name) {
   const char *target = at.name;
+  const DWORD attributes = mode & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  DWORD access = GENERIC_WRITE | DELETE | WRITE_DAC;
   for (int attempt = 0; attempt < 100; attempt++) {
     temporaryname(target, name);
-    HANDLE handle = CreateFileA(name, GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileA(name, access, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-      if (GetLastError() == ERROR_FILE_EXISTS)
+      const DWORD error = GetLastError();
+      if (error == ERROR_ACCESS_DENIED && (access & WRITE_DAC) != 0) {
+        access &= ~static_cast<DWORD>(WRITE_DAC);
+        attempt--;
+        continue;
+      }
+      if (error == ERROR_FILE_EXISTS)
         continue;
       return nofile;
     }
-    int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    int fd = -1;
+    if ((access & WRITE_DAC) == 0 || keepaccess(target, handle))
+      fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (fd < 0) {
       DWORD error = GetLastError();
       CloseHandle(handle);
@@ -300,11 +356,12 @@ bool renameheld(HANDLE handle, const char *path) {
 // another run is lockwait, fileio.h.
 const DWORD replacewait = 5000;
 
+namespace {
+
 // By the hold on the temporary file where there is one, so that no other
 // run can take it for a leftover before it has its new name. Retried with
 // growing pauses, up to replacewait in all.
-bool replacefile(std::intptr_t kept, const outputspot &at, const char *from) {
-  const char *to = at.name;
+bool renameover(std::intptr_t kept, const char *from, const char *to) {
   DWORD pause = 10;
   for (DWORD waited = 0;; waited += pause, pause *= 2) {
     if (kept != -1 ? renameheld(reinterpret_cast<HANDLE>(kept), to)
@@ -314,6 +371,54 @@ bool replacefile(std::intptr_t kept, const outputspot &at, const char *from) {
       return false;
     Sleep(pause);
   }
+}
+
+// Adds attributes to the file held by kept (or at path): the archive bit
+// the file system gave it stays.
+bool addattributes(std::intptr_t kept, const char *path, DWORD attributes) {
+  if (kept == -1) {
+    const DWORD now = GetFileAttributesA(path);
+    return now != INVALID_FILE_ATTRIBUTES &&
+           SetFileAttributesA(path, (now & ~FILE_ATTRIBUTE_NORMAL) | attributes);
+  }
+  const HANDLE handle = reinterpret_cast<HANDLE>(kept);
+  FILE_BASIC_INFO info;
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info))
+    return false;
+  info.FileAttributes = (info.FileAttributes & ~FILE_ATTRIBUTE_NORMAL) | attributes;
+  // times of 0 are left as they are
+  info.CreationTime.QuadPart = 0;
+  info.LastAccessTime.QuadPart = 0;
+  info.LastWriteTime.QuadPart = 0;
+  info.ChangeTime.QuadPart = 0;
+  return SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info) != 0;
+}
+
+}  // namespace
+
+// Windows renames over no read-only file: the old one loses its read-only
+// attribute for the rename, gets it back when the rename fails, and the
+// new one gets it once in its place, with the hidden and system ones
+// createtemporary gave it, as the old one had them then.
+bool replacefile(std::intptr_t kept, const outputspot &at, const char *from) {
+  const char *to = at.name;
+  DWORD old = GetFileAttributesA(to);
+  if (old == INVALID_FILE_ATTRIBUTES)
+    old = 0;
+  const bool readonly = (old & FILE_ATTRIBUTE_READONLY) != 0;
+  if (readonly) {
+    const DWORD writable = old & ~FILE_ATTRIBUTE_READONLY;
+    if (!SetFileAttributesA(to, writable != 0 ? writable : FILE_ATTRIBUTE_NORMAL))
+      return false;
+  }
+  if (!renameover(kept, from, to)) {
+    const DWORD error = GetLastError();
+    if (readonly)
+      SetFileAttributesA(to, old);
+    SetLastError(error);
+    return false;
+  }
+  return readonly ? addattributes(kept, to, old & keptattributes) : true;
 }
 
 // NTFS keeps a rename with the file's own flush.

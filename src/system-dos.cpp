@@ -1,10 +1,10 @@
 #include "doscalls.h"
 #include "system.h"
 
-// DOS has no man: the manual is the text that comes with VKN.COM.
+// DOS has no man: the guide is the text beside VKN.COM in every build.
 const char helpnotes[] =
     "A configuration file named like an option is given as .\\--help.\n"
-    "More: vkn.txt, the manual that comes with VKN.COM.\n";
+    "More: VKNDOS.TXT, the guide beside VKN.COM.\n";
 
 // DOS keeps local time and knows no time zone: seconds since 1970 of the
 // local clock.

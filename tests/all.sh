@@ -35,7 +35,7 @@ suite=(
 others=(
   clang libclang-rt-dev                         # the fuzz harnesses, and the runtime of that clang
   dpkg-dev lintian file                         # the Debian packages
-  g++-mingw-w64-x86-64 wine wine64 zip          # the Windows build, and its ZIP in order
+  g++-mingw-w64-x86-64 wine wine64 zip tmux     # the Windows build, its ZIP in order, a terminal for its console
   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user  # the ARM builds
   lld dosbox                                    # VKN.COM, and DOSBox to run it
 )

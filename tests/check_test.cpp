@@ -1112,6 +1112,27 @@ TEST(Vkncheck, RecountMendsAnUnreadableIndex) {
   EXPECT_EQ(runvkn(dir.path(), {}).status, 0);
 }
 
+// An index vkn reads no numbers from opens well: its summary gives the
+// mend its finding gives, a recount, and speaks of no owner and no mode.
+TEST(Vkncheck, AnUnreadableIndexIsCountedAsOneToRecount) {
+  for (const char *index : {"garbage\r\n", "abc\r\n", "34\n\nx\n"}) {
+    scopedtempdir dir;
+    copykit(dir);
+    dir.write("QUOTES.IDX", index);
+    const processrun run = runvkn(dir.path(), {}, vkncheck());
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(": vkncheck --recount writes it anew from the quote file"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("\n1 index cannot be read: vkncheck --recount writes the index "
+                              "anew from the quote file\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("cannot be opened"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("owner"), std::string::npos) << run.output;
+  }
+}
+
 #if !defined(_WIN32)
 // What the system refuses a user: the reason, as vkn gives it, and for a
 // folder what every run then does and the mend.
@@ -1609,6 +1630,19 @@ TEST(Vkncheck, EveryKindOfFindingHasItsMend) {
   // and no row of a kind that is none
   EXPECT_EQ(rows.size(), static_cast<size_t>(kind::end));
 }
+
+#if defined(_WIN32)
+// Windows files have no owner and mode a sysop sets, nor sticky folders:
+// no mend a summary gives speaks of them.
+TEST(Vkncheck, NoMendSpeaksOfOwnersAndModesOnWindows) {
+  for (const checkrooms::kindtable *room : checkrooms::roomkinds)
+    for (size_t i = 0; i < room->size; i++) {
+      const std::string mend = room->rows[i].words.mend;
+      for (const char *word : {"owner", "mode", "sticky", "own file"})
+        EXPECT_EQ(mend.find(word), std::string::npos) << room->rows[i].words.type << ": " << mend;
+    }
+}
+#endif
 
 #if !defined(_WIN32)
 // A shell line run in dir by the host's own shell, not by the emulator of

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "capture.h"
 #include "console.h"
 #include "pctext.h"
@@ -75,6 +79,83 @@ TEST(Console, CaptureGivesTheConsoleBackWhereItWent) {
   consolerelease();
   EXPECT_EQ(inner, "b" + fatalreport("f", "t"));
   EXPECT_EQ(outer, ESC + "[0;1;33;40ma" + "c" + ESC + "[0;37;40m");
+}
+
+// Each write the console sends, as the platform's write would get it.
+std::vector<std::string> writes(const std::function<void()> &code, consolekind how) {
+  std::vector<std::string> sent;
+  const consolesink record = [](void *to, const char *bytes, std::size_t size) {
+    static_cast<std::vector<std::string> *>(to)->emplace_back(bytes, size);
+  };
+  consolecapture(record, &sent, how);
+  // a fatal report ends the code, not the test
+  void (*outer)(int) = fatalhook([](int status) { throw status; });
+  try {
+    code();
+  } catch (int) {
+  }
+  fatalhook(outer);
+  consolerelease();
+  return sent;
+}
+
+// Where a write cuts a UTF-8 character or a control sequence, or "".
+std::string cutunit(const std::string &write) {
+  const std::size_t size = write.size();
+  std::size_t i = 0;
+  while (i < size) {
+    const unsigned char c = static_cast<unsigned char>(write[i]);
+    if (c == 0x1b) {
+      std::size_t j = i + 1;
+      if (j < size && write[j] == '[')
+        for (j++; j < size && write[j] >= 0x30 && write[j] <= 0x3f; j++) {
+        }
+      if (j >= size || write[j] < 0x40 || write[j] > 0x7e)
+        return "a sequence cut at byte " + std::to_string(i);
+      i = j + 1;
+      continue;
+    }
+    const std::size_t length = c < 0x80 ? 1 : (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3 : 0;
+    if (length == 0)
+      return "no character's first byte at byte " + std::to_string(i);
+    if (i + length > size)
+      return "a character cut at byte " + std::to_string(i);
+    for (std::size_t k = 1; k < length; k++)
+      if ((static_cast<unsigned char>(write[i + k]) & 0xc0) != 0x80)
+        return "a character cut at byte " + std::to_string(i);
+    i += length;
+  }
+  return "";
+}
+
+// A console that decodes each write on its own (Windows's, Wine's) shows a
+// character cut in two as U+FFFD and a sequence cut in two as its text:
+// texts of every length about the console's buffer, in colours, each write
+// whole, on a terminal and in a log alike.
+TEST(Console, EveryWriteHoldsWholeCharactersAndSequences) {
+  const auto run = [] {
+    titlescreen();
+    for (int n = 1; n < 600; n += 1 + n / 40) {
+      textbackground(n % 8);
+      textcolor(n % 16);
+      cputs(std::string(static_cast<std::size_t>(n % 3), 'x').c_str());
+      cputs(std::string(static_cast<std::size_t>(n), '\xfe').c_str());
+      clreol();
+      cprintf("%s\xb3%d\r\n", std::string(static_cast<std::size_t>(n % 250), '\xc9').c_str(), n);
+      if (n % 7 == 0)
+        clrscr();
+    }
+    (assert)(0, "getpos", 0, "\xfe");
+  };
+  for (const consolekind how : {consolekind::ansi, consolekind::plain}) {
+    std::string whole;
+    for (const std::string &write : writes(run, how)) {
+      EXPECT_EQ(cutunit(write), "") << "kind " << static_cast<int>(how) << ", a write of "
+                                    << write.size() << " bytes after " << whole.size();
+      whole += write;
+    }
+    EXPECT_EQ(whole, capture(run, how).transcript);
+  }
 }
 
 TEST(Console, CodePage437BecomesUtf8) {

@@ -4,7 +4,12 @@
 #include <filesystem>
 #include <vector>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -304,6 +309,146 @@ TEST(SizeLimit, AWritePastTheLimitIsAWriteError) {
   }
 }
 
+#endif
+
+// A screen and an index the sysop protected keep their protection, and a
+// run replaces them all the same, as the folder lets it: the mode on POSIX
+// (a chmod 444 screen too), on Windows the read-only, hidden and system
+// attributes and the access list.
+#if defined(_WIN32)
+const DWORD protections = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+DWORD protectionof(const std::string &path) {
+  return GetFileAttributesA(path.c_str()) & protections;
+}
+
+// The folder removes its files: none read-only any more.
+void unprotect(const scopedtempdir &dir) {
+  for (const std::string &name : dir.list())
+    SetFileAttributesA(dir.file(name).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The file's access list in the system's own text (SDDL), "" when it has
+// none to tell.
+std::string accesslist(const std::string &path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  PACL list = nullptr;
+  if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS)
+    return "";
+  char *text = nullptr;
+  std::string sddl;
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor, SDDL_REVISION_1,
+                                                           DACL_SECURITY_INFORMATION, &text,
+                                                           nullptr)) {
+    sddl = text;
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return sddl;
+}
+
+bool setaccesslist(const std::string &path, const std::string &sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1,
+                                                            &descriptor, nullptr))
+    return false;
+  const bool set = SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor) != 0;
+  LocalFree(descriptor);
+  return set;
+}
+
+TEST(Protections, AReplacedFileKeepsItsAttributes) {
+  struct {
+    const char *what;
+    DWORD attributes;
+  } cases[] = {
+      {"read-only", FILE_ATTRIBUTE_READONLY},
+      {"hidden", FILE_ATTRIBUTE_HIDDEN},
+      {"system", FILE_ATTRIBUTE_SYSTEM},
+      {"all three", protections},
+  };
+  for (const auto &c : cases) {
+    scopedtempdir dir;
+    copykit(dir);
+    ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+    const std::vector<std::string> files = dir.list();
+    const std::string screen = dir.read("QUOTE.ANS"), index = dir.read("QUOTES.IDX");
+    for (const char *file : {"QUOTE.ANS", "QUOTES.IDX"})
+      ASSERT_TRUE(SetFileAttributesA(dir.file(file).c_str(), c.attributes)) << c.what;
+    processrun run = runvkn(dir.path(), {});
+    EXPECT_EQ(run.status, 0) << c.what << "\n" << run.output;
+    EXPECT_NE(dir.read("QUOTE.ANS"), screen) << c.what;
+    EXPECT_NE(dir.read("QUOTES.IDX"), index) << c.what;
+    for (const char *file : {"QUOTE.ANS", "QUOTES.IDX"})
+      EXPECT_EQ(protectionof(dir.file(file)), c.attributes) << c.what << ": " << file;
+    EXPECT_EQ(dir.list(), files) << c.what;
+    unprotect(dir);
+  }
+}
+
+TEST(Protections, AReplacedFileKeepsItsAccessList) {
+  // everyone may do everything, protected from the folder's entries and
+  // not: Wine keeps a list as the Unix mode, and these make it 0777
+  const char *lists[] = {"D:P(A;;FA;;;OW)(A;;FA;;;WD)", "D:(A;;FA;;;OW)(A;;FA;;;WD)"};
+  for (const char *list : lists) {
+    scopedtempdir dir;
+    copykit(dir);
+    ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+    const std::string screen = dir.read("QUOTE.ANS");
+    ASSERT_TRUE(setaccesslist(dir.file("QUOTE.ANS"), list)) << list;
+    const std::string before = accesslist(dir.file("QUOTE.ANS"));
+    if (before.empty() || before == accesslist(dir.file("QUOTES.IDX")))
+      GTEST_SKIP() << "the file system keeps no access list of its own for a file";
+    processrun run = runvkn(dir.path(), {});
+    EXPECT_EQ(run.status, 0) << list << "\n" << run.output;
+    EXPECT_NE(dir.read("QUOTE.ANS"), screen) << list;
+    EXPECT_EQ(accesslist(dir.file("QUOTE.ANS")), before) << list;
+  }
+}
+
+// The rename fails (a node holds the screen open past the wait): the old
+// screen is read-only again, its bytes as they were, nothing beside it.
+TEST(Protections, AReadOnlyScreenNotReplacedStaysReadOnly) {
+  scopedtempdir dir;
+  copykit(dir);
+  ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+  const std::vector<std::string> files = dir.list();
+  const std::string screen = dir.read("QUOTE.ANS");
+  ASSERT_TRUE(SetFileAttributesA(dir.file("QUOTE.ANS").c_str(), FILE_ATTRIBUTE_READONLY));
+  HANDLE held = CreateFileA(dir.file("QUOTE.ANS").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  processrun run = runvkn(dir.path(), {});
+  CloseHandle(held);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("Error writing output file"), std::string::npos) << run.output;
+  EXPECT_EQ(dir.read("QUOTE.ANS"), screen);
+  EXPECT_EQ(protectionof(dir.file("QUOTE.ANS")), static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(dir.list(), files);
+  unprotect(dir);
+}
+#else
+TEST(Protections, AReplacedFileKeepsItsMode) {
+  for (const unsigned mode : {0444u, 0400u, 0604u, 0660u}) {
+    scopedtempdir dir;
+    copykit(dir);
+    ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+    const std::string screen = dir.read("QUOTE.ANS"), index = dir.read("QUOTES.IDX");
+    for (const char *file : {"QUOTE.ANS", "QUOTES.IDX"})
+      ASSERT_EQ(chmod(dir.file(file).c_str(), mode), 0);
+    processrun run = runvkn(dir.path(), {});
+    EXPECT_EQ(run.status, 0) << std::oct << mode << "\n" << run.output;
+    EXPECT_NE(dir.read("QUOTE.ANS"), screen) << std::oct << mode;
+    EXPECT_NE(dir.read("QUOTES.IDX"), index) << std::oct << mode;
+    for (const char *file : {"QUOTE.ANS", "QUOTES.IDX"}) {
+      struct stat st;
+      ASSERT_EQ(stat(dir.file(file).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, mode) << file;
+    }
+    EXPECT_EQ(dir.list(), kitfiles);
+  }
+}
 #endif
 
 // A run and a recount sweep the leftovers of runs that died, and only
