@@ -46,7 +46,7 @@ const kindrow outputrows[] = {
      "make each link lead to a file, or put a file in its place"}},
     {kind::planted, {"planted", "output leads through another user's link in a shared folder",
      "outputs lead through other users' links in shared folders",
-     "name a path of your own, or have the folder's owner make the link"}},
+     "name a path that leads through no other user's link in a shared folder"}},
     {kind::index, {"index", "index cannot be read", "indexes cannot be read",
      "vkncheck --recount writes the index anew from the quote file"}},
     {kind::count, {"count", "index count is not the quote file's", "index counts are not the quote file's",

@@ -164,7 +164,10 @@ int findclashes(const config &cfg, const char *configpath, clash *found, int mos
   int count = 0;
   for (int i = 0; i < 2; i++)
     for (int j = 0; j < inputcount; j++) {
-      if (!over[i][j])
+      // Asked again: where other nodes replace the outputs meanwhile, a
+      // file's number freed by a rename may come back at once for another
+      // file between the two looks of one comparison; a real clash holds.
+      if (!over[i][j] || !writesover(outpaths[i], inpaths[j]))
         continue;
       const named &out = outputs[i], &in = inputs[j];
       if (count < most)
