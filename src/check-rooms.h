@@ -120,10 +120,14 @@ class screenmodel {
 // unseen: a key redefinition (CSI ending in p, as ANSI.SYS reads it, with
 // its quoted strings), an OSC, DCS, APC or PM string up to its end (BEL
 // or ST; CAN, SUB and another ESC cut it short) or the end of the bytes, a
-// CSI the terminal answers into the board's input (a cursor position,
-// status, device attributes or window report), one that turns on mouse or
-// focus reports or printer mode, or ESC c, the full reset. name: "OSC 52", "a key redefinition"; effect: what it does, as
-// "which ..." goes on (check-terminal.cpp).
+// request the terminal answers into the board's input (a CSI asking for
+// the cursor's position, a status, the device attributes, the version, the
+// line's parameters, a mode, the keyboard's mode or a window report; ESC Z;
+// ENQ, byte 5, alone; an OSC asking for a colour or the clipboard with
+// "?"; a DCS asking for settings), a CSI that turns on mouse or focus
+// reports or printer mode, or ESC c, the full reset. name: "OSC 52", "a
+// key redefinition"; effect: what it does, as "which ..." goes on
+// (check-terminal.cpp).
 struct trap {
   std::size_t at, length;
   std::string name;

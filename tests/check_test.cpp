@@ -521,6 +521,99 @@ const brokenkit kits[] = {
      [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b" "c\x1b[2J\x1b[Hhead\r\n"); },
      "HEADER.ANS:1", finding::error, "a full reset, ^[c, which resets the caller's terminal",
      passeson},
+    {"a terminal identification request in the header",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\r\n\x1bZ\r\n"); }, "HEADER.ANS:2",
+     finding::error,
+     "a terminal identification request, ^[Z, which makes the caller's terminal answer with what "
+     "terminal it is, into the board's input as if the caller typed it",
+     passeson},
+    {"an answerback request",
+     [](const scopedtempdir &d) { quotefile(d, "x\nwho\x05 are you\n%\n"); }, "QUOTES.TXT:2",
+     finding::error,
+     "an answerback request, ^E, which makes the caller's terminal answer with its answerback "
+     "message, into the board's input",
+     passeson},
+    {"an answerback request's byte is no control byte warning of its own",
+     [](const scopedtempdir &d) { quotefile(d, "x\nwho\x05\n%\n"); }, "QUOTES.TXT:2",
+     finding::warning, "control byte 5", passeson, true},
+    {"an answerback request alone ending the footer",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "foot\x05"); }, "FOOTER.ANS:1",
+     finding::error, "an answerback request, ^E", passeson},
+    {"a terminal version request in the footer",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "foot\r\n\x1b[>q"); }, "FOOTER.ANS:2",
+     finding::error,
+     "a terminal version request, ^[[>q, which makes the caller's terminal answer with its name "
+     "and version",
+     passeson},
+    {"a terminal parameters request",
+     [](const scopedtempdir &d) { quotefile(d, "x\nline\x1b[1x\n%\n"); }, "QUOTES.TXT:2",
+     finding::error,
+     "a terminal parameters request, ^[[1x, which makes the caller's terminal answer with its "
+     "line's parity and speeds",
+     passeson},
+    {"a screen size report in the header",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b[15thead\r\n"); }, "HEADER.ANS:1",
+     finding::error, "a window report, ^[[15t, which makes the caller's terminal answer", passeson},
+    {"a colour scheme report in the footer",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "foot\x1b[?996n"); }, "FOOTER.ANS:1",
+     finding::error,
+     "a colour scheme report, ^[[?996n, which makes the caller's terminal answer whether its "
+     "colours are dark or light",
+     passeson},
+    {"a keyboard status request",
+     [](const scopedtempdir &d) { quotefile(d, "x\nkeys\x1b[?26n\n%\n"); }, "QUOTES.TXT:2",
+     finding::error, "a status report, ^[[?26n, which makes the caller's terminal answer",
+     passeson},
+    {"a keyboard mode request in the header",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\x1b[?u\r\n"); }, "HEADER.ANS:1",
+     finding::error,
+     "a keyboard mode request, ^[[?u, which makes the caller's terminal answer with how its keys "
+     "are sent",
+     passeson},
+    {"a background colour request in the footer",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "foot\x1b]11;?\x07"); }, "FOOTER.ANS:1",
+     finding::error,
+     "OSC 11, ^[]11;?^G, which makes the caller's terminal answer with its colours, into the "
+     "board's input",
+     passeson},
+    {"a palette request",
+     [](const scopedtempdir &d) { quotefile(d, "x\npal\x1b]4;1;?\x1b\\\n%\n"); }, "QUOTES.TXT:2",
+     finding::error, "OSC 4, ^[]4;1;?^[\\, which makes the caller's terminal answer with its colours",
+     passeson},
+    {"a clipboard read",
+     [](const scopedtempdir &d) { quotefile(d, "x\nclip\x1b]52;c;?\x07\n%\n"); }, "QUOTES.TXT:2",
+     finding::error,
+     "OSC 52, ^[]52;c;?^G, which makes the caller's terminal answer with what its clipboard holds",
+     passeson},
+    {"a setting request in the header",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\r\n\x1bP$qm\x1b\\\r\n"); },
+     "HEADER.ANS:2", finding::error,
+     "DCS, ^[P$qm^[\\, which makes the caller's terminal answer with its settings", passeson},
+    {"a mode request",
+     [](const scopedtempdir &d) { quotefile(d, "x\nmode\x1b[?25$p\n%\n"); }, "QUOTES.TXT:2",
+     finding::error,
+     "a mode request, ^[[?25$p, which makes the caller's terminal answer whether one of its "
+     "modes is set",
+     passeson},
+    {"an ANSI mode request in the footer",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "\x1b[4$pfoot"); }, "FOOTER.ANS:1",
+     finding::error, "a mode request, ^[[4$p", passeson},
+    {"a secondary device attributes request",
+     [](const scopedtempdir &d) { quotefile(d, "x\nwho\x1b[>0c\n%\n"); }, "QUOTES.TXT:2",
+     finding::error, "a device attributes request, ^[[>0c, which makes the caller's terminal answer",
+     passeson},
+    {"a tertiary device attributes request in the header",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\x1b[=c\r\n"); }, "HEADER.ANS:1",
+     finding::error, "a device attributes request, ^[[=c", passeson},
+    {"a window title pushed is no trap",
+     [](const scopedtempdir &d) { quotefile(d, "x\npush\x1b[22;0t\n%\n"); }, "QUOTES.TXT:2",
+     finding::error, "", showsevery, true},
+    {"a cursor restore is no keyboard mode request",
+     [](const scopedtempdir &d) { quotefile(d, "x\nback\x1b[u\n%\n"); }, "QUOTES.TXT:2",
+     finding::error, "", showsevery, true},
+    {"an unknown DEC status request is none",
+     [](const scopedtempdir &d) { quotefile(d, "x\nask\x1b[?12n\n%\n"); }, "QUOTES.TXT:2",
+     finding::error, "", showsevery, true},
     {"a cursor position report's ESC is no ESC warning of its own",
      [](const scopedtempdir &d) { quotefile(d, "where\x1b[6n\n%\n"); }, "QUOTES.TXT:1",
      finding::warning, "ESC (byte 27)", passeson, true},
@@ -802,6 +895,78 @@ INSTANTIATE_TEST_SUITE_P(BrokenKits, Checker, ::testing::ValuesIn(kits),
                                name += *p;
                            return name;
                          });
+
+// Each request a terminal answers into the board's input is an error
+// wherever vkn copies it, at its line: in the header, the footer and a
+// quote's line; and --show on a terminal writes it out escaped, as the
+// message shows it, so that it asks the sysop's terminal nothing.
+TEST(Vkncheck, AnswerRequestsAreTrapsInEveryPart) {
+  const std::pair<std::string, const char *> requests[] = {
+      {"\x1bZ", "a terminal identification request"},
+      {"\x05", "an answerback request"},
+      {"\x1b[>q", "a terminal version request"},
+      {"\x1b[>0q", "a terminal version request"},
+      {"\x1b[x", "a terminal parameters request"},
+      {"\x1b[0x", "a terminal parameters request"},
+      {"\x1b[1x", "a terminal parameters request"},
+      {"\x1b[11t", "a window report"},
+      {"\x1b[13;2t", "a window report"},
+      {"\x1b[14t", "a window report"},
+      {"\x1b[15t", "a window report"},
+      {"\x1b[16t", "a window report"},
+      {"\x1b[18t", "a window report"},
+      {"\x1b[19t", "a window report"},
+      {"\x1b[20t", "a window title report"},
+      {"\x1b[21t", "a window title report"},
+      {"\x1b[?996n", "a colour scheme report"},
+      {"\x1b[?6n", "a cursor position report"},
+      {"\x1b[?15n", "a status report"},
+      {"\x1b[?25n", "a status report"},
+      {"\x1b[?53n", "a status report"},
+      {"\x1b[?63;1n", "a status report"},
+      {"\x1b[?85n", "a status report"},
+      {"\x1b[?u", "a keyboard mode request"},
+      {"\x1b]4;1;?\x07", "OSC 4"},
+      {"\x1b]10;?\x07", "OSC 10"},
+      {"\x1b]11;?\x1b\\", "OSC 11"},
+      {"\x1b]12;?\x07", "OSC 12"},
+      {"\x1b]10;red;?\x07", "OSC 10"},
+      {"\x1bP$qm\x1b\\", "DCS"},
+      {"\x1bP$q\"q\x1b\\", "DCS"},
+      {"\x1bP+q544e\x1b\\", "DCS"},
+      {"\x1b[?25$p", "a mode request"},
+      {"\x1b[4$p", "a mode request"},
+      {"\x1b[>c", "a device attributes request"},
+      {"\x1b[>1c", "a device attributes request"},
+      {"\x1b[=c", "a device attributes request"},
+  };
+  for (const auto &[sent, name] : requests) {
+    const std::string words = std::string(name) + ", " + printable(sent) + ", which makes the " +
+                              "caller's terminal answer";
+    const struct {
+      const char *file, *where;
+      std::string text;
+    } parts[] = {{"HEADER.ANS", "HEADER.ANS:2", "head\r\nask" + sent + "\r\n"},
+                 {"FOOTER.ANS", "FOOTER.ANS:1", "foot" + sent},
+                 {"QUOTES.TXT", "QUOTES.TXT:3", "x\n%\nask" + sent + " more\n%\n"}};
+    for (const auto &part : parts) {
+      SCOPED_TRACE(printable(sent) + " in " + part.file);
+      scopedtempdir dir;
+      copykit(dir);
+      dir.write(part.file, part.text);
+      if (std::string(part.file) == "QUOTES.TXT")
+        std::remove(dir.file("QUOTES.IDX").c_str());
+      const checkreport report = checkin(dir);
+      int found = 0;
+      for (const finding &f : report.findings)
+        if (where(f) == part.where && f.kind == finding::error &&
+            f.text.find(words) != std::string::npos)
+          found++;
+      EXPECT_EQ(found, 1) << formatreport(report);
+    }
+    EXPECT_EQ(defused("a" + sent + "b"), "a" + printable(sent) + "b") << printable(sent);
+  }
+}
 
 // The kits sysops have most: a header of 8 rows of 60 characters with DOS
 // line ends leaves every title bar clear; a two-line footer ending in a
@@ -1339,7 +1504,7 @@ TEST(Vkncheck, ShowEscapesWhatActsUnseenOnATerminalAlone) {
   scopedtempdir dir;
   copykit(dir);
   dir.write("QUOTES.TXT", "clip\x1b]52;c;eA==\x07 \x1b[1mbold\n%\n");
-  dir.write("HEADER.ANS", "\x1b[2J\x1b[H\x1b]0;title\x1b\\head\r\n");
+  dir.write("HEADER.ANS", "\x1b[2J\x1b[H\x1b]0;title\x1b\\head\x1bZ\x05\x1b[?996n\r\n");
   dir.write("QUOTES.IDX", "1\n0\n");
   processrun piped = runvkn(dir.path(), {"--show", "1"}, vkncheck());
   ASSERT_EQ(piped.status, 0);
@@ -1355,7 +1520,8 @@ TEST(Vkncheck, ShowEscapesWhatActsUnseenOnATerminalAlone) {
 #if !defined(_WIN32)
   for (const auto &[sent, escaped] : {std::pair<std::string, std::string>{"\x1b]52;c;eA==\x07",
                                                                           "^[]52;c;eA==^G"},
-                                      {"\x1b]0;title\x1b\\", "^[]0;title^[\\"}}) {
+                                      {"\x1b]0;title\x1b\\", "^[]0;title^[\\"},
+                                      {"\x1bZ\x05\x1b[?996n", "^[Z^E^[[?996n"}}) {
     const size_t at = screen.find(sent);
     ASSERT_NE(at, std::string::npos) << sent;
     screen.replace(at, sent.size(), escaped);
