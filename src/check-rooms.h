@@ -193,7 +193,7 @@ enum class kind {
   unopened, config, unread, value, path, separator, colour,
   // the outputs'
   space, folder, unreplaceable, notscreen, clash, stream, hardlink, link, index, indexopen, count,
-  doubtcount, last,
+  doubtcount, last, temporary,
   // the quote file's
   open, read, utf8, none, after, many, tallest, longest, longline, longseparator, wide, nul,
   control, trap, tab, empty, tall, ctrlz, zeromove,
@@ -320,6 +320,7 @@ class checker {
   void checkoutputs();
   void checkoutput(const char *path, int line, const char *what, const char *stop);
   void checkclashes();
+  void checktemporaries();
   void checkplace(const char *path, int line, const char *what, const char *stop);
   void checkstream(const char *path, int line, const char *what, bool own);
   bool opens(const char *path, int line, const char *what);

@@ -968,6 +968,83 @@ TEST(Vkncheck, AnswerRequestsAreTrapsInEveryPart) {
   }
 }
 
+// A file of the kit named as a run names its temporary files beside an
+// output (".vkn~", six letters or digits, "~") is warned of at the line
+// that names it (the configuration itself as a file), with the output; as
+// the trial had them: a header, a footer and a configuration.
+TEST(Vkncheck, FilesNamedLikeTemporariesAreWarnedOf) {
+  scopedtempdir dir;
+  copykit(dir);
+  std::filesystem::rename(dir.file("HEADER.ANS"), dir.file("QUOTE.ANS.vkn~header~"));
+  std::filesystem::rename(dir.file("FOOTER.ANS"), dir.file("QUOTES.IDX.vkn~footer~"));
+  setconfigline(dir, 7, "QUOTE.ANS.vkn~header~");
+  setconfigline(dir, 8, "QUOTES.IDX.vkn~footer~");
+  std::filesystem::rename(dir.file("VKN.CFG"), dir.file("QUOTE.ANS.vkn~config~"));
+  checkreport report;
+  {
+    scopedfolder here(dir.path());
+    report = checkkit("QUOTE.ANS.vkn~config~");
+  }
+  const std::string cfg = "QUOTE.ANS.vkn~config~";
+  EXPECT_EQ(findingsof(report, "temporary"),
+            (std::vector<std::string>{
+                cfg + ": the configuration \"" + cfg + "\" is named like a temporary file of the "
+                "screen file \"QUOTE.ANS\", as a run makes beside it and renames over it: rename "
+                "it, so that no one takes it for a file that a run left",
+                cfg + ":7: the header file \"QUOTE.ANS.vkn~header~\" is named like a temporary "
+                "file of the screen file \"QUOTE.ANS\", as a run makes beside it and renames over "
+                "it: rename it, so that no one takes it for a file that a run left",
+                cfg + ":8: the footer file \"QUOTES.IDX.vkn~footer~\" is named like a temporary "
+                "file of the index \"QUOTES.IDX\", as a run makes beside it and renames over it: "
+                "rename it, so that no one takes it for a file that a run left"}))
+      << formatreport(report);
+  for (const finding &f : report.findings)
+    if (f.type == "temporary") {
+      EXPECT_EQ(f.kind, finding::warning);
+    }
+}
+
+// Names near the temporary form are no temporary's, nor is one in
+// another folder than the output's; a link is followed to its file's name.
+TEST(Vkncheck, OnlyATemporarysNameBesideItsOutputIsWarnedOf) {
+  const struct {
+    const char *what;
+    std::string header;  // the file the header is, beside the screen file but for a folder
+    const char *named;   // line 7; empty: the header itself
+    bool warned;
+  } cases[] = {
+      {"the temporary form", "QUOTE.ANS.vkn~a1b2c3~", "", true},
+      {"a sysop's backup", "QUOTE.ANS.vkn-sunday", "", false},
+      {"five letters", "QUOTE.ANS.vkn~heade~", "", false},
+      {"seven letters", "QUOTE.ANS.vkn~headers~", "", false},
+      {"capitals in the suffix", "QUOTE.ANS.vkn~HEADER~", "", false},
+      {"no closing tilde", "QUOTE.ANS.vkn~header", "", false},
+      {"another output's", "QUOTE.AN.vkn~header~", "", false},
+      {"in another folder", "sub/QUOTE.ANS.vkn~header~", "", false},
+#if !defined(_WIN32)
+      {"a link to one", "QUOTE.ANS.vkn~header~", "HEAD.LNK", true},
+#endif
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    scopedtempdir dir;
+    copykit(dir);
+    std::filesystem::create_directory(dir.file("sub"));
+    std::filesystem::rename(dir.file("HEADER.ANS"), dir.file(c.header));
+    std::string named = *c.named != 0 ? c.named : c.header;
+#if !defined(_WIN32)
+    if (*c.named != 0)
+      std::filesystem::create_symlink(c.header, dir.file(c.named));
+#endif
+    setconfigline(dir, 7, named);
+    const std::vector<std::string> found = findingsof(checkin(dir), "temporary");
+    EXPECT_EQ(found.size(), c.warned ? 1u : 0u);
+    if (c.warned && found.size() == 1) {
+      EXPECT_EQ(found[0].rfind("VKN.CFG:7: the header file \"" + named + "\"", 0), 0u) << found[0];
+    }
+  }
+}
+
 // The kits sysops have most: a header of 8 rows of 60 characters with DOS
 // line ends leaves every title bar clear; a two-line footer ending in a
 // line end under a quote of 20 lines scrolls the screen.
