@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "check-rooms.h"
 #include "check.h"
@@ -896,51 +898,54 @@ INSTANTIATE_TEST_SUITE_P(BrokenKits, Checker, ::testing::ValuesIn(kits),
                            return name;
                          });
 
+// Requests a terminal answers into the board's input, each with the name
+// of its trap.
+const std::pair<std::string, const char *> answerrequests[] = {
+    {"\x1bZ", "a terminal identification request"},
+    {"\x05", "an answerback request"},
+    {"\x1b[>q", "a terminal version request"},
+    {"\x1b[>0q", "a terminal version request"},
+    {"\x1b[x", "a terminal parameters request"},
+    {"\x1b[0x", "a terminal parameters request"},
+    {"\x1b[1x", "a terminal parameters request"},
+    {"\x1b[11t", "a window report"},
+    {"\x1b[13;2t", "a window report"},
+    {"\x1b[14t", "a window report"},
+    {"\x1b[15t", "a window report"},
+    {"\x1b[16t", "a window report"},
+    {"\x1b[18t", "a window report"},
+    {"\x1b[19t", "a window report"},
+    {"\x1b[20t", "a window title report"},
+    {"\x1b[21t", "a window title report"},
+    {"\x1b[?996n", "a colour scheme report"},
+    {"\x1b[?6n", "a cursor position report"},
+    {"\x1b[?15n", "a status report"},
+    {"\x1b[?25n", "a status report"},
+    {"\x1b[?53n", "a status report"},
+    {"\x1b[?63;1n", "a status report"},
+    {"\x1b[?85n", "a status report"},
+    {"\x1b[?u", "a keyboard mode request"},
+    {"\x1b]4;1;?\x07", "OSC 4"},
+    {"\x1b]10;?\x07", "OSC 10"},
+    {"\x1b]11;?\x1b\\", "OSC 11"},
+    {"\x1b]12;?\x07", "OSC 12"},
+    {"\x1b]10;red;?\x07", "OSC 10"},
+    {"\x1bP$qm\x1b\\", "DCS"},
+    {"\x1bP$q\"q\x1b\\", "DCS"},
+    {"\x1bP+q544e\x1b\\", "DCS"},
+    {"\x1b[?25$p", "a mode request"},
+    {"\x1b[4$p", "a mode request"},
+    {"\x1b[>c", "a device attributes request"},
+    {"\x1b[>1c", "a device attributes request"},
+    {"\x1b[=c", "a device attributes request"},
+};
+
 // Each request a terminal answers into the board's input is an error
 // wherever vkn copies it, at its line: in the header, the footer and a
 // quote's line; and --show on a terminal writes it out escaped, as the
 // message shows it, so that it asks the sysop's terminal nothing.
 TEST(Vkncheck, AnswerRequestsAreTrapsInEveryPart) {
-  const std::pair<std::string, const char *> requests[] = {
-      {"\x1bZ", "a terminal identification request"},
-      {"\x05", "an answerback request"},
-      {"\x1b[>q", "a terminal version request"},
-      {"\x1b[>0q", "a terminal version request"},
-      {"\x1b[x", "a terminal parameters request"},
-      {"\x1b[0x", "a terminal parameters request"},
-      {"\x1b[1x", "a terminal parameters request"},
-      {"\x1b[11t", "a window report"},
-      {"\x1b[13;2t", "a window report"},
-      {"\x1b[14t", "a window report"},
-      {"\x1b[15t", "a window report"},
-      {"\x1b[16t", "a window report"},
-      {"\x1b[18t", "a window report"},
-      {"\x1b[19t", "a window report"},
-      {"\x1b[20t", "a window title report"},
-      {"\x1b[21t", "a window title report"},
-      {"\x1b[?996n", "a colour scheme report"},
-      {"\x1b[?6n", "a cursor position report"},
-      {"\x1b[?15n", "a status report"},
-      {"\x1b[?25n", "a status report"},
-      {"\x1b[?53n", "a status report"},
-      {"\x1b[?63;1n", "a status report"},
-      {"\x1b[?85n", "a status report"},
-      {"\x1b[?u", "a keyboard mode request"},
-      {"\x1b]4;1;?\x07", "OSC 4"},
-      {"\x1b]10;?\x07", "OSC 10"},
-      {"\x1b]11;?\x1b\\", "OSC 11"},
-      {"\x1b]12;?\x07", "OSC 12"},
-      {"\x1b]10;red;?\x07", "OSC 10"},
-      {"\x1bP$qm\x1b\\", "DCS"},
-      {"\x1bP$q\"q\x1b\\", "DCS"},
-      {"\x1bP+q544e\x1b\\", "DCS"},
-      {"\x1b[?25$p", "a mode request"},
-      {"\x1b[4$p", "a mode request"},
-      {"\x1b[>c", "a device attributes request"},
-      {"\x1b[>1c", "a device attributes request"},
-      {"\x1b[=c", "a device attributes request"},
-  };
-  for (const auto &[sent, name] : requests) {
+  for (const auto &[sent, name] : answerrequests) {
     const std::string words = std::string(name) + ", " + printable(sent) + ", which makes the " +
                               "caller's terminal answer";
     const struct {
@@ -967,6 +972,97 @@ TEST(Vkncheck, AnswerRequestsAreTrapsInEveryPart) {
     EXPECT_EQ(defused("a" + sent + "b"), "a" + printable(sent) + "b") << printable(sent);
   }
 }
+
+#if defined(VKN_TMUX)
+// tmux answers requests too, as the terminal of a program inside it: each
+// request of a sweep (the answer requests, the window operations, the
+// status requests, near misses) is written by a script in a tmux pane,
+// followed by a device attributes request whose answer marks the end of
+// the request's own. Every request tmux answers is one trap to the
+// checker, the whole of it, whose words say the terminal answers.
+TEST(Vkncheck, WhatTmuxAnswersIsATrap) {
+  std::vector<std::string> sweep;
+  for (const auto &request : answerrequests)
+    sweep.push_back(request.first);
+  for (int n = 0; n <= 30; n++)
+    sweep.push_back("\x1b[" + std::to_string(n) + "t");
+  for (int n = 0; n <= 20; n++)
+    for (const char *leader : {"", "?"})
+      sweep.push_back(std::string("\x1b[") + leader + std::to_string(n) + "n");
+  for (const char *other : {"\x1b[>1q", "\x1b[q", "\x1b[2x", "\x1b[u", "\x1b[?1u", "\x1b[22;0t",
+                            "\x1b[?12n", "\x1b[?996h", "\x1b[2J", "\x1b[1;31m", "\x1b[6A", "\x1b[s"})
+    sweep.push_back(other);
+
+  scopedtempdir dir;
+  std::string requests;
+  for (const std::string &request : sweep)
+    requests += request + "\n";
+  dir.write("REQUESTS", requests);
+  // one line of hexadecimal for each request's answer, then "done"
+  dir.write("ask.sh",
+            "stty raw -echo\n"
+            "sentinel=$'\\e[?1;2c'\n"
+            "while IFS= read -r request <&3; do\n"
+            "  printf '%s\\033[c\\033c' \"$request\"\n"
+            "  reply=\n"
+            "  while IFS= read -r -d c -t 5 part; do\n"
+            "    reply=\"$reply${part}c\"\n"
+            "    [[ $reply == *\"$sentinel\" ]] && break\n"
+            "  done\n"
+            "  printf '%s' \"${reply%\"$sentinel\"}\" | od -An -tx1 -v | tr -d ' \\n' >> ANSWERS\n"
+            "  echo >> ANSWERS\n"
+            "done 3< REQUESTS\n"
+            "echo done >> ANSWERS\n");
+  runoptions tmux;
+  tmux.program = VKN_TMUX;
+  const std::string socket = dir.file("socket");
+  struct server {
+    const std::string &dir, &socket;
+    ~server() {
+      runoptions options;
+      options.program = VKN_TMUX;
+      runvkn(dir, {"-S", socket, "kill-server"}, options);
+    }
+  } stopped{dir.path(), socket};
+  ASSERT_EQ(runvkn(dir.path(),
+                   {"-S", socket, "-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25",
+                    "-c", dir.path(), "bash ask.sh"},
+                   tmux)
+                .status,
+            0);
+  // about 50 ms a request
+  std::string answers;
+  for (int waited = 0; waited < 600; waited++) {
+    if (dir.exists("ANSWERS") && (answers = dir.read("ANSWERS")).find("done\n") != std::string::npos)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::istringstream lines(answers);
+  std::string hex;
+  int answered = 0;
+  for (const std::string &sent : sweep) {
+    ASSERT_TRUE(std::getline(lines, hex)) << "no answer line for " << printable(sent);
+    if (hex.empty())
+      continue;
+    std::string answer;
+    for (std::size_t at = 0; at + 1 < hex.size(); at += 2)
+      answer += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+    answered++;
+    const std::vector<checkrooms::trap> traps = checkrooms::findtraps(sent.data(), sent.size());
+    const std::string shown = printable(sent);
+    EXPECT_EQ(traps.size(), 1u) << shown << " answers " << printable(answer);
+    if (traps.size() != 1)
+      continue;
+    EXPECT_EQ(traps[0].length, sent.size()) << shown;
+    EXPECT_NE(std::string(traps[0].effect).find("answer"), std::string::npos)
+        << shown << ": " << traps[0].name << ", which " << traps[0].effect;
+  }
+  ASSERT_TRUE(std::getline(lines, hex));
+  EXPECT_EQ(hex, "done");
+  // the cursor position and status reports at least, which tmux has long answered
+  EXPECT_GE(answered, 2);
+}
+#endif
 
 // A file of the kit named as a run names its temporary files beside an
 // output (".vkn~", six letters or digits, "~") is warned of at the line
