@@ -653,9 +653,11 @@ std::vector<trap> findtraps(const char *text, std::size_t size) {
   std::vector<trap> found;
   for (std::size_t i = 0; i < size; i++) {
     if (p[i] == ENQ) {
+      // code page 437's club, to ANSI.SYS and SyncTERM
       found.push_back({i, 1, "an answerback request",
                        "makes the caller's terminal answer with its answerback message, into "
-                       "the board's input as if the caller typed it"});
+                       "the board's input as if the caller typed it, on VT terminals (BBS "
+                       "terminals show it as \xe2\x99\xa3)"});
       continue;
     }
     if (p[i] != ESC || i + 1 == size)
