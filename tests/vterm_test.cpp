@@ -201,8 +201,10 @@ TEST(Terminal, WhatLibvtermAnswersIsATrap) {
         for (int final = 0x40; final < 0x7f; final++)
           sweep.push_back(std::string("\x1b[") + leader + number + middle +
                           static_cast<char>(final));
-  for (const char *request : {"$qm", "$q\"q", "$q q", "$qr", "$qs", "$q\"p", "$qx", "+q544e",
-                              "+q436f", "$p1", "1$r0m"})
+  // not $q"p nor an unknown setting: libvterm 0.1.4 answers those with a
+  // format that reads past its arguments
+  for (const char *request : {"$qm", "$q\"q", "$q q", "$qr", "$qs", "+q544e", "+q436f", "$p1",
+                              "1$r0m"})
     sweep.push_back(std::string("\x1bP") + request + "\x1b\\");
   for (int n = 0; n <= 120; n++)
     for (const char *end : {"\x07", "\x1b\\"}) {
