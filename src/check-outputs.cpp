@@ -66,12 +66,17 @@ const kindrow outputrows[] = {
     {kind::last, {"last", "last quote shown is not a quote of the file",
      "last quotes shown are not quotes of the file",
      "vkncheck --recount sets the last quote shown to 0 where it is no quote of the file"}},
+    {kind::temporary, {"temporary", "file of the kit is named like a temporary file of an output",
+     "files of the kit are named like temporary files of an output",
+     "rename the file, and name it so on its configuration line: a name that ends in \".vkn~\", "
+     "six letters or digits and \"~\" beside an output is one a run gives its temporary files"}},
 };
 const kindtable outputkinds = {outputrows, sizeof outputrows / sizeof *outputrows};
 
 
 void checker::checkoutputs() {
   checkclashes();
+  checktemporaries();
   checkoutput(cfg.indexpath, 6, "index file", "every run stops with \"Error opening index file\"");
   checkoutput(cfg.outputpath, 9, "screen file",
               "every run stops with \"Error opening output file\" after moving the index on");
@@ -113,6 +118,33 @@ void checker::checkclashes() {
         std::string(reason) + ": every run stops before it writes anything, with " +
             quoted(stop) + ", and " + c.otherrole + " stays as it is");
   }
+}
+
+// A file a run reads named as a run names its temporary files beside an
+// output, in the output's folder: taken at a glance for one that a run
+// left, or by a run's sweep of what dead runs left.
+void checker::checktemporaries() {
+  const struct {
+    const char *path;
+    int line;
+    const char *what;
+  } inputs[] = {{report.config.c_str(), 0, "configuration"},
+                {cfg.quotepath, 5, "quote file"},
+                {cfg.headerpath, 7, "header file"},
+                {cfg.footerpath, 8, "footer file"}};
+  const struct {
+    const char *path;
+    const char *what;
+  } outputs[] = {{cfg.indexpath, "index"}, {cfg.outputpath, "screen file"}};
+  for (const auto &input : inputs)
+    for (const auto &output : outputs)
+      if (namedastemporary(input.path, output.path))
+        add(report.config, input.line, finding::warning, kind::temporary,
+            std::string("the ") + input.what + " " + quoted(input.path) +
+                " is named like a temporary file of the " + output.what + " " +
+                quoted(output.path) +
+                ", as a run makes beside it and renames over it: rename it, so that no one "
+                "takes it for a file that a run left");
 }
 
 // Where the output goes: vkn writes the file a link leads to, through a

@@ -488,10 +488,10 @@ void checker::piece(const char *p, int n, bool plain) {
 // what callers' terminals do with it; vkn writes written bytes of the line.
 void checker::controlbytes(const char *p, int shown, int written, long at) {
   bool seen[32] = {};
-  // a sequence that acts on the caller unseen has its own error, and its
-  // ESC bytes no warning of their own
+  // a sequence that acts on the caller unseen (or ENQ, byte 5) has its own
+  // error, and its bytes no warning of their own
   std::vector<bool> trapped;
-  if (std::memchr(p, ESC, shown) != nullptr)
+  if (std::memchr(p, ESC, shown) != nullptr || std::memchr(p, 5, shown) != nullptr)
     for (const trap &t : findtraps(p, shown)) {
       hold(at, finding::error, kind::trap, "the line holds " + trapwords(p, t) + ": remove it");
       trapped.resize(shown);

@@ -120,10 +120,14 @@ class screenmodel {
 // unseen: a key redefinition (CSI ending in p, as ANSI.SYS reads it, with
 // its quoted strings), an OSC, DCS, APC or PM string up to its end (BEL
 // or ST; CAN, SUB and another ESC cut it short) or the end of the bytes, a
-// CSI the terminal answers into the board's input (a cursor position,
-// status, device attributes or window report), one that turns on mouse or
-// focus reports or printer mode, or ESC c, the full reset. name: "OSC 52", "a key redefinition"; effect: what it does, as
-// "which ..." goes on (check-terminal.cpp).
+// request the terminal answers into the board's input (a CSI asking for
+// the cursor's position, a status, the device attributes, the version, the
+// line's parameters, a mode, the keyboard's mode or a window report; ESC Z;
+// ENQ, byte 5, alone; an OSC asking for a colour or the clipboard with
+// "?"; a DCS asking for settings), a CSI that turns on mouse or focus
+// reports or printer mode, or ESC c, the full reset. name: "OSC 52", "a
+// key redefinition"; effect: what it does, as "which ..." goes on
+// (check-terminal.cpp).
 struct trap {
   std::size_t at, length;
   std::string name;
@@ -188,8 +192,8 @@ enum class kind {
   // the configuration's
   unopened, config, unread, value, path, separator, colour,
   // the outputs'
-  space, folder, unreplaceable, notscreen, clash, stream, hardlink, link, planted, index, indexopen, count,
-  doubtcount, last,
+  space, folder, unreplaceable, notscreen, clash, stream, hardlink, link, planted, index, indexopen,
+  count, doubtcount, last, temporary,
   // the quote file's
   open, read, utf8, none, after, many, tallest, longest, longline, longseparator, wide, nul,
   control, trap, tab, empty, tall, ctrlz, zeromove,
@@ -316,6 +320,7 @@ class checker {
   void checkoutputs();
   void checkoutput(const char *path, int line, const char *what, const char *stop);
   void checkclashes();
+  void checktemporaries();
   void checkplace(const char *path, int line, const char *what, const char *stop);
   void checkstream(const char *path, int line, const char *what, bool own);
   bool opens(const char *path, int line, const char *what);

@@ -494,7 +494,7 @@ namespace checkrooms {
 
 namespace {
 
-const int BEL = 7, CAN = 0x18, SUBSTITUTE = 0x1a;
+const int ENQ = 5, BEL = 7, CAN = 0x18, SUBSTITUTE = 0x1a;
 const std::size_t longestcsi = 256;
 
 // Where a command string that begins at at ends: after its BEL or ST, at
@@ -520,9 +520,27 @@ const csitrap positionreport = {"a cursor position report",
               statusreport = {"a status report",
                               "makes the caller's terminal answer with its status, into the "
                               "board's input as if the caller typed it"},
+              schemereport = {"a colour scheme report",
+                              "makes the caller's terminal answer whether its colours are dark "
+                              "or light, into the board's input as if the caller typed it"},
               attributes = {"a device attributes request",
                             "makes the caller's terminal answer with what terminal it is, into "
                             "the board's input as if the caller typed it"},
+              identification = {"a terminal identification request",
+                                "makes the caller's terminal answer with what terminal it is, "
+                                "into the board's input as if the caller typed it"},
+              version = {"a terminal version request",
+                         "makes the caller's terminal answer with its name and version, into "
+                         "the board's input as if the caller typed it"},
+              parameters = {"a terminal parameters request",
+                            "makes the caller's terminal answer with its line's parity and "
+                            "speeds, into the board's input as if the caller typed it"},
+              modereport = {"a mode request",
+                            "makes the caller's terminal answer whether one of its modes is set, "
+                            "into the board's input as if the caller typed it"},
+              keyboardreport = {"a keyboard mode request",
+                                "makes the caller's terminal answer with how its keys are sent, "
+                                "into the board's input as if the caller typed it"},
               titlereport = {"a window title report",
                              "makes the caller's terminal answer with its window's title, into "
                              "the board's input as if the caller typed it"},
@@ -540,13 +558,23 @@ const csitrap positionreport = {"a cursor position report",
                              "turns on the printer mode of VT terminals: all that follows goes "
                              "to the caller's printer, not to the screen"};
 
-// The control sequence of parameter bytes params and final byte final,
-// where it makes the caller's terminal answer into the board's input, or
-// sends its clicks or the screen elsewhere; else nullptr. Control bytes
-// among the parameters act, and leave the sequence whole.
+// The DEC status requests, CSI ? Ps n, besides the cursor position: the
+// terminal's own (as ESC[5n, which libvterm answers), the printer, the
+// user-defined keys, the keyboard, the locator (two), its type, the macro
+// space, the memory checksum, data integrity and sessions.
+bool decstatus(long n) {
+  const long asked[] = {5, 15, 25, 26, 53, 55, 56, 62, 63, 75, 85};
+  return std::find(std::begin(asked), std::end(asked), n) != std::end(asked);
+}
+
+// The control sequence of parameter and intermediate bytes params and
+// final byte final, where it makes the caller's terminal answer into the
+// board's input, or sends its clicks or the screen elsewhere; else
+// nullptr. Control bytes among the parameters act, and leave the sequence
+// whole.
 const csitrap *csiasks(const unsigned char *params, std::size_t size, unsigned char final) {
-  unsigned char leader = 0;
-  bool begun = false;
+  unsigned char leader = 0, middle = 0;
+  bool begun = false, numbers = false;
   long args[16] = {};
   int count = 1;
   for (std::size_t k = 0; k < size; k++) {
@@ -555,25 +583,41 @@ const csitrap *csiasks(const unsigned char *params, std::size_t size, unsigned c
       continue;
     if (c >= 0x3c && c <= 0x3f && !begun)
       leader = c;
-    else if (c >= '0' && c <= '9')
+    else if (c >= '0' && c <= '9' && middle == 0)
       args[count - 1] = std::min(args[count - 1] * 10 + (c - '0'), 100000L);
-    else if (c == ';')
+    else if (c == ';' && middle == 0)
       count = std::min(count + 1, 16);
+    else if (c >= 0x20 && c <= 0x2f && middle == 0)
+      middle = c;
     else
-      return nullptr;  // an intermediate byte or a quoted string: another sequence
+      return nullptr;  // two intermediates, a parameter after one, or a quoted string
+    numbers |= c >= '0' && c <= ';';
     begun = true;
   }
   const long first = args[0];
+  if (middle == '$')
+    return final == 'p' && (leader == 0 || leader == '?') ? &modereport : nullptr;
+  if (middle != 0)
+    return nullptr;
   if (final == 'n' && (leader == 0 || leader == '?') && first == 6)
     return &positionreport;
-  if (final == 'n' && leader == 0 && first == 5)
+  if (final == 'n' && ((leader == 0 && first == 5) || (leader == '?' && decstatus(first))))
     return &statusreport;
-  if (final == 'c' && (leader == 0 || leader == '>' || leader == '=') && first == 0)
+  if (final == 'n' && leader == '?' && first == 996)
+    return &schemereport;
+  // the secondary attributes whatever the parameter, as libvterm answers them
+  if (final == 'c' && (((leader == 0 || leader == '=') && first == 0) || leader == '>'))
     return &attributes;
+  if (final == 'q' && leader == '>' && first == 0)
+    return &version;
+  if (final == 'x' && leader == 0 && (first == 0 || first == 1))
+    return &parameters;
+  if (final == 'u' && leader == '?' && !numbers)
+    return &keyboardreport;
   if (final == 't' && leader == 0 && (first == 20 || first == 21))
     return &titlereport;
   if (final == 't' && leader == 0 &&
-      (first == 11 || first == 13 || first == 14 || first == 18 || first == 19))
+      (first == 11 || (first >= 13 && first <= 16) || first == 18 || first == 19))
     return &windowreport;
   if (final == 'i' && leader == 0 && first == 5)
     return &printermode;
@@ -589,13 +633,34 @@ const csitrap *csiasks(const unsigned char *params, std::size_t size, unsigned c
   return nullptr;
 }
 
+// Whether the fields of an OSC string's text, after its number, hold a
+// "?" alone, which asks the terminal for the colour or the clipboard
+// named before it.
+bool asksback(const std::string &text) {
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find(';', at), text.size());
+    if (text.compare(at, end - at, "?") == 0)
+      return true;
+    at = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<trap> findtraps(const char *text, std::size_t size) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
   std::vector<trap> found;
-  for (std::size_t i = 0; i + 1 < size; i++) {
-    if (p[i] != ESC)
+  for (std::size_t i = 0; i < size; i++) {
+    if (p[i] == ENQ) {
+      // code page 437's club, to ANSI.SYS and SyncTERM
+      found.push_back({i, 1, "an answerback request",
+                       "makes the caller's terminal answer with its answerback message, into "
+                       "the board's input as if the caller typed it, on VT terminals (BBS "
+                       "terminals show it as \xe2\x99\xa3)"});
+      continue;
+    }
+    if (p[i] != ESC || i + 1 == size)
       continue;
     const unsigned char kind = p[i + 1];
     if (kind == '[') {
@@ -611,7 +676,9 @@ std::vector<trap> findtraps(const char *text, std::size_t size) {
       }
       if (j >= size || j >= i + longestcsi || p[j] == ESC)
         continue;
-      const csitrap *t = p[j] == 'p' ? &keyredefinition : csiasks(p + i + 2, j - i - 2, p[j]);
+      const csitrap *t = csiasks(p + i + 2, j - i - 2, p[j]);
+      if (t == nullptr && p[j] == 'p')
+        t = &keyredefinition;
       if (t != nullptr) {
         found.push_back({i, j + 1 - i, t->name, t->effect});
         i = j;
@@ -621,21 +688,44 @@ std::vector<trap> findtraps(const char *text, std::size_t size) {
                        "resets the caller's terminal as at power-on: it clears the screen and "
                        "drops every mode and setting made since"});
       i++;
+    } else if (kind == 'Z') {
+      found.push_back({i, 2, identification.name, identification.effect});
+      i++;
     } else if (kind == ']' || kind == 'P' || kind == '_' || kind == '^') {
       const std::size_t end = stringend(p, i + 2, size);
       std::string name = kind == ']' ? "OSC" : kind == 'P' ? "DCS" : kind == '_' ? "APC" : "PM";
       const char *effect = "hands the caller's terminal a command string that it acts on unseen";
+      // the string's text, without its end
+      std::size_t last = end;
+      if (last > i + 2 && (p[last - 1] == BEL || p[last - 1] == CAN || p[last - 1] == SUBSTITUTE))
+        last--;
+      else if (last > i + 3 && p[last - 1] == '\\' && p[last - 2] == ESC)
+        last -= 2;
+      const std::string body(text + i + 2, last - i - 2);
       if (kind == ']') {
-        std::size_t j = i + 2;
-        while (j < end && j < i + 8 && p[j] >= '0' && p[j] <= '9')
+        std::size_t j = 0;
+        while (j < body.size() && j < 6 && body[j] >= '0' && body[j] <= '9')
           j++;
-        const std::string number(text + i + 2, j - i - 2);
+        const std::string number = body.substr(0, j);
+        const long n = number.empty() ? -1 : std::stol(number);
+        const bool asks = j < body.size() && body[j] == ';' && asksback(body.substr(j + 1));
         if (!number.empty())
           name += " " + number;
         if (number == "52")
-          effect = "writes the caller's clipboard";
+          effect = asks ? "makes the caller's terminal answer with what its clipboard holds, "
+                          "into the board's input as if the caller typed it"
+                        : "writes the caller's clipboard";
         else if (number == "0" || number == "2")
           effect = "sets the window title";
+        else if (asks && (n == 4 || n == 5 || (n >= 10 && n <= 19)))
+          effect = "makes the caller's terminal answer with its colours, into the board's input "
+                   "as if the caller typed it";
+      } else if (kind == 'P' && (body.rfind("$q", 0) == 0 || body.rfind("+q", 0) == 0)) {
+        effect = body[0] == '$' ? "makes the caller's terminal answer with its settings, into "
+                                  "the board's input as if the caller typed it"
+                                : "makes the caller's terminal answer with entries of its "
+                                  "terminal description, into the board's input as if the "
+                                  "caller typed it";
       }
       found.push_back({i, end - i, name, effect});
       i = end - 1;

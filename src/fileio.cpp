@@ -916,6 +916,23 @@ int readcharacter(textinput &f, char *c) {
   return 1;
 }
 
+#if !defined(VKN_DOS)
+bool namedastemporary(const char *input, const char *output) {
+  char target[linkpathsize], inputtarget[linkpathsize];
+  unsigned mode;
+  if (placement(output, target, &mode) != place::byrename ||
+      placement(input, inputtarget, &mode) != place::byrename)
+    return false;
+  char folder[linkpathsize], inputfolder[linkpathsize];
+  const char *name, *inputname;
+  fileid a, b;
+  return splitname(target, folder, &name) && splitname(inputtarget, inputfolder, &inputname) &&
+         istemporary(inputname, name, namesfold) &&
+         identify(folder[0] != 0 ? folder : ".", &a) &&
+         identify(inputfolder[0] != 0 ? inputfolder : ".", &b) && sameid(a, b);
+}
+#endif
+
 int fnewline(textinput &f) {
   int c;
   while ((c = f.getbyte()) >= 0)

@@ -362,6 +362,12 @@ inputkind probeinput(const char *path);
 // terminal the process has none of). Not on DOS, where vkncheck is not.
 bool probeoutput(const char *path);
 
+// Whether the file at input, links followed, stands in the folder where a
+// run replaces output (links followed too) under a name of the form of
+// output's temporary files there, which a sweep for what dead runs left
+// would take for one of its own. Not on DOS, where vkncheck is not.
+bool namedastemporary(const char *input, const char *output);
+
 // Whether output, a file that a run writes at that path, is the file at
 // other, so that the run would write over it: the same file by identity,
 // links followed (device and inode, the volume and file index on Windows,

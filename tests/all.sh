@@ -29,6 +29,7 @@ suite=(
   cmake make g++ pkg-config libgtest-dev googletest  # the suite (make: CMake's generator), and GoogleTest's sources for cross builds
   libvterm-dev                                  # the terminal-emulator tests
   strace                                        # the fault sweep
+  tmux                                          # the tmux answer test
   groff-base man-db                             # the man pages
   libpng-dev console-data                       # the rendered picture
 )

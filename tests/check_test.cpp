@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "check-rooms.h"
 #include "check.h"
@@ -521,6 +523,99 @@ const brokenkit kits[] = {
      [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b" "c\x1b[2J\x1b[Hhead\r\n"); },
      "HEADER.ANS:1", finding::error, "a full reset, ^[c, which resets the caller's terminal",
      passeson},
+    {"a terminal identification request in the header",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\r\n\x1bZ\r\n"); }, "HEADER.ANS:2",
+     finding::error,
+     "a terminal identification request, ^[Z, which makes the caller's terminal answer with what "
+     "terminal it is, into the board's input as if the caller typed it",
+     passeson},
+    {"an answerback request",
+     [](const scopedtempdir &d) { quotefile(d, "x\nwho\x05 are you\n%\n"); }, "QUOTES.TXT:2",
+     finding::error,
+     "an answerback request, ^E, which makes the caller's terminal answer with its answerback "
+     "message, into the board's input",
+     passeson},
+    {"an answerback request's byte is no control byte warning of its own",
+     [](const scopedtempdir &d) { quotefile(d, "x\nwho\x05\n%\n"); }, "QUOTES.TXT:2",
+     finding::warning, "control byte 5", passeson, true},
+    {"an answerback request alone ending the footer",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "foot\x05"); }, "FOOTER.ANS:1",
+     finding::error, "an answerback request, ^E", passeson},
+    {"a terminal version request in the footer",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "foot\r\n\x1b[>q"); }, "FOOTER.ANS:2",
+     finding::error,
+     "a terminal version request, ^[[>q, which makes the caller's terminal answer with its name "
+     "and version",
+     passeson},
+    {"a terminal parameters request",
+     [](const scopedtempdir &d) { quotefile(d, "x\nline\x1b[1x\n%\n"); }, "QUOTES.TXT:2",
+     finding::error,
+     "a terminal parameters request, ^[[1x, which makes the caller's terminal answer with its "
+     "line's parity and speeds",
+     passeson},
+    {"a screen size report in the header",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b[15thead\r\n"); }, "HEADER.ANS:1",
+     finding::error, "a window report, ^[[15t, which makes the caller's terminal answer", passeson},
+    {"a colour scheme report in the footer",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "foot\x1b[?996n"); }, "FOOTER.ANS:1",
+     finding::error,
+     "a colour scheme report, ^[[?996n, which makes the caller's terminal answer whether its "
+     "colours are dark or light",
+     passeson},
+    {"a keyboard status request",
+     [](const scopedtempdir &d) { quotefile(d, "x\nkeys\x1b[?26n\n%\n"); }, "QUOTES.TXT:2",
+     finding::error, "a status report, ^[[?26n, which makes the caller's terminal answer",
+     passeson},
+    {"a keyboard mode request in the header",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\x1b[?u\r\n"); }, "HEADER.ANS:1",
+     finding::error,
+     "a keyboard mode request, ^[[?u, which makes the caller's terminal answer with how its keys "
+     "are sent",
+     passeson},
+    {"a background colour request in the footer",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "foot\x1b]11;?\x07"); }, "FOOTER.ANS:1",
+     finding::error,
+     "OSC 11, ^[]11;?^G, which makes the caller's terminal answer with its colours, into the "
+     "board's input",
+     passeson},
+    {"a palette request",
+     [](const scopedtempdir &d) { quotefile(d, "x\npal\x1b]4;1;?\x1b\\\n%\n"); }, "QUOTES.TXT:2",
+     finding::error, "OSC 4, ^[]4;1;?^[\\, which makes the caller's terminal answer with its colours",
+     passeson},
+    {"a clipboard read",
+     [](const scopedtempdir &d) { quotefile(d, "x\nclip\x1b]52;c;?\x07\n%\n"); }, "QUOTES.TXT:2",
+     finding::error,
+     "OSC 52, ^[]52;c;?^G, which makes the caller's terminal answer with what its clipboard holds",
+     passeson},
+    {"a setting request in the header",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\r\n\x1bP$qm\x1b\\\r\n"); },
+     "HEADER.ANS:2", finding::error,
+     "DCS, ^[P$qm^[\\, which makes the caller's terminal answer with its settings", passeson},
+    {"a mode request",
+     [](const scopedtempdir &d) { quotefile(d, "x\nmode\x1b[?25$p\n%\n"); }, "QUOTES.TXT:2",
+     finding::error,
+     "a mode request, ^[[?25$p, which makes the caller's terminal answer whether one of its "
+     "modes is set",
+     passeson},
+    {"an ANSI mode request in the footer",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "\x1b[4$pfoot"); }, "FOOTER.ANS:1",
+     finding::error, "a mode request, ^[[4$p", passeson},
+    {"a secondary device attributes request",
+     [](const scopedtempdir &d) { quotefile(d, "x\nwho\x1b[>0c\n%\n"); }, "QUOTES.TXT:2",
+     finding::error, "a device attributes request, ^[[>0c, which makes the caller's terminal answer",
+     passeson},
+    {"a tertiary device attributes request in the header",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\x1b[=c\r\n"); }, "HEADER.ANS:1",
+     finding::error, "a device attributes request, ^[[=c", passeson},
+    {"a window title pushed is no trap",
+     [](const scopedtempdir &d) { quotefile(d, "x\npush\x1b[22;0t\n%\n"); }, "QUOTES.TXT:2",
+     finding::error, "", showsevery, true},
+    {"a cursor restore is no keyboard mode request",
+     [](const scopedtempdir &d) { quotefile(d, "x\nback\x1b[u\n%\n"); }, "QUOTES.TXT:2",
+     finding::error, "", showsevery, true},
+    {"an unknown DEC status request is none",
+     [](const scopedtempdir &d) { quotefile(d, "x\nask\x1b[?12n\n%\n"); }, "QUOTES.TXT:2",
+     finding::error, "", showsevery, true},
     {"a cursor position report's ESC is no ESC warning of its own",
      [](const scopedtempdir &d) { quotefile(d, "where\x1b[6n\n%\n"); }, "QUOTES.TXT:1",
      finding::warning, "ESC (byte 27)", passeson, true},
@@ -802,6 +897,249 @@ INSTANTIATE_TEST_SUITE_P(BrokenKits, Checker, ::testing::ValuesIn(kits),
                                name += *p;
                            return name;
                          });
+
+// Requests a terminal answers into the board's input, each with the name
+// of its trap.
+const std::pair<std::string, const char *> answerrequests[] = {
+    {"\x1bZ", "a terminal identification request"},
+    {"\x05", "an answerback request"},
+    {"\x1b[>q", "a terminal version request"},
+    {"\x1b[>0q", "a terminal version request"},
+    {"\x1b[x", "a terminal parameters request"},
+    {"\x1b[0x", "a terminal parameters request"},
+    {"\x1b[1x", "a terminal parameters request"},
+    {"\x1b[11t", "a window report"},
+    {"\x1b[13;2t", "a window report"},
+    {"\x1b[14t", "a window report"},
+    {"\x1b[15t", "a window report"},
+    {"\x1b[16t", "a window report"},
+    {"\x1b[18t", "a window report"},
+    {"\x1b[19t", "a window report"},
+    {"\x1b[20t", "a window title report"},
+    {"\x1b[21t", "a window title report"},
+    {"\x1b[?996n", "a colour scheme report"},
+    {"\x1b[?6n", "a cursor position report"},
+    {"\x1b[?15n", "a status report"},
+    {"\x1b[?25n", "a status report"},
+    {"\x1b[?53n", "a status report"},
+    {"\x1b[?63;1n", "a status report"},
+    {"\x1b[?85n", "a status report"},
+    {"\x1b[?u", "a keyboard mode request"},
+    {"\x1b]4;1;?\x07", "OSC 4"},
+    {"\x1b]10;?\x07", "OSC 10"},
+    {"\x1b]11;?\x1b\\", "OSC 11"},
+    {"\x1b]12;?\x07", "OSC 12"},
+    {"\x1b]10;red;?\x07", "OSC 10"},
+    {"\x1bP$qm\x1b\\", "DCS"},
+    {"\x1bP$q\"q\x1b\\", "DCS"},
+    {"\x1bP+q544e\x1b\\", "DCS"},
+    {"\x1b[?25$p", "a mode request"},
+    {"\x1b[4$p", "a mode request"},
+    {"\x1b[>c", "a device attributes request"},
+    {"\x1b[>1c", "a device attributes request"},
+    {"\x1b[=c", "a device attributes request"},
+};
+
+// Each request a terminal answers into the board's input is an error
+// wherever vkn copies it, at its line: in the header, the footer and a
+// quote's line; and --show on a terminal writes it out escaped, as the
+// message shows it, so that it asks the sysop's terminal nothing.
+TEST(Vkncheck, AnswerRequestsAreTrapsInEveryPart) {
+  for (const auto &[sent, name] : answerrequests) {
+    const std::string words = std::string(name) + ", " + printable(sent) + ", which makes the " +
+                              "caller's terminal answer";
+    const struct {
+      const char *file, *where;
+      std::string text;
+    } parts[] = {{"HEADER.ANS", "HEADER.ANS:2", "head\r\nask" + sent + "\r\n"},
+                 {"FOOTER.ANS", "FOOTER.ANS:1", "foot" + sent},
+                 {"QUOTES.TXT", "QUOTES.TXT:3", "x\n%\nask" + sent + " more\n%\n"}};
+    for (const auto &part : parts) {
+      SCOPED_TRACE(printable(sent) + " in " + part.file);
+      scopedtempdir dir;
+      copykit(dir);
+      dir.write(part.file, part.text);
+      if (std::string(part.file) == "QUOTES.TXT")
+        std::remove(dir.file("QUOTES.IDX").c_str());
+      const checkreport report = checkin(dir);
+      int found = 0;
+      for (const finding &f : report.findings)
+        if (where(f) == part.where && f.kind == finding::error &&
+            f.text.find(words) != std::string::npos)
+          found++;
+      EXPECT_EQ(found, 1) << formatreport(report);
+    }
+    EXPECT_EQ(defused("a" + sent + "b"), "a" + printable(sent) + "b") << printable(sent);
+  }
+}
+
+#if defined(VKN_TMUX)
+// tmux answers requests too, as the terminal of a program inside it: each
+// request of a sweep (the answer requests, the window operations, the
+// status requests, near misses) is written by a script in a tmux pane,
+// followed by a device attributes request whose answer marks the end of
+// the request's own. Every request tmux answers is one trap to the
+// checker, the whole of it, whose words say the terminal answers.
+TEST(Vkncheck, WhatTmuxAnswersIsATrap) {
+  std::vector<std::string> sweep;
+  for (const auto &request : answerrequests)
+    sweep.push_back(request.first);
+  for (int n = 0; n <= 30; n++)
+    sweep.push_back("\x1b[" + std::to_string(n) + "t");
+  for (int n = 0; n <= 20; n++)
+    for (const char *leader : {"", "?"})
+      sweep.push_back(std::string("\x1b[") + leader + std::to_string(n) + "n");
+  for (const char *other : {"\x1b[>1q", "\x1b[q", "\x1b[2x", "\x1b[u", "\x1b[?1u", "\x1b[22;0t",
+                            "\x1b[?12n", "\x1b[?996h", "\x1b[2J", "\x1b[1;31m", "\x1b[6A", "\x1b[s"})
+    sweep.push_back(other);
+
+  scopedtempdir dir;
+  std::string requests;
+  for (const std::string &request : sweep)
+    requests += request + "\n";
+  dir.write("REQUESTS", requests);
+  // one line of hexadecimal for each request's answer, then "done"
+  dir.write("ask.sh",
+            "stty raw -echo\n"
+            "sentinel=$'\\e[?1;2c'\n"
+            "while IFS= read -r request <&3; do\n"
+            "  printf '%s\\033[c\\033c' \"$request\"\n"
+            "  reply=\n"
+            "  while IFS= read -r -d c -t 5 part; do\n"
+            "    reply=\"$reply${part}c\"\n"
+            "    [[ $reply == *\"$sentinel\" ]] && break\n"
+            "  done\n"
+            "  printf '%s' \"${reply%\"$sentinel\"}\" | od -An -tx1 -v | tr -d ' \\n' >> ANSWERS\n"
+            "  echo >> ANSWERS\n"
+            "done 3< REQUESTS\n"
+            "echo done >> ANSWERS\n");
+  runoptions tmux;
+  tmux.program = VKN_TMUX;
+  const std::string socket = dir.file("socket");
+  struct server {
+    const std::string &dir, &socket;
+    ~server() {
+      runoptions options;
+      options.program = VKN_TMUX;
+      runvkn(dir, {"-S", socket, "kill-server"}, options);
+    }
+  } stopped{dir.path(), socket};
+  ASSERT_EQ(runvkn(dir.path(),
+                   {"-S", socket, "-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25",
+                    "-c", dir.path(), "bash ask.sh"},
+                   tmux)
+                .status,
+            0);
+  // about 50 ms a request
+  std::string answers;
+  for (int waited = 0; waited < 600; waited++) {
+    if (dir.exists("ANSWERS") && (answers = dir.read("ANSWERS")).find("done\n") != std::string::npos)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::istringstream lines(answers);
+  std::string hex;
+  int answered = 0;
+  for (const std::string &sent : sweep) {
+    ASSERT_TRUE(std::getline(lines, hex)) << "no answer line for " << printable(sent);
+    if (hex.empty())
+      continue;
+    std::string answer;
+    for (std::size_t at = 0; at + 1 < hex.size(); at += 2)
+      answer += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+    answered++;
+    const std::vector<checkrooms::trap> traps = checkrooms::findtraps(sent.data(), sent.size());
+    const std::string shown = printable(sent);
+    EXPECT_EQ(traps.size(), 1u) << shown << " answers " << printable(answer);
+    if (traps.size() != 1)
+      continue;
+    EXPECT_EQ(traps[0].length, sent.size()) << shown;
+    EXPECT_NE(std::string(traps[0].effect).find("answer"), std::string::npos)
+        << shown << ": " << traps[0].name << ", which " << traps[0].effect;
+  }
+  ASSERT_TRUE(std::getline(lines, hex));
+  EXPECT_EQ(hex, "done");
+  // the cursor position and status reports at least, which tmux has long answered
+  EXPECT_GE(answered, 2);
+}
+#endif
+
+// A file of the kit named as a run names its temporary files beside an
+// output (".vkn~", six letters or digits, "~") is warned of at the line
+// that names it (the configuration itself as a file), with the output; as
+// the trial had them: a header, a footer and a configuration.
+TEST(Vkncheck, FilesNamedLikeTemporariesAreWarnedOf) {
+  scopedtempdir dir;
+  copykit(dir);
+  std::filesystem::rename(dir.file("HEADER.ANS"), dir.file("QUOTE.ANS.vkn~header~"));
+  std::filesystem::rename(dir.file("FOOTER.ANS"), dir.file("QUOTES.IDX.vkn~footer~"));
+  setconfigline(dir, 7, "QUOTE.ANS.vkn~header~");
+  setconfigline(dir, 8, "QUOTES.IDX.vkn~footer~");
+  std::filesystem::rename(dir.file("VKN.CFG"), dir.file("QUOTE.ANS.vkn~config~"));
+  checkreport report;
+  {
+    scopedfolder here(dir.path());
+    report = checkkit("QUOTE.ANS.vkn~config~");
+  }
+  const std::string cfg = "QUOTE.ANS.vkn~config~";
+  EXPECT_EQ(findingsof(report, "temporary"),
+            (std::vector<std::string>{
+                cfg + ": the configuration \"" + cfg + "\" is named like a temporary file of the "
+                "screen file \"QUOTE.ANS\", as a run makes beside it and renames over it: rename "
+                "it, so that no one takes it for a file that a run left",
+                cfg + ":7: the header file \"QUOTE.ANS.vkn~header~\" is named like a temporary "
+                "file of the screen file \"QUOTE.ANS\", as a run makes beside it and renames over "
+                "it: rename it, so that no one takes it for a file that a run left",
+                cfg + ":8: the footer file \"QUOTES.IDX.vkn~footer~\" is named like a temporary "
+                "file of the index \"QUOTES.IDX\", as a run makes beside it and renames over it: "
+                "rename it, so that no one takes it for a file that a run left"}))
+      << formatreport(report);
+  for (const finding &f : report.findings)
+    if (f.type == "temporary") {
+      EXPECT_EQ(f.kind, finding::warning);
+    }
+}
+
+// Names near the temporary form are no temporary's, nor is one in
+// another folder than the output's; a link is followed to its file's name.
+TEST(Vkncheck, OnlyATemporarysNameBesideItsOutputIsWarnedOf) {
+  const struct {
+    const char *what;
+    std::string header;  // the file the header is, beside the screen file but for a folder
+    const char *named;   // line 7; empty: the header itself
+    bool warned;
+  } cases[] = {
+      {"the temporary form", "QUOTE.ANS.vkn~a1b2c3~", "", true},
+      {"a sysop's backup", "QUOTE.ANS.vkn-sunday", "", false},
+      {"five letters", "QUOTE.ANS.vkn~heade~", "", false},
+      {"seven letters", "QUOTE.ANS.vkn~headers~", "", false},
+      {"capitals in the suffix", "QUOTE.ANS.vkn~HEADER~", "", false},
+      {"no closing tilde", "QUOTE.ANS.vkn~header", "", false},
+      {"another output's", "QUOTE.AN.vkn~header~", "", false},
+      {"in another folder", "sub/QUOTE.ANS.vkn~header~", "", false},
+#if !defined(_WIN32)
+      {"a link to one", "QUOTE.ANS.vkn~header~", "HEAD.LNK", true},
+#endif
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    scopedtempdir dir;
+    copykit(dir);
+    std::filesystem::create_directory(dir.file("sub"));
+    std::filesystem::rename(dir.file("HEADER.ANS"), dir.file(c.header));
+    std::string named = *c.named != 0 ? c.named : c.header;
+#if !defined(_WIN32)
+    if (*c.named != 0)
+      std::filesystem::create_symlink(c.header, dir.file(c.named));
+#endif
+    setconfigline(dir, 7, named);
+    const std::vector<std::string> found = findingsof(checkin(dir), "temporary");
+    EXPECT_EQ(found.size(), c.warned ? 1u : 0u);
+    if (c.warned && found.size() == 1) {
+      EXPECT_EQ(found[0].rfind("VKN.CFG:7: the header file \"" + named + "\"", 0), 0u) << found[0];
+    }
+  }
+}
 
 // The kits sysops have most: a header of 8 rows of 60 characters with DOS
 // line ends leaves every title bar clear; a two-line footer ending in a
@@ -1360,7 +1698,7 @@ TEST(Vkncheck, ShowEscapesWhatActsUnseenOnATerminalAlone) {
   scopedtempdir dir;
   copykit(dir);
   dir.write("QUOTES.TXT", "clip\x1b]52;c;eA==\x07 \x1b[1mbold\n%\n");
-  dir.write("HEADER.ANS", "\x1b[2J\x1b[H\x1b]0;title\x1b\\head\r\n");
+  dir.write("HEADER.ANS", "\x1b[2J\x1b[H\x1b]0;title\x1b\\head\x1bZ\x05\x1b[?996n\r\n");
   dir.write("QUOTES.IDX", "1\n0\n");
   processrun piped = runvkn(dir.path(), {"--show", "1"}, vkncheck());
   ASSERT_EQ(piped.status, 0);
@@ -1376,7 +1714,8 @@ TEST(Vkncheck, ShowEscapesWhatActsUnseenOnATerminalAlone) {
 #if !defined(_WIN32)
   for (const auto &[sent, escaped] : {std::pair<std::string, std::string>{"\x1b]52;c;eA==\x07",
                                                                           "^[]52;c;eA==^G"},
-                                      {"\x1b]0;title\x1b\\", "^[]0;title^[\\"}}) {
+                                      {"\x1b]0;title\x1b\\", "^[]0;title^[\\"},
+                                      {"\x1bZ\x05\x1b[?996n", "^[Z^E^[[?996n"}}) {
     const size_t at = screen.find(sent);
     ASSERT_NE(at, std::string::npos) << sent;
     screen.replace(at, sent.size(), escaped);

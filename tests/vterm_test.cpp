@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "check-rooms.h"
+#include "check.h"
 #include "kit.h"
 #include "testutil.h"
 #include "vtscreen.h"
@@ -172,6 +174,70 @@ TEST(Terminal, ConsoleFatalReportBelowTheProgress) {
   EXPECT_EQ(vt.row(10), line("vkn: VKN.CFG: No such file or directory"));
   for (int r = 11; r <= 25; r++)
     EXPECT_EQ(vt.row(r), blank) << "row " << r;
+}
+
+// libvterm answers some requests into the host's input: every sequence of
+// a broad sweep that it answers is one trap to the checker, the whole
+// sequence, whose words say the terminal answers; and --show on a terminal
+// sends it escaped, so that it asks nothing of the sysop's. The sweep: each
+// C0 byte, ESC and each byte after it, control sequences of each leader,
+// parameter, intermediate and final byte, and DCS and OSC requests.
+TEST(Terminal, WhatLibvtermAnswersIsATrap) {
+  std::vector<std::string> sweep;
+  for (int c = 0; c < 0x20; c++)
+    sweep.push_back(std::string(1, static_cast<char>(c)));
+  for (int c = 0x20; c < 0x7f; c++)
+    sweep.push_back(std::string("\x1b") + static_cast<char>(c));
+  const char *leaders[] = {"", "?", ">", "=", "<"};
+  const char *numbers[] = {"",   "0",   "1",  "2",  "3",  "4",  "5",    "6",    "7",    "8",
+                           "11", "12",  "13", "14", "15", "16", "17",   "18",   "19",   "20",
+                           "21", "22",  "23", "24", "25", "26", "53",   "55",   "56",   "62",
+                           "63", "75",  "85", "996", "1000", "1004", "1049", "2004", "2026",
+                           "1;2", "13;2", "14;2", "25;1", "0;0"};
+  const char *middles[] = {"", " ", "!", "\"", "#", "$", "&", "'", "*", "+"};
+  for (const char *leader : leaders)
+    for (const char *number : numbers)
+      for (const char *middle : middles)
+        for (int final = 0x40; final < 0x7f; final++)
+          sweep.push_back(std::string("\x1b[") + leader + number + middle +
+                          static_cast<char>(final));
+  // not $q"p nor an unknown setting: libvterm 0.1.4 answers those with a
+  // format that reads past its arguments
+  for (const char *request : {"$qm", "$q\"q", "$q q", "$qr", "$qs", "+q544e", "+q436f", "$p1",
+                              "1$r0m"})
+    sweep.push_back(std::string("\x1bP") + request + "\x1b\\");
+  for (int n = 0; n <= 120; n++)
+    for (const char *end : {"\x07", "\x1b\\"}) {
+      sweep.push_back("\x1b]" + std::to_string(n) + ";?" + end);
+      sweep.push_back("\x1b]" + std::to_string(n) + ";1;?" + end);
+    }
+  sweep.push_back("\x1b]52;c;?\x07");
+
+  int answered = 0;
+  for (const std::string &sent : sweep) {
+    vtscreen vt(25, 80);
+    // a character first, for ESC[b to repeat: with none libvterm loops
+    vt.feedutf8("x");
+    vt.feedutf8(sent);
+    if (vt.answers().empty())
+      continue;
+    answered++;
+    const std::vector<checkrooms::trap> traps = checkrooms::findtraps(sent.data(), sent.size());
+    const std::string shown = printable(sent);
+    EXPECT_EQ(traps.size(), 1u) << shown << " answers " << printable(vt.answers());
+    if (traps.size() != 1)
+      continue;
+    EXPECT_EQ(traps[0].at, 0u) << shown;
+    EXPECT_EQ(traps[0].length, sent.size()) << shown;
+    EXPECT_NE(std::string(traps[0].effect).find("answer"), std::string::npos)
+        << shown << ": " << traps[0].name << ", which " << traps[0].effect;
+    vtscreen defused(25, 80);
+    defused.feedutf8(::defused("x" + sent + "y"));
+    EXPECT_EQ(defused.answers(), "") << shown;
+  }
+  // the sweep meets the requests libvterm knows: the device attributes,
+  // the status and cursor reports, the settings and the modes
+  EXPECT_GE(answered, 10);
 }
 
 }  // namespace

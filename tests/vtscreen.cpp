@@ -11,6 +11,10 @@ int pushline(int, const VTermScreenCell *, void *user) {
   return 1;
 }
 
+void answer(const char *bytes, size_t size, void *user) {
+  static_cast<std::string *>(user)->append(bytes, size);
+}
+
 const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr, nullptr, nullptr,
                                         nullptr, pushline, nullptr};
 
@@ -19,6 +23,7 @@ const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr, nullptr, null
 vtscreen::vtscreen(int rows, int cols) : rows(rows), cols(cols) {
   vt = vterm_new(rows, cols);
   vterm_set_utf8(vt, 1);
+  vterm_output_set_callback(vt, answer, &answered);
   screen = vterm_obtain_screen(vt);
   vterm_screen_set_callbacks(screen, &callbacks, &scrolled);
   vterm_screen_reset(screen, 1);

@@ -29,6 +29,8 @@ class vtscreen {
   int cursorcol() const;
   // Rows that went off the top as the screen scrolled, so far.
   int scrolls() const { return scrolled; }
+  // What the terminal sent back to the host so far, as answers to requests.
+  const std::string &answers() const { return answered; }
 
   // A cell's colours as ANSI colour indexes (0-7); -1 for the default.
   struct colors {
@@ -48,6 +50,7 @@ class vtscreen {
   VTerm *vt;
   VTermScreen *screen;
   int scrolled = 0;
+  std::string answered;
 };
 
 // The colours a PC text colour and background code show as.
