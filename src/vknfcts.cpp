@@ -174,18 +174,244 @@ int findclashes(const config &cfg, const char *configpath, clash *found, int mos
   return count;
 }
 
-void initdata(config *cfg, int argc, char **argv) {
-  cputs("\xfe Reading configuration data file\r\n");
-  (assert)(argc <= 2, initdataname, 0, "Invalid number of arguments");
+namespace {
+
+// The title bar's row as writeblock writes it: the title, the cursor sent
+// to column 66 of the bar's row (a number of up to five digits, a minus
+// before it when negative) and the maker. Fed a byte at a time; a row may
+// begin at each ESC, and two may be under way at once, as the row holds a
+// second ESC.
+class titlefinder {
+ public:
+  // true once the row is whole
+  bool feed(int c) {
+    int kept = 0;
+    int next[2];
+    for (int i = 0; i < alive; i++) {
+      const int s = step(at[i], c);
+      if (s == whole)
+        return true;
+      if (s > 0)
+        next[kept++] = s;
+    }
+    if (c == 0x1b && kept < 2)
+      next[kept++] = 1;
+    for (int i = 0; i < kept; i++)
+      at[i] = next[i];
+    alive = kept;
+    return false;
+  }
+  bool idle() const { return alive == 0; }
+
+ private:
+  // states: 1 to 18, the bytes of head matched; 19, its minus; 20 to 24,
+  // one to five digits; 25 to 41, the bytes of tail matched, 1 to 17
+  static const int digits = 20;
+  static const int tailed = 24;
+  static const int whole = 100;
+  static int step(int s, int c) {
+    static const char head[] = "\x1b[K Velkarin 2.0\x1b[";
+    static const char tail[] = ";66HHOLBRANE  1992";
+    const bool digit = c >= '0' && c <= '9';
+    if (s < 18)
+      return c == static_cast<unsigned char>(head[s]) ? s + 1 : 0;
+    if (s == 18 && c == '-')
+      return 19;
+    if (s < digits)
+      return digit ? digits : 0;
+    if (s <= tailed)
+      return digit ? (s < tailed ? s + 1 : 0) : c == ';' ? tailed + 1 : 0;
+    const int k = s - tailed;
+    if (c != tail[k])
+      return 0;
+    return tail[k + 1] == 0 ? whole : s + 1;
+  }
+  int at[2] = {0, 0};
+  int alive = 0;
+};
+
+bool blankline(const char *piece) {
+  for (; *piece != 0; piece++)
+    if (*piece != ' ' && *piece != '\t' && *piece != '\n')
+      return false;
+  return true;
+}
+
+}  // namespace
+
+// One reader, opened afresh for each look: one block on the stack.
+OWNFRAME looks lookat(const char *path, char separator, bool whole) {
+  char target[linkpathsize];
+  // written in place, or not there to replace; a link that cannot be
+  // followed fails the run's own open
+  if (outputtarget(path, target) != outputplace::file)
+    return looks::nothing;
   textinput f;
-  const char *path = argc < 2 ? "VKN.CFG" : argv[1];
+  if (!f.open(path))
+    return looks::nothing;
+  titlefinder title;
+  bool control = false;
+  long size = 0;
+  const char *data;
+  std::size_t n;
+  while ((whole || size <= indexbytes) && f.block(&data, &n)) {
+    for (std::size_t i = 0; i < n; i++) {
+      const int c = static_cast<unsigned char>(data[i]);
+      if (c < ' ' && c != '\t' && c != LF && c != CR)
+        control = true;
+      if (title.feed(c))
+        return looks::screen;
+      // past the first bytes only the title is looked for
+      if (title.idle() && size + static_cast<long>(i) > indexbytes) {
+        const void *esc = std::memchr(data + i + 1, 0x1b, n - i - 1);
+        i = esc != nullptr ? static_cast<const char *>(esc) - data - 1 : n - 1;
+      }
+    }
+    size += static_cast<long>(n);
+    f.skip(n);
+  }
+  // what follows a Ctrl-Z is a part of the file all the same
+  while (size <= indexbytes && f.beyond(&data, &n))
+    size += static_cast<long>(n);
+  if (f.failed())
+    return looks::unread;
+  if (size == 0)
+    return looks::nothing;
+  if (control)
+    return looks::art;
+  const bool small = size <= indexbytes;
+  fieldfault fault;
+  {
+    config other;
+    if (small && f.open(path) && readconfig(f, &other, &fault))
+      return looks::configuration;
+    if (f.failed())
+      return looks::unread;
+  }
+  std::int16_t count, last;
+  // a long line of a large file is never read to its end
+  const bool fields = small && f.open(path) && readindex(f, &count, &last, &fault);
+  if (f.failed())
+    return looks::unread;
+  // without the field lines every line is looked at
+  if (!fields && !f.open(path))
+    return looks::nothing;
+  char piece[piecesize + 1];
+  int lines = 0;
+  long read = 0;
+  for (int got; read <= indexbytes && (got = f.getpiece(piece, sizeof piece)) > 0; read += got) {
+    if (piece[0] == separator)
+      return looks::quotes;
+    if (!blankline(piece))
+      lines++;
+  }
+  if (f.failed())
+    return looks::unread;
+  if (!small)
+    return looks::large;
+  if (lines > (fields ? 2 : 4))
+    return looks::text;
+  return fields ? looks::index : looks::unreadable;
+}
+
+void slip::reason(char *text, std::size_t size) const {
+  const bool index = line == 6;
+  const char *is = "";
+  switch (holds) {
+    case looks::screen:
+      is = "is a screen of vkn's, ";
+      break;
+    case looks::configuration:
+      is = "is a configuration, ";
+      break;
+    case looks::quotes:
+      is = "holds quotes, ";
+      break;
+    case looks::index:
+      is = "is an index, ";
+      break;
+    case looks::art:
+      if (index)
+        is = "holds control bytes, as ANSI art does, ";
+      break;
+    case looks::large:
+      if (index)
+        is = "holds more than 4096 bytes, ";
+      break;
+    case looks::text:
+      if (index)
+        is = "holds more lines than an index, ";
+      break;
+    default:
+      break;
+  }
+  if (holds == looks::unread) {
+    formattext(text, size, "the %s file cannot be read, to tell it for %s", index ? "index" : "screen",
+               index ? "an index" : "a screen of vkn's");
+    return;
+  }
+  // a file no run can tell for another kit file's is the sysop's to delete
+  const bool unknown = !index && (holds == looks::art || holds == looks::large ||
+                                  holds == looks::text || holds == looks::unreadable);
+  char swapped[40] = "";
+  if (like != 0)
+    formattext(swapped, sizeof swapped, "; lines %d and %d may be swapped",
+               like < line ? like : line, like < line ? line : like);
+  else if (unknown)
+    formattext(swapped, sizeof swapped, "; delete it if it is to be replaced");
+  const char *isnot = index ? *is != 0 ? "not an index" : "does not read as an index"
+                             : *is != 0 ? "not a screen of vkn's" : "is no screen of vkn's";
+  formattext(text, size, "the %s file %s%s%s", index ? "index" : "screen", is, isnot, swapped);
+}
+
+const char *slip::stop() const {
+  return line == 9 ? "Error opening output file" : "Error updating index file";
+}
+
+int findslips(const config &cfg, slip *found, int only) {
+  const char *const paths[] = {cfg.quotepath, cfg.indexpath, cfg.headerpath, cfg.footerpath,
+                               cfg.outputpath};
+  int count = 0;
+  for (int line = only != 0 ? only : 6; line <= (only != 0 ? only : 9); line += 3) {
+    const bool index = line == 6;
+    const looks own = index ? looks::index : looks::screen;
+    const looks holds = lookat(paths[line - 5], cfg.separator, !index);
+    if (holds == looks::nothing || holds == own)
+      continue;
+    int like = 0;
+    // a read error's reason stays the last fault, for the report
+    for (int other = 5; other <= 9 && like == 0 && holds != looks::unread; other++)
+      if (other != line && lookat(paths[other - 5], cfg.separator, !index) == own)
+        like = other;
+    // a collection where the index belongs, and no quote file where the
+    // collection belongs: a kit that never ran, its lines 5 and 6 swapped
+    if (like == 0 && index && holds == looks::quotes &&
+        probeinput(cfg.quotepath) == inputkind::missing)
+      like = 5;
+    found[count++] = {line, paths[line - 5], holds, like};
+  }
+  return count;
+}
+
+namespace {
+
+OWNFRAME void readconfigfile(config *cfg, const char *path) {
+  textinput f;
   f.open(path);
   (assert)(f.isopen(), initdataname, 0, "Config file not found !");
 
   fieldfault fault;
   bool read = readconfig(f, cfg, &fault);
   (assert)(read, initdataname, 0, read ? nullptr : fault.message("config"));
-  f.close();
+}
+
+}  // namespace
+
+void initdata(config *cfg, int argc, char **argv) {
+  cputs("\xfe Reading configuration data file\r\n");
+  (assert)(argc <= 2, initdataname, 0, "Invalid number of arguments");
+  const char *path = argc < 2 ? "VKN.CFG" : argv[1];
+  readconfigfile(cfg, path);
 
   // An output that is the sysop's own file stops the run before anything
   // is written, with the report of the output's own failure.
@@ -197,6 +423,20 @@ void initdata(config *cfg, int argc, char **argv) {
     found.reason(reason, sizeof reason);
     notefault(found.output, reason);
     fatalreport(found.line == 9 ? makequotename : getposname, 0, stop);
+  }
+  // Nor does a run replace a file of another kind that an output names:
+  // its collection, its art or a configuration named by a slip.
+  slip slips[2];
+  const int count = findslips(*cfg, slips);
+  for (int i = 0; i < count; i++) {
+    if (slips[i].readfirst())
+      continue;
+    char reason[faultpathsize];
+    slips[i].reason(reason, sizeof reason);
+    // a read error is told by the system's reason
+    if (slips[i].holds != looks::unread)
+      notefault(slips[i].output, reason);
+    fatalreport(slips[i].line == 9 ? makequotename : getposname, 0, slips[i].stop());
   }
 }
 
