@@ -168,10 +168,11 @@ const brokenkit kits[] = {
      leavesunshown},
     {"a screen file that is a file of the board's, not a screen",
      [](const scopedtempdir &d) { d.write("QUOTE.ANS", "\x1b[2J\x1b[HBULLETIN 1\r\n"); },
-     "VKN.CFG:9", finding::warning,
-     "the screen file \"QUOTE.ANS\" holds no title bar, so no run of vkn wrote it: the next run "
-     "replaces it with a screen",
-     showsevery},
+     "VKN.CFG:9", finding::error,
+     "the screen file \"QUOTE.ANS\" is no screen of vkn's; delete it if it is to be replaced: "
+     "every run stops with \"Error opening output file\" before it writes anything, and the file "
+     "stays as it is",
+     stops},
     {"a screen file that vkn wrote",
      [](const scopedtempdir &d) { ASSERT_EQ(runvkn(d.path(), {}).status, 0); }, "VKN.CFG:9",
      finding::warning, "title bar", showsevery, true},
@@ -368,8 +369,14 @@ const brokenkit kits[] = {
      "QUOTES.IDX:1", finding::error, "Error reading line 1 of index file", stops},
     {"an index of no number", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "abc\r\n"); },
      "QUOTES.IDX:1", finding::error,
-     "every run stops with \"Error reading line 1 of index file\": vkncheck --recount writes it anew "
-     "from the quote file, or delete it",
+     "every run stops with \"Error reading line 1 of index file\": the file does not read as an "
+     "index, so neither vkn nor vkncheck --recount replaces it: write the count of quotes and the "
+     "last quote shown (0 for none) on its first two lines",
+     stops},
+    {"an empty index", [](const scopedtempdir &d) { d.write("QUOTES.IDX", ""); },
+     "QUOTES.IDX:1", finding::error,
+     "every run stops with \"Error reading line 1 of index file\": the file is empty: vkncheck "
+     "--recount writes it anew from the quote file, or delete it",
      stops},
     // vkn passes over the empty lines before the count
     {"an index of no number after empty lines",
@@ -1100,16 +1107,27 @@ TEST(Vkncheck, ACountInDoubtOfTheSeparatorIsRecountedOnceLine12IsRight) {
       << stale.output;
 }
 
-// An index vkn cannot read is what --recount mends, as its error says.
+// An empty index vkn cannot read is what --recount mends, as its error
+// says; one that holds anything but an index is the sysop's to mend, and a
+// recount refuses it, the file kept as it is.
 TEST(Vkncheck, RecountMendsAnUnreadableIndex) {
   scopedtempdir dir;
   copykit(dir);
-  dir.write("QUOTES.IDX", "abc\r\n");
+  dir.write("QUOTES.IDX", "");
   EXPECT_EQ(runvkn(dir.path(), {}, vkncheck()).status, 1);
   EXPECT_EQ(runvkn(dir.path(), {"--recount"}, vkncheck()).status, 0);
   processrun clean = runvkn(dir.path(), {}, vkncheck());
   EXPECT_EQ(clean.status, 0) << clean.output;
   EXPECT_EQ(runvkn(dir.path(), {}).status, 0);
+
+  dir.write("QUOTES.IDX", "abc\r\n");
+  EXPECT_EQ(runvkn(dir.path(), {}, vkncheck()).status, 1);
+  processrun refused = runvkn(dir.path(), {"--recount"}, vkncheck());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.output.find("vkncheck: QUOTES.IDX: the index file does not read as an index\n"),
+            std::string::npos)
+      << refused.output;
+  EXPECT_EQ(dir.read("QUOTES.IDX"), "abc\r\n");
 }
 
 #if !defined(_WIN32)
@@ -1176,7 +1194,7 @@ TEST(Vkncheck, AStickyFolderKeepsAnotherUsersScreen) {
   fs::create_directory(dir.file("st"));
   setconfigline(dir, 9, "st/QUOTE.ANS");
   dir.write("QUOTES.IDX", "34\n1\n");
-  dir.write("st/QUOTE.ANS", "old screen");
+  dir.write("st/QUOTE.ANS", oldscreen("old screen"));
   fs::permissions(dir.path(), fs::perms::all);
   for (const char *file : {"VKN.CFG", "QUOTES.TXT", "HEADER.ANS", "FOOTER.ANS", "QUOTES.IDX",
                            "st/QUOTE.ANS"})
@@ -1197,7 +1215,7 @@ TEST(Vkncheck, AStickyFolderKeepsAnotherUsersScreen) {
   processrun run = runvkn(dir.path(), {}, asvkn);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.output.find("Error writing output file"), std::string::npos) << run.output;
-  EXPECT_EQ(dir.read("st/QUOTE.ANS"), "old screen");
+  EXPECT_EQ(dir.read("st/QUOTE.ANS"), oldscreen("old screen"));
   fs::permissions(dir.file("st"), fs::perms::owner_all);
 }
 #endif
