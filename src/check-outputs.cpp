@@ -426,16 +426,15 @@ void checker::comparecount(std::int16_t count) {
   // an empty block now and then stops no run, nor hides a quote
   finding::level level = finding::error;
   if (random && count < -1) {
-    effect = "a random run draws a quote from " + std::to_string(count + 2) + " to 1: ";
-    if (count < -2)
-      effect += "about " + plural(draws - 2, "run", "runs") + " in " + std::to_string(draws) +
-                (draws - 2 == 1 ? " stops" : " stop") + notfound + ", ";
-    effect += "about one in " + std::to_string(draws) + " shows an empty block";
+    // a number below 0 is no quote, and vkn shows quote 1 in its place
+    effect = "a random run draws a quote from " + std::to_string(count + 2) + " to 1" +
+             (count < -2 ? ", and shows quote 1 for a number below 0" : "") + ": about one in " +
+             std::to_string(draws) + " shows an empty block";
     if (realcount == 2)
       effect += ", and no run shows quote 2";
     else if (realcount > 2)
       effect += ", and no run shows quotes 2 to " + std::to_string(realcount);
-    if (count == -2 && realcount == 1)
+    if (realcount == 1)
       level = finding::warning;
   } else if (count > realcount && random) {
     effect = "runs that draw quote " + std::to_string(realcount + 1) + " or above (about " +
@@ -474,11 +473,9 @@ void checker::comparelast(std::int16_t count, std::int16_t last) {
     add(file, indexlines[2], finding::warning, kind::last,
         shown + "is below 0: the next run shows an empty block, the one after goes on at quote 1");
   } else {
-    add(file, indexlines[2], finding::error, kind::last,
-        shown + "is below 0: " +
-            (last == -2 ? std::string("the next run stops")
-                        : "the next " + std::to_string(-1L - last) + " runs stop") +
-            " with \"Selected quote not found in quote file\" (vkncheck --recount mends it)");
+    // the next number is below 0 too, and no quote: vkn starts again at 1
+    add(file, indexlines[2], finding::warning, kind::last,
+        shown + "is below 0: the next run starts again at quote 1 (vkncheck --recount mends it)");
   }
 }
 

@@ -509,6 +509,12 @@ std::int16_t getpos(const config &cfg, std::uint32_t now) {
     // wraps after the last quote, 32767 included
     number = last >= count ? 1 : last + 1;
   }
+  // A negative number (a last quote or a count past 16 bits, or below 0)
+  // is no quote: the rotation starts again at quote 1 at once, where the
+  // search would stop every run until it counted up to 0. A number of 0
+  // still shows an empty block, and the next run quote 1.
+  if (number < 0)
+    number = 1;
   last = number;
 
   cputs("\xfe Updating index file\r\n");

@@ -389,9 +389,16 @@ const brokenkit kits[] = {
      [](const scopedtempdir &d) { d.write("QUOTES.IDX", "34\n50\n"); }, "QUOTES.IDX:2",
      finding::warning, "beyond the count 34: the next run goes on at quote 1", showsevery},
     {"a last quote of -2", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "34\n-2\n"); },
-     "QUOTES.IDX:2", finding::error, "is below 0: the next run stops with", stops},
+     "QUOTES.IDX:2", finding::warning, "is below 0: the next run starts again at quote 1",
+     showsevery},
     {"a last quote below 0", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "34\n-3\n"); },
-     "QUOTES.IDX:2", finding::error, "the next 2 runs stop", stops},
+     "QUOTES.IDX:2", finding::warning, "the next run starts again at quote 1", showsevery},
+    // 99999 is -31073 in 16 bits: one typo, and the rotation goes on at once
+    {"a last quote past 16 bits", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "34\n99999\n"); },
+     "QUOTES.IDX:2", finding::warning, "the last quote shown, -31073, is below 0: the next run "
+     "starts again at quote 1", showsevery},
+    {"a count past 32767", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "40000\n3\n"); },
+     "QUOTES.IDX:1", finding::warning, "the value 40000 is outside -32768 to 32767", leavesunshown},
     {"no separator line", [](const scopedtempdir &d) { quotefile(d, "a\nb\n"); },
      "VKN.CFG:12", finding::error, "begins with the separator \"%\"", stops},
     {"no separator line, and an index a recount cannot mend",
@@ -951,8 +958,9 @@ TEST(Vkncheck, ConfigurationFindingsStandAtTheValuesLine) {
 }
 
 // In random mode a count the quote file does not hold says how many runs
-// in how many stop (what each run draws is the clock's, so no round of
-// runs tells it): one run, or several.
+// in how many stop or show an empty block (what each run draws is the
+// clock's, so no round of runs tells it): one run, or several; a number
+// below 0 shows quote 1.
 TEST(Vkncheck, RandomCountsSayHowManyRunsStop) {
   struct {
     std::string index;
@@ -961,11 +969,11 @@ TEST(Vkncheck, RandomCountsSayHowManyRunsStop) {
   } cases[] = {
       {"-3\n0\n", 34,
        "the index counts -3 quotes, the quote file holds 34: a random run draws a quote from -1 to "
-       "1: about 1 run in 3 stops with \"Selected quote not found in quote file\", about one in 3 "
-       "shows an empty block, and no run shows quotes 2 to 34"},
+       "1, and shows quote 1 for a number below 0: about one in 3 shows an empty block, and no run "
+       "shows quotes 2 to 34"},
       {"-4\n0\n", 34,
-       "a random run draws a quote from -2 to 1: about 2 runs in 4 stop with \"Selected quote not "
-       "found in quote file\", about one in 4 shows an empty block"},
+       "a random run draws a quote from -2 to 1, and shows quote 1 for a number below 0: about one "
+       "in 4 shows an empty block"},
       {"2\n0\n", 1,
        "runs that draw quote 2 or above (about 1 run in 2) stop with \"Selected quote not found in "
        "quote file\""},
