@@ -176,60 +176,6 @@ int findclashes(const config &cfg, const char *configpath, clash *found, int mos
 
 namespace {
 
-// The title bar's row as writeblock writes it: the title, the cursor sent
-// to column 66 of the bar's row (a number of up to five digits, a minus
-// before it when negative) and the maker. Fed a byte at a time; a row may
-// begin at each ESC, and two may be under way at once, as the row holds a
-// second ESC.
-class titlefinder {
- public:
-  // true once the row is whole
-  bool feed(int c) {
-    int kept = 0;
-    int next[2];
-    for (int i = 0; i < alive; i++) {
-      const int s = step(at[i], c);
-      if (s == whole)
-        return true;
-      if (s > 0)
-        next[kept++] = s;
-    }
-    if (c == 0x1b && kept < 2)
-      next[kept++] = 1;
-    for (int i = 0; i < kept; i++)
-      at[i] = next[i];
-    alive = kept;
-    return false;
-  }
-  bool idle() const { return alive == 0; }
-
- private:
-  // states: 1 to 18, the bytes of head matched; 19, its minus; 20 to 24,
-  // one to five digits; 25 to 41, the bytes of tail matched, 1 to 17
-  static const int digits = 20;
-  static const int tailed = 24;
-  static const int whole = 100;
-  static int step(int s, int c) {
-    static const char head[] = "\x1b[K Velkarin 2.0\x1b[";
-    static const char tail[] = ";66HHOLBRANE  1992";
-    const bool digit = c >= '0' && c <= '9';
-    if (s < 18)
-      return c == static_cast<unsigned char>(head[s]) ? s + 1 : 0;
-    if (s == 18 && c == '-')
-      return 19;
-    if (s < digits)
-      return digit ? digits : 0;
-    if (s <= tailed)
-      return digit ? (s < tailed ? s + 1 : 0) : c == ';' ? tailed + 1 : 0;
-    const int k = s - tailed;
-    if (c != tail[k])
-      return 0;
-    return tail[k + 1] == 0 ? whole : s + 1;
-  }
-  int at[2] = {0, 0};
-  int alive = 0;
-};
-
 bool blankline(const char *piece) {
   for (; *piece != 0; piece++)
     if (*piece != ' ' && *piece != '\t' && *piece != '\n')
@@ -249,30 +195,30 @@ OWNFRAME looks lookat(const char *path, char separator, bool whole) {
   textinput f;
   if (!f.open(path))
     return looks::nothing;
-  titlefinder title;
+  // the title bar's text, matched a byte at a time: its one ESC is its first byte
+  const int titlesize = static_cast<int>(std::strlen(titletext));
+  int matched = 0;
   bool control = false;
   long size = 0;
   const char *data;
   std::size_t n;
   while ((whole || size <= indexbytes) && f.block(&data, &n)) {
     for (std::size_t i = 0; i < n; i++) {
-      const int c = static_cast<unsigned char>(data[i]);
-      if (c < ' ' && c != '\t' && c != LF && c != CR)
+      const char c = data[i];
+      if (static_cast<unsigned char>(c) < ' ' && c != '\t' && c != LF && c != CR)
         control = true;
-      if (title.feed(c))
+      matched = c == titletext[matched] ? matched + 1 : c == titletext[0] ? 1 : 0;
+      if (matched == titlesize)
         return looks::screen;
       // past the first bytes only the title is looked for
-      if (title.idle() && size + static_cast<long>(i) > indexbytes) {
-        const void *esc = std::memchr(data + i + 1, 0x1b, n - i - 1);
+      if (matched == 0 && size + static_cast<long>(i) > indexbytes) {
+        const void *esc = std::memchr(data + i + 1, titletext[0], n - i - 1);
         i = esc != nullptr ? static_cast<const char *>(esc) - data - 1 : n - 1;
       }
     }
     size += static_cast<long>(n);
     f.skip(n);
   }
-  // what follows a Ctrl-Z is a part of the file all the same
-  while (size <= indexbytes && f.beyond(&data, &n))
-    size += static_cast<long>(n);
   if (f.failed())
     return looks::unread;
   if (size == 0)
@@ -316,52 +262,32 @@ OWNFRAME looks lookat(const char *path, char separator, bool whole) {
 
 void slip::reason(char *text, std::size_t size) const {
   const bool index = line == 6;
-  const char *is = "";
-  switch (holds) {
-    case looks::screen:
-      is = "is a screen of vkn's, ";
-      break;
-    case looks::configuration:
-      is = "is a configuration, ";
-      break;
-    case looks::quotes:
-      is = "holds quotes, ";
-      break;
-    case looks::index:
-      is = "is an index, ";
-      break;
-    case looks::art:
-      if (index)
-        is = "holds control bytes, as ANSI art does, ";
-      break;
-    case looks::large:
-      if (index)
-        is = "holds more than 4096 bytes, ";
-      break;
-    case looks::text:
-      if (index)
-        is = "holds more lines than an index, ";
-      break;
-    default:
-      break;
-  }
+  const char *what = index ? "index" : "screen";
   if (holds == looks::unread) {
-    formattext(text, size, "the %s file cannot be read, to tell it for %s", index ? "index" : "screen",
+    formattext(text, size, "the %s file cannot be read, to tell it for %s", what,
                index ? "an index" : "a screen of vkn's");
     return;
   }
-  // a file no run can tell for another kit file's is the sysop's to delete
-  const bool unknown = !index && (holds == looks::art || holds == looks::large ||
-                                  holds == looks::text || holds == looks::unreadable);
-  char swapped[40] = "";
+  // what the file is, by its kind (looks' order); of a screen file only
+  // what another file of a kit is, the rest being the sysop's own
+  static const char *const kinds[] = {"", "is a screen of vkn's", "is a configuration",
+                                      "holds control bytes, as ANSI art does", "holds quotes",
+                                      "holds more than 4096 bytes",
+                                      "holds more lines than an index", "", "is an index"};
+  const bool named = holds != looks::unreadable &&
+                     (index || holds == looks::configuration || holds == looks::quotes ||
+                      holds == looks::index);
+  static const char *const isnot[2][2] = {{"is no screen of vkn's", ", not a screen of vkn's"},
+                                          {"does not read as an index", ", not an index"}};
+  const int n = formattext(text, size, "the %s file %s%s", what,
+                           named ? kinds[static_cast<int>(holds)] : "", isnot[index][named]);
+  if (n < 0)
+    return;
   if (like != 0)
-    formattext(swapped, sizeof swapped, "; lines %d and %d may be swapped",
-               like < line ? like : line, like < line ? line : like);
-  else if (unknown)
-    formattext(swapped, sizeof swapped, "; delete it if it is to be replaced");
-  const char *isnot = index ? *is != 0 ? "not an index" : "does not read as an index"
-                             : *is != 0 ? "not a screen of vkn's" : "is no screen of vkn's";
-  formattext(text, size, "the %s file %s%s%s", index ? "index" : "screen", is, isnot, swapped);
+    formattext(text + n, size - n, "; lines %d and %d may be swapped", like < line ? like : line,
+               like < line ? line : like);
+  else if (!named && !index)
+    formattext(text + n, size - n, "; delete it if it is to be replaced");
 }
 
 const char *slip::stop() const {

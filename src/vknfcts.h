@@ -111,11 +111,11 @@ int findclashes(const config &cfg, const char *configpath, clash *found, int mos
 // What a file holds, as a run tells it before it replaces an output: the
 // output's own (an index, a screen of vkn's) or another file of a kit.
 // nothing: no file to replace (none there, no byte in it, written in place
-// as a stream, or one the run's own open refuses). An index is a file of
-// at most indexbytes bytes without control bytes (ANSI art has them), whose
-// lines 1 and 2 are the index's field lines and which holds at most two
-// lines of text after them, none beginning with the separator; a screen
-// holds the title bar's row as writeblock writes it. Each later kind only
+// as a stream, or one the run's own open refuses). Read as text, up to a
+// Ctrl-Z: an index is at most indexbytes bytes without control bytes (ANSI
+// art has them), its lines 1 and 2 are the index's field lines, and at
+// most two lines of text follow them, none beginning with the separator; a
+// screen holds the title bar's text (titletext). Each later kind only
 // where the ones before it do not fit: screen, configuration (the 13
 // lines read as a configuration), art, quotes (a line beginning with the
 // separator past the field lines), large, text (more lines than an
