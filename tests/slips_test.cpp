@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "kit.h"
+#include "testutil.h"
+
+// Configuration lines in the wrong order, the sysop's commonest slip: the
+// outputs then name other files of the kit, which no run, no recount and no
+// advice of the checker's may replace. Every order of lines 5 to 9 of a kit
+// that has run once, and the slips sysops were seen to make.
+
+namespace {
+
+// What lines 5 to 9 of the example kit name, in their order.
+const std::string paths[] = {"QUOTES.TXT", "QUOTES.IDX", "HEADER.ANS", "FOOTER.ANS",
+                             "QUOTE.ANS"};
+
+struct slipcase {
+  std::string name;
+  std::function<void(const scopedtempdir &)> make;
+  // vkn's first run: its status (-1: either), and a line it gives on
+  // standard error ("": none asked)
+  int status = -1;
+  std::string reason;
+};
+
+// a row by its name, in the place of its bytes
+void PrintTo(const slipcase &c, std::ostream *os) { *os << c.name; }
+
+std::map<std::string, std::string> snapshot(const scopedtempdir &dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string &name : dir.list())
+    files[name] = dir.read(name);
+  return files;
+}
+
+void ranonce(const scopedtempdir &dir) {
+  copykit(dir);
+  ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+}
+
+// Lines 5 to 9 naming the example kit's paths in order: line 5 + i names
+// paths[order[i]].
+void reorder(const scopedtempdir &dir, const std::vector<int> &order) {
+  for (int i = 0; i < 5; i++)
+    setconfigline(dir, 5 + i, paths[order[i]]);
+}
+
+// Configuration lines a and b swapped.
+void swaplines(const scopedtempdir &dir, int a, int b) {
+  std::vector<int> order = {0, 1, 2, 3, 4};
+  std::swap(order[a - 5], order[b - 5]);
+  reorder(dir, order);
+}
+
+// A collection whose first lines begin with digits, as a new sysop's did.
+const std::string digits =
+    "1984 was not meant as a manual.\n2400 baud is plenty.\n%\n"
+    "9600 is for the impatient.\n%\nThe last caller hung up at 3:14.\n%\n";
+
+// An index and a screen as vkn writes them: what they may become.
+const std::regex index(" *-?[0-9]+   Number of quote in file\r\n *-?[0-9]+   Last quote read\r\n");
+const std::regex titlerow("\x1b\\[K Velkarin 2\\.0\x1b\\[-?[0-9]+;66HHOLBRANE  1992\r\n");
+
+std::vector<slipcase> slips() {
+  std::vector<slipcase> rows;
+  // every order but the right one, which the first permutation leaves
+  std::vector<int> order = {0, 1, 2, 3, 4};
+  while (std::next_permutation(order.begin(), order.end())) {
+    std::string name = "order";
+    for (int i : order)
+      name += std::to_string(5 + i);
+    rows.push_back({name,
+                    [order](const scopedtempdir &d) {
+                      ranonce(d);
+                      reorder(d, order);
+                    },
+                    -1, ""});
+  }
+  rows.push_back({"digits, lines 5 and 6 swapped, after a run",
+                  [](const scopedtempdir &d) {
+                    ranonce(d);
+                    d.write("QUOTES.TXT", digits);
+                    swaplines(d, 5, 6);
+                  },
+                  1, "vkn: QUOTES.TXT: the index file holds quotes, not an index; lines 5 and 6 may be swapped"});
+  rows.push_back({"digits with DOS line ends, lines 5 and 6 swapped, before any run",
+                  [](const scopedtempdir &d) {
+                    copykit(d);
+                    d.write("QUOTES.TXT", crlf(digits));
+                    swaplines(d, 5, 6);
+                  },
+                  1, "vkn: QUOTES.TXT: the index file holds quotes, not an index; lines 5 and 6 may be swapped"});
+  rows.push_back({"text first, lines 5 and 6 swapped, before any run",
+                  [](const scopedtempdir &d) {
+                    copykit(d);
+                    swaplines(d, 5, 6);
+                  },
+                  1, "vkn: QUOTES.TXT: the index file holds quotes, not an index; lines 5 and 6 may be swapped"});
+  rows.push_back({"lines 8 and 9 swapped, a screen there",
+                  [](const scopedtempdir &d) {
+                    ranonce(d);
+                    swaplines(d, 8, 9);
+                  },
+                  1, "vkn: FOOTER.ANS: the screen file is no screen of vkn's; lines 8 and 9 may be swapped"});
+  rows.push_back({"lines 7 and 9 swapped, a screen there",
+                  [](const scopedtempdir &d) {
+                    ranonce(d);
+                    swaplines(d, 7, 9);
+                  },
+                  1, "vkn: HEADER.ANS: the screen file is no screen of vkn's; lines 7 and 9 may be swapped"});
+  rows.push_back({"lines 8 and 9 swapped, no screen yet",
+                  [](const scopedtempdir &d) {
+                    copykit(d);
+                    swaplines(d, 8, 9);
+                  },
+                  1, "vkn: FOOTER.ANS: the screen file is no screen of vkn's; delete it if it is to be replaced"});
+  rows.push_back({"lines 6 and 9 swapped",
+                  [](const scopedtempdir &d) {
+                    ranonce(d);
+                    swaplines(d, 6, 9);
+                  },
+                  1, "vkn: QUOTE.ANS: the index file is a screen of vkn's, not an index; lines 6 and 9 may be swapped"});
+  // two nodes, and node 1's screen path names node 2's configuration
+  rows.push_back({"a screen path naming another node's configuration",
+                  [](const scopedtempdir &d) {
+                    ranonce(d);
+                    d.write("NODE2.CFG", d.read("VKN.CFG"));
+                    setconfigline(d, 9, "NODE2.CFG");
+                  },
+                  1, "vkn: NODE2.CFG: the screen file is a configuration, not a screen of vkn's"});
+  rows.push_back({"an index path naming another node's configuration",
+                  [](const scopedtempdir &d) {
+                    ranonce(d);
+                    d.write("NODE2.CFG", d.read("VKN.CFG"));
+                    setconfigline(d, 6, "NODE2.CFG");
+                  },
+                  1, "vkn: NODE2.CFG: the index file is a configuration, not an index"});
+  // the index edited by hand is one all the same
+  rows.push_back({"an index edited by hand",
+                  [](const scopedtempdir &d) {
+                    ranonce(d);
+                    d.write("QUOTES.IDX", "34 quotes in the file\r\n5 shown last\r\nset by hand\r\n");
+                  },
+                  0, ""});
+  return rows;
+}
+
+class Slips : public ::testing::TestWithParam<slipcase> {};
+
+// vkn twice and a recount: every file but the index and the screen as it
+// was, those still an index and a screen; and wherever vkn fails, vkncheck
+// has said so with an error first.
+TEST_P(Slips, ReplaceNothingButTheirOwn) {
+  const slipcase &c = GetParam();
+  scopedtempdir dir;
+  c.make(dir);
+  const std::map<std::string, std::string> before = snapshot(dir);
+  runoptions apart;
+  apart.errorsapart = true;
+  for (int run = 1; run <= 2; run++) {
+    const processrun check = runvkn(dir.path(), {}, vkncheck());
+    const processrun vkn = runvkn(dir.path(), {}, apart);
+    ASSERT_TRUE(vkn.status == 0 || vkn.status == 1) << vkn.output;
+    if (vkn.status != 0) {
+      EXPECT_EQ(check.status, 1) << "run " << run << ": vkn failed after\n" << check.output
+                                 << vkn.output;
+    }
+    if (run == 1 && c.status >= 0) {
+      EXPECT_EQ(vkn.status, c.status) << vkn.output << vkn.errors;
+    }
+    if (run == 1 && !c.reason.empty()) {
+      EXPECT_NE(vkn.errors.find(c.reason + "\n"), std::string::npos) << vkn.errors;
+    }
+  }
+  const processrun recount = runvkn(dir.path(), {"--recount"}, vkncheck());
+  const std::map<std::string, std::string> after = snapshot(dir);
+  for (const auto &file : after) {
+    const std::string &name = file.first, &bytes = file.second;
+    const auto old = before.find(name);
+    if (old != before.end() && old->second == bytes)
+      continue;
+    if (name == "QUOTES.IDX")
+      EXPECT_TRUE(std::regex_match(bytes, index)) << name << " is no index:\n" << bytes;
+    else if (name == "QUOTE.ANS")
+      EXPECT_TRUE(std::regex_search(bytes, titlerow)) << name << " is no screen";
+    else
+      ADD_FAILURE() << name << (old == before.end() ? " was made" : " was changed")
+                    << "\nrecount: " << recount.output;
+  }
+  for (const auto &file : before)
+    EXPECT_EQ(after.count(file.first), 1u) << file.first << " is gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, Slips, ::testing::ValuesIn(slips()),
+                         [](const ::testing::TestParamInfo<slipcase> &info) {
+                           std::string name;
+                           for (char c : info.param.name)
+                             if (std::isalnum(static_cast<unsigned char>(c)))
+                               name += c;
+                           return name;
+                         });
+
+}  // namespace
