@@ -209,4 +209,69 @@ INSTANTIATE_TEST_SUITE_P(Orders, Slips, ::testing::ValuesIn(slips()),
                            return name;
                          });
 
+// What a run takes a file for, by the rule of vkn.1: the edges of each
+// kind, the hand-edited index among them.
+TEST(Looks, WhatAFileHolds) {
+  const std::string made = "34   Number of quote in file\r\n0   Last quote read\r\n";
+  const std::string updated = "   34   Number of quote in file\r\n    1   Last quote read\r\n";
+  // an index of n bytes in all, CRs counted
+  auto sized = [](std::size_t n) {
+    const std::string tail = "\r\n5\r\n";
+    return "34 " + std::string(n - 3 - tail.size(), 'x') + tail;
+  };
+  std::string cfg;
+  {
+    scopedtempdir example;
+    copykit(example);
+    cfg = example.read("VKN.CFG");
+  }
+  const std::string block(128 * 1024, 'h');
+  struct {
+    const char *what;
+    std::string bytes;
+    char separator;
+    bool whole;
+    looks holds;
+  } cases[] = {
+      {"empty", "", '%', false, looks::nothing},
+      {"as vkn makes it", made, '%', false, looks::index},
+      {"as vkn updates it", updated, '%', false, looks::index},
+      {"updated, the separator a space", updated, ' ', false, looks::index},
+      {"made, the separator a digit", made, '3', false, looks::index},
+      {"made, the separator the line end", made, '\n', false, looks::index},
+      {"by hand, with notes", "34 quotes\r\n5 shown\r\nset by hand\r\nin May\r\n", '%', false,
+       looks::index},
+      {"by hand, blank lines around", "\n\n34\n 5\n\n  \t\n\n", '%', false, looks::index},
+      {"a tab after a number", "34\t\n5\n", '%', false, looks::index},
+      {"three more lines", "34\n5\na\nb\nc\n", '%', false, looks::text},
+      {"a separator line after line 2", "34\n5\n%\n", '%', false, looks::quotes},
+      {"a blank line, the separator the line end", made + "\n", '\n', false, looks::quotes},
+      {"lines of digits, then quotes", digits, '%', false, looks::quotes},
+      {"a quote of one line", "12 Angry Men\n%\n", '%', false, looks::quotes},
+      {"no number", "abc\n", '%', false, looks::unreadable},
+      {"the example configuration", cfg, '%', false, looks::configuration},
+      {"another separator's configuration", cfg, '#', false, looks::configuration},
+      {"ANSI art", "\x1b[0m\x1b[2JART\r\n", '%', false, looks::art},
+      {"a NUL", "34\n5\n" + std::string(1, '\0'), '%', false, looks::art},
+      {"4096 bytes", sized(4096), '%', false, looks::index},
+      {"4097 bytes", sized(4097), '%', false, looks::large},
+      {"past a Ctrl-Z", "34\n5\n\x1a" + std::string(9000, '\x1b'), '%', false, looks::index},
+      {"a screen", oldscreen(), '%', false, looks::screen},
+      {"a screen with a long header, its first bytes", oldscreen(block), '%', false, looks::large},
+      {"a screen with a long header", oldscreen(block), '%', true, looks::screen},
+      {"the title across two blocks", oldscreen(block.substr(0, block.size() - 26)), '%', true,
+       looks::screen},
+      {"the title begun twice", "\x1b[K Velk\x1b[K Velkarin 2.0", '%', true, looks::screen},
+      {"the title cut", "\x1b[K Velkarin 2.", '%', true, looks::art},
+      {"plain text past 4096 bytes", std::string(5000, 'x'), '%', true, looks::large},
+  };
+  for (const auto &c : cases) {
+    scopedtempdir dir;
+    dir.write("FILE", c.bytes);
+    EXPECT_EQ(static_cast<int>(lookat(dir.file("FILE").c_str(), c.separator, c.whole)),
+              static_cast<int>(c.holds))
+        << c.what;
+  }
+}
+
 }  // namespace
