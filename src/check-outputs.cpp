@@ -298,7 +298,7 @@ void checker::checkslips() {
     const std::string stops = "every run stops with " + quoted(s.stop()) +
                               " before it writes anything, and the file stays as it is";
     char reason[faultpathsize];
-    s.reason(reason, sizeof reason);
+    s.reason(reason, sizeof reason, false);
     std::string text = reason;
     text.insert(text.find(" file") + 5, " " + quoted(s.output));
     add(report.config, s.line, finding::error, s.line == 6 ? kind::notindex : kind::notscreen,

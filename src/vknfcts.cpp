@@ -260,7 +260,7 @@ OWNFRAME looks lookat(const char *path, char separator, bool whole) {
   return fields ? looks::index : looks::unreadable;
 }
 
-void slip::reason(char *text, std::size_t size) const {
+void slip::reason(char *text, std::size_t size, bool advice) const {
   const bool index = line == 6;
   const char *what = index ? "index" : "screen";
   if (holds == looks::unread) {
@@ -286,7 +286,7 @@ void slip::reason(char *text, std::size_t size) const {
   if (like != 0)
     formattext(text + n, size - n, "; lines %d and %d may be swapped", like < line ? like : line,
                like < line ? line : like);
-  else if (!named && !index)
+  else if (!named && !index && advice)
     formattext(text + n, size - n, "; delete it if it is to be replaced");
 }
 

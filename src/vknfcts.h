@@ -140,8 +140,10 @@ struct slip {
   looks holds;
   int like;
   // "the index file holds quotes, not an index; lines 5 and 6 may be
-  // swapped"
-  void reason(char *text, std::size_t size) const;
+  // swapped"; advice: for a screen file of no kind a run can name, that it
+  // may be deleted (which the checker, which advises no such thing about
+  // the sysop's own file, leaves out)
+  void reason(char *text, std::size_t size, bool advice = true) const;
   // The report a run stops with: "Error updating index file", or the
   // screen's "Error opening output file".
   const char *stop() const;

@@ -169,9 +169,8 @@ const brokenkit kits[] = {
     {"a screen file that is a file of the board's, not a screen",
      [](const scopedtempdir &d) { d.write("QUOTE.ANS", "\x1b[2J\x1b[HBULLETIN 1\r\n"); },
      "VKN.CFG:9", finding::error,
-     "the screen file \"QUOTE.ANS\" is no screen of vkn's; delete it if it is to be replaced: "
-     "every run stops with \"Error opening output file\" before it writes anything, and the file "
-     "stays as it is",
+     "the screen file \"QUOTE.ANS\" is no screen of vkn's: every run stops with \"Error opening "
+     "output file\" before it writes anything, and the file stays as it is",
      stops},
     {"a screen file that vkn wrote",
      [](const scopedtempdir &d) { ASSERT_EQ(runvkn(d.path(), {}).status, 0); }, "VKN.CFG:9",

@@ -6,6 +6,7 @@
 #include <map>
 #include <ostream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -158,7 +159,8 @@ class Slips : public ::testing::TestWithParam<slipcase> {};
 
 // vkn twice and a recount: every file but the index and the screen as it
 // was, those still an index and a screen; and wherever vkn fails, vkncheck
-// has said so with an error first.
+// has said so with an error first, advising a recount or a deletion of no
+// file but an index.
 TEST_P(Slips, ReplaceNothingButTheirOwn) {
   const slipcase &c = GetParam();
   scopedtempdir dir;
@@ -166,8 +168,31 @@ TEST_P(Slips, ReplaceNothingButTheirOwn) {
   const std::map<std::string, std::string> before = snapshot(dir);
   runoptions apart;
   apart.errorsapart = true;
+  // the index as line 6 names it
+  std::string indexpath;
+  {
+    std::istringstream cfg(dir.read("VKN.CFG"));
+    std::string line;
+    for (int n = 1; n <= 6; n++)
+      std::getline(cfg, line);
+    indexpath = line.substr(0, line.find(' '));
+  }
   for (int run = 1; run <= 2; run++) {
     const processrun check = runvkn(dir.path(), {}, vkncheck());
+    // advice to recount or delete a file is only ever about an index
+    std::istringstream lines(check.output);
+    for (std::string line; std::getline(lines, line);) {
+      const bool finding = line.find(": error: ") != std::string::npos ||
+                           line.find(": warning: ") != std::string::npos ||
+                           line.find(": note: ") != std::string::npos;
+      if (!finding || line.find("neither vkn nor vkncheck --recount") != std::string::npos ||
+          (line.find("--recount") == std::string::npos && line.find("delete") == std::string::npos))
+        continue;
+      const looks holds = lookat(dir.file(indexpath).c_str(), '%', false);
+      EXPECT_TRUE(line.rfind(indexpath + ":", 0) == 0 &&
+                  (holds == looks::index || holds == looks::nothing))
+          << line;
+    }
     const processrun vkn = runvkn(dir.path(), {}, apart);
     ASSERT_TRUE(vkn.status == 0 || vkn.status == 1) << vkn.output;
     if (vkn.status != 0) {
