@@ -149,7 +149,9 @@ struct slip {
   const char *stop() const;
   // An index that does not read as one, or cannot be read: the index's
   // own reader stops the run at it, with the report of the line.
-  bool readfirst() const { return line == 6 && (holds == looks::unreadable || holds == looks::unread); }
+  bool readfirst() const {
+    return line == 6 && (holds == looks::unreadable || holds == looks::unread);
+  }
 };
 // The slips of cfg's two outputs, the index's first, or of the one on
 // line only (6 or 9); returns how many.

@@ -92,44 +92,58 @@ std::vector<slipcase> slips() {
                     d.write("QUOTES.TXT", digits);
                     swaplines(d, 5, 6);
                   },
-                  1, "vkn: QUOTES.TXT: the index file holds quotes, not an index; lines 5 and 6 may be swapped"});
+                  1,
+                  "vkn: QUOTES.TXT: the index file holds quotes, not an index; "
+                  "lines 5 and 6 may be swapped"});
   rows.push_back({"digits with DOS line ends, lines 5 and 6 swapped, before any run",
                   [](const scopedtempdir &d) {
                     copykit(d);
                     d.write("QUOTES.TXT", crlf(digits));
                     swaplines(d, 5, 6);
                   },
-                  1, "vkn: QUOTES.TXT: the index file holds quotes, not an index; lines 5 and 6 may be swapped"});
+                  1,
+                  "vkn: QUOTES.TXT: the index file holds quotes, not an index; "
+                  "lines 5 and 6 may be swapped"});
   rows.push_back({"text first, lines 5 and 6 swapped, before any run",
                   [](const scopedtempdir &d) {
                     copykit(d);
                     swaplines(d, 5, 6);
                   },
-                  1, "vkn: QUOTES.TXT: the index file holds quotes, not an index; lines 5 and 6 may be swapped"});
+                  1,
+                  "vkn: QUOTES.TXT: the index file holds quotes, not an index; "
+                  "lines 5 and 6 may be swapped"});
   rows.push_back({"lines 8 and 9 swapped, a screen there",
                   [](const scopedtempdir &d) {
                     ranonce(d);
                     swaplines(d, 8, 9);
                   },
-                  1, "vkn: FOOTER.ANS: the screen file is no screen of vkn's; lines 8 and 9 may be swapped"});
+                  1,
+                  "vkn: FOOTER.ANS: the screen file is no screen of vkn's; "
+                  "lines 8 and 9 may be swapped"});
   rows.push_back({"lines 7 and 9 swapped, a screen there",
                   [](const scopedtempdir &d) {
                     ranonce(d);
                     swaplines(d, 7, 9);
                   },
-                  1, "vkn: HEADER.ANS: the screen file is no screen of vkn's; lines 7 and 9 may be swapped"});
+                  1,
+                  "vkn: HEADER.ANS: the screen file is no screen of vkn's; "
+                  "lines 7 and 9 may be swapped"});
   rows.push_back({"lines 8 and 9 swapped, no screen yet",
                   [](const scopedtempdir &d) {
                     copykit(d);
                     swaplines(d, 8, 9);
                   },
-                  1, "vkn: FOOTER.ANS: the screen file is no screen of vkn's; delete it if it is to be replaced"});
+                  1,
+                  "vkn: FOOTER.ANS: the screen file is no screen of vkn's; "
+                  "delete it if it is to be replaced"});
   rows.push_back({"lines 6 and 9 swapped",
                   [](const scopedtempdir &d) {
                     ranonce(d);
                     swaplines(d, 6, 9);
                   },
-                  1, "vkn: QUOTE.ANS: the index file is a screen of vkn's, not an index; lines 6 and 9 may be swapped"});
+                  1,
+                  "vkn: QUOTE.ANS: the index file is a screen of vkn's, not an index; "
+                  "lines 6 and 9 may be swapped"});
   // two nodes, and node 1's screen path names node 2's configuration
   rows.push_back({"a screen path naming another node's configuration",
                   [](const scopedtempdir &d) {
@@ -137,19 +151,24 @@ std::vector<slipcase> slips() {
                     d.write("NODE2.CFG", d.read("VKN.CFG"));
                     setconfigline(d, 9, "NODE2.CFG");
                   },
-                  1, "vkn: NODE2.CFG: the screen file is a configuration, not a screen of vkn's"});
+                  1,
+                  "vkn: NODE2.CFG: the screen file is a configuration, "
+                  "not a screen of vkn's"});
   rows.push_back({"an index path naming another node's configuration",
                   [](const scopedtempdir &d) {
                     ranonce(d);
                     d.write("NODE2.CFG", d.read("VKN.CFG"));
                     setconfigline(d, 6, "NODE2.CFG");
                   },
-                  1, "vkn: NODE2.CFG: the index file is a configuration, not an index"});
+                  1,
+                  "vkn: NODE2.CFG: the index file is a configuration, "
+                  "not an index"});
   // the index edited by hand is one all the same
   rows.push_back({"an index edited by hand",
                   [](const scopedtempdir &d) {
                     ranonce(d);
-                    d.write("QUOTES.IDX", "34 quotes in the file\r\n5 shown last\r\nset by hand\r\n");
+                    d.write("QUOTES.IDX",
+                            "34 quotes in the file\r\n5 shown last\r\nset by hand\r\n");
                   },
                   0, ""});
   return rows;
