@@ -191,7 +191,7 @@ enum class kind {
   space, folder, unreplaceable, notscreen, notindex, clash, stream, hardlink, link, index, indexopen,
   handindex, count, doubtcount, last,
   // the quote file's
-  open, read, utf8, none, after, many, tallest, longest, longline, longseparator, wide, nul,
+  open, read, utf8, none, notquotes, after, many, tallest, longest, longline, longseparator, wide, nul,
   control, trap, tab, empty, tall, ctrlz, zeromove,
   // the header's, the footer's and the blocks'
   bom, screen, header, height, overdrawn, unheaded, footer, edge, lastcolumn, tabwrap, home,

@@ -172,6 +172,42 @@ const brokenkit kits[] = {
      "the screen file \"QUOTE.ANS\" is no screen of vkn's: every run stops with \"Error opening "
      "output file\" before it writes anything, and the file stays as it is",
      stops},
+    {"lines 5 and 6 swapped, the index's line",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 5, "QUOTES.IDX");
+       setconfigline(d, 6, "QUOTES.TXT");
+     },
+     "VKN.CFG:6", finding::error,
+     "the index file \"QUOTES.TXT\" holds quotes, not an index; lines 5 and 6 may be swapped: "
+     "every run stops with \"Error updating index file\" before it writes anything",
+     stops},
+    {"lines 5 and 6 swapped, the quotes' line",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 5, "QUOTES.IDX");
+       setconfigline(d, 6, "QUOTES.TXT");
+     },
+     "VKN.CFG:5", finding::error,
+     "the quote file \"QUOTES.IDX\" is an index, not quotes (and the index file \"QUOTES.TXT\" "
+     "holds quotes: lines 5 and 6 look swapped)",
+     stops},
+    {"lines 6 and 7 swapped",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 6, "HEADER.ANS");
+       setconfigline(d, 7, "QUOTES.IDX");
+     },
+     "VKN.CFG:6", finding::error,
+     "the index file \"HEADER.ANS\" holds control bytes, as ANSI art does, not an index; lines 6 "
+     "and 7 may be swapped",
+     stops},
+    {"a screen path naming the configuration of another node",
+     [](const scopedtempdir &d) {
+       d.write("NODE2.CFG", d.read("VKN.CFG"));
+       setconfigline(d, 9, "NODE2.CFG");
+     },
+     "VKN.CFG:9", finding::error,
+     "the screen file \"NODE2.CFG\" is a configuration, not a screen of vkn's: every run stops "
+     "with \"Error opening output file\" before it writes anything, and the file stays as it is",
+     stops},
     {"a screen file that vkn wrote",
      [](const scopedtempdir &d) { ASSERT_EQ(runvkn(d.path(), {}).status, 0); }, "VKN.CFG:9",
      finding::warning, "title bar", showsevery, true},
