@@ -376,7 +376,7 @@ void checker::checkindex() {
     // a file with nothing in it is all a new index replaces; any other is
     // the sysop's to mend, as neither vkn nor a recount replaces it
     const bool empty =
-        !indexinplace && lookat(cfg.indexpath, cfg.separator, false) == looks::nothing;
+        !indexinplace && lookat(cfg.indexpath, cfg.separator) == looks::nothing;
     add(indexinplace ? report.config : file, indexinplace ? 6 : line, finding::error,
         indexinplace ? kind::stream : empty ? kind::index : kind::handindex,
         (indexinplace ? "index file " + quoted(file) + ": " : std::string()) +

@@ -313,9 +313,9 @@ void checker::keepline(int slot, const char *p, int n) {
 void checker::quotetotals(long hidden) {
   const std::string &file = quotefile;
   const long count = scan.count;
-  if (count == 0 && lookat(cfg.quotepath, cfg.separator, false) == looks::index) {
+  if (count == 0 && lookat(cfg.quotepath, cfg.separator) == looks::index) {
     // an index where the quotes belong, as where lines 5 and 6 are swapped
-    const bool swapped = lookat(cfg.indexpath, cfg.separator, false) == looks::quotes;
+    const bool swapped = lookat(cfg.indexpath, cfg.separator) == looks::quotes;
     add(report.config, 5, finding::error, kind::notquotes,
         "the quote file " + quoted(file) + " is an index, not quotes" +
             (swapped ? " (and the index file " + quoted(cfg.indexpath) +

@@ -186,7 +186,7 @@ bool blankline(const char *piece) {
 }  // namespace
 
 // One reader, opened afresh for each look: one block on the stack.
-OWNFRAME looks lookat(const char *path, char separator, bool whole) {
+OWNFRAME looks lookat(const char *path, char separator, long most) {
   char target[linkpathsize];
   // written in place, or not there to replace; a link that cannot be
   // followed fails the run's own open
@@ -202,7 +202,7 @@ OWNFRAME looks lookat(const char *path, char separator, bool whole) {
   long size = 0;
   const char *data;
   std::size_t n;
-  while ((whole || size <= indexbytes) && f.block(&data, &n)) {
+  while (size <= most && f.block(&data, &n)) {
     for (std::size_t i = 0; i < n; i++) {
       const char c = data[i];
       if (static_cast<unsigned char>(c) < ' ' && c != '\t' && c != LF && c != CR)
@@ -294,6 +294,23 @@ const char *slip::stop() const {
   return line == 9 ? "Error opening output file" : "Error updating index file";
 }
 
+namespace {
+
+// The bytes of a file's text, up to a Ctrl-Z; 0 when it cannot be opened,
+// -1 after a read error.
+OWNFRAME long textbytes(const char *path) {
+  textinput f;
+  long size = 0;
+  const char *data;
+  std::size_t n;
+  if (f.open(path))
+    for (; f.block(&data, &n); f.skip(n))
+      size += static_cast<long>(n);
+  return f.failed() ? -1 : size;
+}
+
+}  // namespace
+
 int findslips(const config &cfg, slip *found, int only) {
   const char *const paths[] = {cfg.quotepath, cfg.indexpath, cfg.headerpath, cfg.footerpath,
                                cfg.outputpath};
@@ -301,13 +318,27 @@ int findslips(const config &cfg, slip *found, int only) {
   for (int line = only != 0 ? only : 6; line <= (only != 0 ? only : 9); line += 3) {
     const bool index = line == 6;
     const looks own = index ? looks::index : looks::screen;
-    const looks holds = lookat(paths[line - 5], cfg.separator, !index);
+    long most = index ? indexbytes : screenbytes;
+    looks holds = lookat(paths[line - 5], cfg.separator, most);
+    // a screen's title bar follows the header, each LF of which it wrote
+    // as CR LF: a file without one in its first MB is looked at again up
+    // to a MB past twice the header's bytes (to its end where the header
+    // cannot be read)
+    if (!index && holds != own && holds != looks::nothing && holds != looks::unread) {
+      const long header = textbytes(cfg.headerpath);
+      if (header < 0 || header > (LONG_MAX - screenbytes) / 2)
+        most = LONG_MAX;
+      else if (2 * header > indexbytes)
+        most = 2 * header + screenbytes;
+      if (most != screenbytes)
+        holds = lookat(paths[line - 5], cfg.separator, most);
+    }
     if (holds == looks::nothing || holds == own)
       continue;
     int like = 0;
     // a read error's reason stays the last fault, for the report
     for (int other = 5; other <= 9 && like == 0 && holds != looks::unread; other++)
-      if (other != line && lookat(paths[other - 5], cfg.separator, !index) == own)
+      if (other != line && lookat(paths[other - 5], cfg.separator, most) == own)
         like = other;
     // a collection where the index belongs, and no quote file where the
     // collection belongs: a kit that never ran, its lines 5 and 6 swapped

@@ -115,7 +115,8 @@ int findclashes(const config &cfg, const char *configpath, clash *found, int mos
 // Ctrl-Z: an index is at most indexbytes bytes without control bytes (ANSI
 // art has them), its lines 1 and 2 are the index's field lines, and at
 // most two lines of text follow them, none beginning with the separator; a
-// screen holds the title bar's text (titletext). Each later kind only
+// screen holds the title bar's text (titletext) within the bytes looked
+// at. Each later kind only
 // where the ones before it do not fit: screen, configuration (the 13
 // lines read as a configuration), art, quotes (a line beginning with the
 // separator past the field lines), large, text (more lines than an
@@ -124,10 +125,15 @@ int findclashes(const config &cfg, const char *configpath, clash *found, int mos
 enum class looks { nothing, screen, configuration, art, quotes, large, text, unreadable, index,
                    unread };
 const long indexbytes = 4096;
-// The file at path. whole: looks through the whole file for the title
-// bar (an output that is to be a screen), and not only its first
-// indexbytes bytes.
-looks lookat(const char *path, char separator, bool whole);
+// The bytes a screen's title bar is looked for in, and beyond twice the
+// header's bytes where the header is longer: a logon screen of a MB takes
+// a caller at 115200 bit/s some 90 seconds, so the title bar of a screen
+// stands well within it, and within it past a header that the sysop has
+// since made shorter, by up to that much.
+const long screenbytes = 1024L * 1024;
+// The file at path, its title bar looked for in its first most bytes (at
+// least; indexbytes is all an index is read for).
+looks lookat(const char *path, char separator, long most = indexbytes);
 
 // An output of a run whose file is there and is not what the run writes
 // (the index, line 6; the screen file, line 9): written, it would replace

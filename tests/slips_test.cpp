@@ -163,6 +163,26 @@ std::vector<slipcase> slips() {
                   1,
                   "vkn: NODE2.CFG: the index file is a configuration, "
                   "not an index"});
+  // the old screen's title stands after the old header, up to a MB
+  // further than the new header's
+  rows.push_back({"a header made shorter since the last run",
+                  [](const scopedtempdir &d) {
+                    copykit(d);
+                    const std::string header = d.read("HEADER.ANS");
+                    d.write("HEADER.ANS", std::string(600000, ' ') + header);
+                    ASSERT_EQ(runvkn(d.path(), {}).status, 0);
+                    d.write("HEADER.ANS", header);
+                  },
+                  0, ""});
+  // a run looks through no more than a MB past twice the header for it
+  rows.push_back({"a title bar further on than any header puts it",
+                  [](const scopedtempdir &d) {
+                    ranonce(d);
+                    d.write("QUOTE.ANS", std::string(3 * screenbytes, 'x') + d.read("QUOTE.ANS"));
+                  },
+                  1,
+                  "vkn: QUOTE.ANS: the screen file is no screen of vkn's; "
+                  "delete it if it is to be replaced"});
   // the index edited by hand is one all the same
   rows.push_back({"an index edited by hand",
                   [](const scopedtempdir &d) {
@@ -207,7 +227,7 @@ TEST_P(Slips, ReplaceNothingButTheirOwn) {
       if (!finding || line.find("neither vkn nor vkncheck --recount") != std::string::npos ||
           (line.find("--recount") == std::string::npos && line.find("delete") == std::string::npos))
         continue;
-      const looks holds = lookat(dir.file(indexpath).c_str(), '%', false);
+      const looks holds = lookat(dir.file(indexpath).c_str(), '%');
       EXPECT_TRUE(line.rfind(indexpath + ":", 0) == 0 &&
                   (holds == looks::index || holds == looks::nothing))
           << line;
@@ -274,45 +294,47 @@ TEST(Looks, WhatAFileHolds) {
     const char *what;
     std::string bytes;
     char separator;
-    bool whole;
+    long most;
     looks holds;
   } cases[] = {
-      {"empty", "", '%', false, looks::nothing},
-      {"as vkn makes it", made, '%', false, looks::index},
-      {"as vkn updates it", updated, '%', false, looks::index},
-      {"updated, the separator a space", updated, ' ', false, looks::index},
-      {"made, the separator a digit", made, '3', false, looks::index},
-      {"made, the separator the line end", made, '\n', false, looks::index},
+      {"empty", "", '%', indexbytes, looks::nothing},
+      {"as vkn makes it", made, '%', indexbytes, looks::index},
+      {"as vkn updates it", updated, '%', indexbytes, looks::index},
+      {"updated, the separator a space", updated, ' ', indexbytes, looks::index},
+      {"made, the separator a digit", made, '3', indexbytes, looks::index},
+      {"made, the separator the line end", made, '\n', indexbytes, looks::index},
       {"by hand, with notes", "34 quotes\r\n5 shown\r\nset by hand\r\nin May\r\n", '%', false,
        looks::index},
-      {"by hand, blank lines around", "\n\n34\n 5\n\n  \t\n\n", '%', false, looks::index},
-      {"a tab after a number", "34\t\n5\n", '%', false, looks::index},
-      {"three more lines", "34\n5\na\nb\nc\n", '%', false, looks::text},
-      {"a separator line after line 2", "34\n5\n%\n", '%', false, looks::quotes},
-      {"a blank line, the separator the line end", made + "\n", '\n', false, looks::quotes},
-      {"lines of digits, then quotes", digits, '%', false, looks::quotes},
-      {"a quote of one line", "12 Angry Men\n%\n", '%', false, looks::quotes},
-      {"no number", "abc\n", '%', false, looks::unreadable},
-      {"the example configuration", cfg, '%', false, looks::configuration},
-      {"another separator's configuration", cfg, '#', false, looks::configuration},
-      {"ANSI art", "\x1b[0m\x1b[2JART\r\n", '%', false, looks::art},
-      {"a NUL", "34\n5\n" + std::string(1, '\0'), '%', false, looks::art},
-      {"4096 bytes", sized(4096), '%', false, looks::index},
-      {"4097 bytes", sized(4097), '%', false, looks::large},
-      {"past a Ctrl-Z", "34\n5\n\x1a" + std::string(9000, '\x1b'), '%', false, looks::index},
-      {"a screen", oldscreen(), '%', false, looks::screen},
-      {"a screen with a long header, its first bytes", oldscreen(block), '%', false, looks::large},
-      {"a screen with a long header", oldscreen(block), '%', true, looks::screen},
-      {"the title across two blocks", oldscreen(block.substr(0, block.size() - 26)), '%', true,
+      {"by hand, blank lines around", "\n\n34\n 5\n\n  \t\n\n", '%', indexbytes, looks::index},
+      {"a tab after a number", "34\t\n5\n", '%', indexbytes, looks::index},
+      {"three more lines", "34\n5\na\nb\nc\n", '%', indexbytes, looks::text},
+      {"a separator line after line 2", "34\n5\n%\n", '%', indexbytes, looks::quotes},
+      {"a blank line, the separator the line end", made + "\n", '\n', indexbytes, looks::quotes},
+      {"lines of digits, then quotes", digits, '%', indexbytes, looks::quotes},
+      {"a quote of one line", "12 Angry Men\n%\n", '%', indexbytes, looks::quotes},
+      {"no number", "abc\n", '%', indexbytes, looks::unreadable},
+      {"the example configuration", cfg, '%', indexbytes, looks::configuration},
+      {"another separator's configuration", cfg, '#', indexbytes, looks::configuration},
+      {"ANSI art", "\x1b[0m\x1b[2JART\r\n", '%', indexbytes, looks::art},
+      {"a NUL", "34\n5\n" + std::string(1, '\0'), '%', indexbytes, looks::art},
+      {"4096 bytes", sized(4096), '%', indexbytes, looks::index},
+      {"4097 bytes", sized(4097), '%', indexbytes, looks::large},
+      {"past a Ctrl-Z", "34\n5\n\x1a" + std::string(9000, '\x1b'), '%', indexbytes, looks::index},
+      {"a screen", oldscreen(), '%', indexbytes, looks::screen},
+      {"a screen with a long header, its first bytes", oldscreen(block), '%', indexbytes, looks::large},
+      {"a screen with a long header", oldscreen(block), '%', screenbytes, looks::screen},
+      {"the title across two blocks", oldscreen(block.substr(0, block.size() - 26)), '%', screenbytes,
        looks::screen},
-      {"the title begun twice", "\x1b[K Velk\x1b[K Velkarin 2.0", '%', true, looks::screen},
-      {"the title cut", "\x1b[K Velkarin 2.", '%', true, looks::art},
-      {"plain text past 4096 bytes", std::string(5000, 'x'), '%', true, looks::large},
+      {"the title begun twice", "\x1b[K Velk\x1b[K Velkarin 2.0", '%', screenbytes, looks::screen},
+      {"the title cut", "\x1b[K Velkarin 2.", '%', screenbytes, looks::art},
+      {"the title past the bytes looked at", std::string(screenbytes + 200000, 'h') +
+       oldscreen(""), '%', screenbytes, looks::large},
+      {"plain text past 4096 bytes", std::string(5000, 'x'), '%', screenbytes, looks::large},
   };
   for (const auto &c : cases) {
     scopedtempdir dir;
     dir.write("FILE", c.bytes);
-    EXPECT_EQ(static_cast<int>(lookat(dir.file("FILE").c_str(), c.separator, c.whole)),
+    EXPECT_EQ(static_cast<int>(lookat(dir.file("FILE").c_str(), c.separator, c.most)),
               static_cast<int>(c.holds))
         << c.what;
   }
