@@ -5,7 +5,6 @@
 #include <functional>
 #include <map>
 #include <ostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,9 +66,38 @@ const std::string digits =
     "1984 was not meant as a manual.\n2400 baud is plenty.\n%\n"
     "9600 is for the impatient.\n%\nThe last caller hung up at 3:14.\n%\n";
 
+// A number as vkn prints it at at, its padding and sign included: past it.
+std::size_t number(const std::string &text, std::size_t at) {
+  while (at < text.size() && text[at] == ' ')
+    at++;
+  if (at < text.size() && text[at] == '-')
+    at++;
+  const std::size_t digits = at;
+  while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
+    at++;
+  return at > digits ? at : std::string::npos;
+}
+
 // An index and a screen as vkn writes them: what they may become.
-const std::regex index(" *-?[0-9]+   Number of quote in file\r\n *-?[0-9]+   Last quote read\r\n");
-const std::regex titlerow("\x1b\\[K Velkarin 2\\.0\x1b\\[-?[0-9]+;66HHOLBRANE  1992\r\n");
+bool isindex(const std::string &text) {
+  std::size_t at = 0;
+  for (const std::string line : {"   Number of quote in file\r\n", "   Last quote read\r\n"}) {
+    at = number(text, at);
+    if (at == std::string::npos || text.compare(at, line.size(), line) != 0)
+      return false;
+    at += line.size();
+  }
+  return at == text.size();
+}
+bool holdstitlerow(const std::string &text) {
+  const std::string head = "\x1b[K Velkarin 2.0\x1b[", tail = ";66HHOLBRANE  1992\r\n";
+  for (std::size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+    const std::size_t end = number(text, at + head.size());
+    if (end != std::string::npos && text.compare(end, tail.size(), tail) == 0)
+      return true;
+  }
+  return false;
+}
 
 std::vector<slipcase> slips() {
   std::vector<slipcase> rows;
@@ -253,9 +281,9 @@ TEST_P(Slips, ReplaceNothingButTheirOwn) {
     if (old != before.end() && old->second == bytes)
       continue;
     if (name == "QUOTES.IDX")
-      EXPECT_TRUE(std::regex_match(bytes, index)) << name << " is no index:\n" << bytes;
+      EXPECT_TRUE(isindex(bytes)) << name << " is no index:\n" << bytes;
     else if (name == "QUOTE.ANS")
-      EXPECT_TRUE(std::regex_search(bytes, titlerow)) << name << " is no screen";
+      EXPECT_TRUE(holdstitlerow(bytes)) << name << " is no screen";
     else
       ADD_FAILURE() << name << (old == before.end() ? " was made" : " was changed")
                     << "\nrecount: " << recount.output;
