@@ -170,6 +170,22 @@ run CLASH 1
 kit CLASHCFG
 setline CLASHCFG 6 '.\/VKN.CFG'
 run CLASHCFG 1
+# configuration lines swapped on a kit that has run (natively, on both
+# sides): the index or the screen names a file of another kind, refused,
+# every file kept; and a last quote past 16 bits goes on at quote 1
+for name in SWAP56 SWAP89; do
+  kit $name
+  for side in dos native; do (cd "$work/$side/$name" && $native > /dev/null); done
+done
+setline SWAP56 5 QUOTES.IDX
+setline SWAP56 6 QUOTES.TXT
+run SWAP56 1
+setline SWAP89 8 QUOTE.ANS
+setline SWAP89 9 FOOTER.ANS
+run SWAP89 1
+kit PAST16
+for side in dos native; do printf '34\r\n99999\r\n' > "$work/$side/PAST16/QUOTES.IDX"; done
+run PAST16 1
 kit SCREEN
 screen SCREEN
 kit SCREENNO

@@ -34,7 +34,11 @@ const kindrow outputrows[] = {
 #endif
     {kind::notscreen, {"notscreen", "screen file is no screen of vkn's",
      "screen files are no screens of vkn's",
-     "name a screen file of its own on line 9: a run replaces the file there"}},
+     "name a screen file of its own on line 9, or put back the lines that were swapped: vkn "
+     "replaces only a screen of its own"}},
+    {kind::notindex, {"notindex", "index file is no index", "index files are no indexes",
+     "name an index file of its own on line 6, or put back the lines that were swapped: neither "
+     "vkn nor vkncheck --recount replaces a file that is not an index"}},
     {kind::clash, {"clash", "output is another file of the kit", "outputs are other files of the kit",
      "give the index and the screen file names of their own, apart from every other file of "
      "the kit"}},
@@ -59,6 +63,9 @@ const kindrow outputrows[] = {
      "let the user vkn runs as read and write the index (its owner and mode): a recount keeps "
      "the mode it finds"}},
 #endif
+    {kind::handindex, {"handindex", "index does not read as one", "indexes do not read as ones",
+     "write the count of quotes and the last quote shown (0 for none) on the index's first two "
+     "lines: neither vkn nor vkncheck --recount replaces a file that does not read as an index"}},
     {kind::doubtcount, {"doubtcount",
      "index count is not the quote file's while line 12's separator is in doubt",
      "index counts are not the quote file's while line 12's separator is in doubt",
@@ -77,6 +84,7 @@ const kindtable outputkinds = {outputrows, sizeof outputrows / sizeof *outputrow
 void checker::checkoutputs() {
   checkclashes();
   checktemporaries();
+  checkslips();
   checkoutput(cfg.indexpath, 6, "index file", "every run stops with \"Error opening index file\"");
   checkoutput(cfg.outputpath, 9, "screen file",
               "every run stops with \"Error opening output file\" after moving the index on");
@@ -193,9 +201,6 @@ void checker::checkplace(const char *path, int line, const char *what, const cha
     if (std::strncmp(path, own, std::strlen(own)) == 0 && !opens(path, line, what))
       return;
   checklinks(target, line, what);
-  // where an output clashes, no run writes anything
-  if (!index && std::find(std::begin(clashes), std::end(clashes), true) == std::end(clashes))
-    checkscreen(path, target);
   fs::path folder = fs::path(target).parent_path();
   if (folder.empty())
     folder = ".";
@@ -317,40 +322,40 @@ void checker::checkstream(const char *path, int line, const char *what, bool own
   }
 }
 
-// A screen file that is there but holds no title bar is no screen of vkn's:
-// a file of the board's that line 9 names by a slip (art, a bulletin),
-// which every run replaces.
-void checker::checkscreen(const char *path, const char *target) {
-  textinput f;
-  if (!fs::is_regular_file(target) || !f.open(target))
-    return;
-  // the title comes before any Ctrl-Z, where the reader stops: a header's
-  // is not copied
-  const std::string title = titletext;
-  std::string window;
-  const char *data;
-  std::size_t size;
-  bool empty = true;
-  while (f.block(&data, &size)) {
-    empty = false;
-    window.append(data, size);
-    f.skip(size);
-    if (window.find(title) != std::string::npos)
-      return;
-    window.erase(0, window.size() - std::min(window.size(), title.size() - 1));
+// An output whose file is there but of another kind than the output's, as
+// vkn looks at it (findslips): every run stops before it writes anything.
+// An index that does not read as one is left to checkindex, as vkn leaves
+// it to the index's reader.
+void checker::checkslips() {
+  for (int line : {6, 9}) {
+    slip s;
+    // each alone, so that a read error's reason is still the last fault
+    if (clashes[line] || findslips(cfg, &s, line) == 0)
+      continue;
+    if (s.holds == looks::unread) {
+      // on a failing disk: the index's reader stops at it too
+      slipped[line] = true;
+      add(report.config, line, finding::error, kind::read,
+          std::string(line == 6 ? "the index file " : "the screen file ") + quoted(s.output) +
+              ": read error (" + systemreason() + "), so no run can tell it for " +
+              (line == 6 ? "an index: every run stops with \"Error reading line 1 of index "
+                           "file\""
+                         : "a screen of vkn's: every run stops with \"Error opening output "
+                           "file\" before it writes anything"));
+      continue;
+    }
+    if (s.readfirst())
+      continue;
+    slipped[s.line] = true;
+    const std::string stops = "every run stops with " + quoted(s.stop()) +
+                              " before it writes anything, and the file stays as it is";
+    char reason[faultpathsize];
+    s.reason(reason, sizeof reason, false);
+    std::string text = reason;
+    text.insert(text.find(" file") + 5, " " + quoted(s.output));
+    add(report.config, s.line, finding::error, s.line == 6 ? kind::notindex : kind::notscreen,
+        text + ": " + stops);
   }
-  if (f.failed()) {
-    // vkn never reads it, and replaces it whole: the disk alone is told
-    add(report.config, 9, finding::warning, kind::read,
-        "the screen file " + quoted(path) + ": read error (" + systemreason() +
-            "): vkn replaces the file without reading it, but the disk under it is failing");
-    return;
-  }
-  if (!empty)
-    add(report.config, 9, finding::warning, kind::notscreen,
-        "the screen file " + quoted(path) + " holds no title bar, so no run of vkn wrote it: "
-        "the next run replaces it with a screen; if it is a file of the board's, name another "
-        "screen file");
 }
 
 // A regular output with other names: the run puts a new file in the place
@@ -369,8 +374,9 @@ void checker::checklinks(const char *target, int line, const char *what) {
 
 void checker::checkindex() {
   const std::string file = cfg.indexpath;
-  // what a clash or a stream of the run's own stops no index read can mend
-  if (clashes[6] || indexstream) {
+  // what a clash, a file of another kind or a stream of the run's own
+  // stops no index read can mend
+  if (clashes[6] || slipped[6] || indexstream) {
     report.index = "index not read";
     return;
   }
@@ -419,13 +425,20 @@ void checker::checkindex() {
   if (!read) {
     // at the line the value stands on, past the lines of white space vkn passes over
     const long line = values[std::min(std::max(fault.line, 1), 2)].line;
+    // a file with nothing in it is all a new index replaces; any other is
+    // the sysop's to mend, as neither vkn nor a recount replaces it
+    const bool empty =
+        !indexinplace && lookat(cfg.indexpath, cfg.separator) == looks::nothing;
     add(indexinplace ? report.config : file, indexinplace ? 6 : line, finding::error,
-        indexinplace ? kind::stream : kind::index,
+        indexinplace ? kind::stream : empty ? kind::index : kind::handindex,
         (indexinplace ? "index file " + quoted(file) + ": " : std::string()) +
         "every run stops with " + quoted(fault.message("index")) +
             (indexinplace ? regular
-                          : ": vkncheck --recount writes it anew from the quote file, or delete "
-                            "it and the next run makes a new one"));
+             : empty ? ": the file is empty: vkncheck --recount writes it anew from the quote "
+                       "file, or delete it and the next run makes a new one"
+                     : ": the file does not read as an index, so neither vkn nor vkncheck "
+                       "--recount replaces it: write the count of quotes and the last quote "
+                       "shown (0 for none) on its first two lines"));
     report.index = "index unreadable";
     return;
   }
@@ -466,16 +479,15 @@ void checker::comparecount(std::int16_t count) {
   // an empty block now and then stops no run, nor hides a quote
   finding::level level = finding::error;
   if (random && count < -1) {
-    effect = "a random run draws a quote from " + std::to_string(count + 2) + " to 1: ";
-    if (count < -2)
-      effect += "about " + plural(draws - 2, "run", "runs") + " in " + std::to_string(draws) +
-                (draws - 2 == 1 ? " stops" : " stop") + notfound + ", ";
-    effect += "about one in " + std::to_string(draws) + " shows an empty block";
+    // a number below 0 is no quote, and vkn shows quote 1 in its place
+    effect = "a random run draws a quote from " + std::to_string(count + 2) + " to 1" +
+             (count < -2 ? ", and shows quote 1 for a number below 0" : "") + ": about one in " +
+             std::to_string(draws) + " shows an empty block";
     if (realcount == 2)
       effect += ", and no run shows quote 2";
     else if (realcount > 2)
       effect += ", and no run shows quotes 2 to " + std::to_string(realcount);
-    if (count == -2 && realcount == 1)
+    if (realcount == 1)
       level = finding::warning;
   } else if (count > realcount && random) {
     effect = "runs that draw quote " + std::to_string(realcount + 1) + " or above (about " +
@@ -514,11 +526,9 @@ void checker::comparelast(std::int16_t count, std::int16_t last) {
     add(file, indexlines[2], finding::warning, kind::last,
         shown + "is below 0: the next run shows an empty block, the one after goes on at quote 1");
   } else {
-    add(file, indexlines[2], finding::error, kind::last,
-        shown + "is below 0: " +
-            (last == -2 ? std::string("the next run stops")
-                        : "the next " + std::to_string(-1L - last) + " runs stop") +
-            " with \"Selected quote not found in quote file\" (vkncheck --recount mends it)");
+    // the next number is below 0 too, and no quote: vkn starts again at 1
+    add(file, indexlines[2], finding::warning, kind::last,
+        shown + "is below 0: the next run starts again at quote 1 (vkncheck --recount mends it)");
   }
 }
 

@@ -33,6 +33,8 @@ const kindrow quoterows[] = {
      "iconv -f UTF-8 -t CP437//TRANSLIT {file} > {file}.437 converts them"}},
     {kind::none, {"none", "quote file holds no quote", "quote files hold no quote",
      "end each quote with a line that begins with the separator of line 12"}},
+    {kind::notquotes, {"notquotes", "quote file is an index", "quote files are indexes",
+     "name the quote file on line 5, or put back the lines that were swapped"}},
     {kind::after, {"after", "quote file ends in lines that close no quote",
      "quote files end in lines that close no quote", "end {file} with a separator line"}},
     {kind::many, {"many", "quote file holds more quotes than the index counts",
@@ -311,7 +313,17 @@ void checker::keepline(int slot, const char *p, int n) {
 void checker::quotetotals(long hidden) {
   const std::string &file = quotefile;
   const long count = scan.count;
-  if (count == 0) {
+  if (count == 0 && lookat(cfg.quotepath, cfg.separator) == looks::index) {
+    // an index where the quotes belong, as where lines 5 and 6 are swapped
+    const bool swapped = lookat(cfg.indexpath, cfg.separator) == looks::quotes;
+    add(report.config, 5, finding::error, kind::notquotes,
+        "the quote file " + quoted(file) + " is an index, not quotes" +
+            (swapped ? " (and the index file " + quoted(cfg.indexpath) +
+                           " holds quotes: lines 5 and 6 look swapped)"
+                     : std::string()) +
+            ": there is no quote to show, and every run stops with \"Selected quote not found in "
+            "quote file\"");
+  } else if (count == 0) {
     add(report.config, 12, finding::error, kind::none,
         "no line of the quote file " + quoted(file) + " begins with the separator " +
             separatorname() + meantseparator() +

@@ -192,10 +192,10 @@ enum class kind {
   // the configuration's
   unopened, config, unread, value, path, separator, colour,
   // the outputs'
-  space, folder, unreplaceable, notscreen, clash, stream, hardlink, link, planted, index, indexopen,
-  count, doubtcount, last, temporary,
+  space, folder, unreplaceable, notscreen, notindex, clash, stream, hardlink, link, planted, index,
+  indexopen, handindex, count, doubtcount, last, temporary,
   // the quote file's
-  open, read, utf8, none, after, many, tallest, longest, longline, longseparator, wide, nul,
+  open, read, utf8, none, notquotes, after, many, tallest, longest, longline, longseparator, wide, nul,
   control, trap, tab, empty, tall, ctrlz, zeromove,
   // the header's, the footer's and the blocks'
   bom, screen, header, height, overdrawn, unheaded, footer, edge, lastcolumn, tabwrap, home,
@@ -324,7 +324,7 @@ class checker {
   void checkplace(const char *path, int line, const char *what, const char *stop);
   void checkstream(const char *path, int line, const char *what, bool own);
   bool opens(const char *path, int line, const char *what);
-  void checkscreen(const char *path, const char *target);
+  void checkslips();
   void checklinks(const char *target, int line, const char *what);
   void checkindex();
   void comparecount(std::int16_t count);
@@ -410,6 +410,8 @@ class checker {
   bool doubtfulseparator = false;
   bool indexnowhere = false;  // no run can make the index: a link to nothing, no folder
   bool clashes[configfields + 1] = {};  // by the output's line: it is another file of the kit
+  // by the output's line: its file is of another kind (findslips)
+  bool slipped[configfields + 1] = {};
   bool indexstream = false;   // the index is a stream of the run's own
   bool indexinplace = false;  // the index is no regular file, but written in place
   long indexlines[3] = {0, 1, 2};  // where the index's count and last quote stand

@@ -199,6 +199,18 @@ int recount(const std::string &path) {
     writereason("vkncheck");
     return 1;
   }
+  // nor over a file of another kind, as vkn never replaces one: only an
+  // index, or a file with nothing in it
+  slip slipped[1];
+  if (findslips(cfg, slipped, 6) > 0) {
+    char reason[faultpathsize];
+    slipped[0].reason(reason, sizeof reason);
+    // a read error is told by the system's reason
+    if (slipped[0].holds != looks::unread)
+      notefault(cfg.indexpath, reason);
+    writereason("vkncheck");
+    return 1;
+  }
   // in turn with the runs of vkn, which take the same lock
   filelock lock;
   const char *const inputs[] = {path.c_str(), cfg.quotepath, cfg.headerpath, cfg.footerpath};

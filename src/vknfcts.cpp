@@ -234,18 +234,201 @@ void guardstreams(const char *program, const char *path, const config *known, bo
 }
 #endif
 
-void initdata(config *cfg, int argc, char **argv) {
-  cputs("\xfe Reading configuration data file\r\n");
-  (assert)(argc <= 2, initdataname, 0, "Invalid number of arguments");
+namespace {
+
+bool blankline(const char *piece) {
+  for (; *piece != 0; piece++)
+    if (*piece != ' ' && *piece != '\t' && *piece != '\n')
+      return false;
+  return true;
+}
+
+}  // namespace
+
+// One reader, opened afresh for each look: one block on the stack.
+OWNFRAME looks lookat(const char *path, char separator, long most) {
+  char target[linkpathsize];
+  // written in place, or not there to replace; a link that cannot be
+  // followed fails the run's own open
+  if (outputtarget(path, target) != outputplace::file)
+    return looks::nothing;
   textinput f;
-  const char *path = argc < 2 ? "VKN.CFG" : argv[1];
+  if (!f.open(path))
+    return looks::nothing;
+  // the title bar's text, matched a byte at a time: its one ESC is its first byte
+  const int titlesize = static_cast<int>(std::strlen(titletext));
+  int matched = 0;
+  bool control = false;
+  long size = 0;
+  const char *data;
+  std::size_t n;
+  while (size <= most && f.block(&data, &n)) {
+    for (std::size_t i = 0; i < n; i++) {
+      const char c = data[i];
+      if (static_cast<unsigned char>(c) < ' ' && c != '\t' && c != LF && c != CR)
+        control = true;
+      matched = c == titletext[matched] ? matched + 1 : c == titletext[0] ? 1 : 0;
+      if (matched == titlesize)
+        return looks::screen;
+      // past the first bytes only the title is looked for
+      if (matched == 0 && size + static_cast<long>(i) > indexbytes) {
+        const void *esc = std::memchr(data + i + 1, titletext[0], n - i - 1);
+        i = esc != nullptr ? static_cast<const char *>(esc) - data - 1 : n - 1;
+      }
+    }
+    size += static_cast<long>(n);
+    f.skip(n);
+  }
+  if (f.failed())
+    return looks::unread;
+  if (size == 0)
+    return looks::nothing;
+  if (control)
+    return looks::art;
+  const bool small = size <= indexbytes;
+  fieldfault fault;
+  {
+    config other;
+    if (small && f.open(path) && readconfig(f, &other, &fault))
+      return looks::configuration;
+    if (f.failed())
+      return looks::unread;
+  }
+  std::int16_t count, last;
+  // a long line of a large file is never read to its end
+  const bool fields = small && f.open(path) && readindex(f, &count, &last, &fault);
+  if (f.failed())
+    return looks::unread;
+  // without the field lines every line is looked at
+  if (!fields && !f.open(path))
+    return looks::nothing;
+  char piece[piecesize + 1];
+  int lines = 0;
+  long read = 0;
+  for (int got; read <= indexbytes && (got = f.getpiece(piece, sizeof piece)) > 0; read += got) {
+    if (piece[0] == separator)
+      return looks::quotes;
+    if (!blankline(piece))
+      lines++;
+  }
+  if (f.failed())
+    return looks::unread;
+  if (!small)
+    return looks::large;
+  if (lines > (fields ? 2 : 4))
+    return looks::text;
+  return fields ? looks::index : looks::unreadable;
+}
+
+void slip::reason(char *text, std::size_t size, bool advice) const {
+  const bool index = line == 6;
+  const char *what = index ? "index" : "screen";
+  if (holds == looks::unread) {
+    formattext(text, size, "the %s file cannot be read, to tell it for %s", what,
+               index ? "an index" : "a screen of vkn's");
+    return;
+  }
+  // what the file is, by its kind (looks' order); of a screen file only
+  // what another file of a kit is, the rest being the sysop's own
+  static const char *const kinds[] = {"", "is a screen of vkn's", "is a configuration",
+                                      "holds control bytes, as ANSI art does", "holds quotes",
+                                      "holds more than 4096 bytes",
+                                      "holds more lines than an index", "", "is an index"};
+  const bool named = holds != looks::unreadable &&
+                     (index || holds == looks::configuration || holds == looks::quotes ||
+                      holds == looks::index);
+  static const char *const isnot[2][2] = {{"is no screen of vkn's", ", not a screen of vkn's"},
+                                          {"does not read as an index", ", not an index"}};
+  const int n = formattext(text, size, "the %s file %s%s", what,
+                           named ? kinds[static_cast<int>(holds)] : "", isnot[index][named]);
+  if (n < 0)
+    return;
+  if (like != 0)
+    formattext(text + n, size - n, "; lines %d and %d may be swapped", like < line ? like : line,
+               like < line ? line : like);
+  else if (!named && !index && advice)
+    formattext(text + n, size - n, "; delete it if it is to be replaced");
+}
+
+const char *slip::stop() const {
+  return line == 9 ? "Error opening output file" : "Error updating index file";
+}
+
+namespace {
+
+// The bytes of a file's text, up to a Ctrl-Z; 0 when it cannot be opened,
+// -1 after a read error.
+OWNFRAME long textbytes(const char *path) {
+  textinput f;
+  long size = 0;
+  const char *data;
+  std::size_t n;
+  if (f.open(path))
+    for (; f.block(&data, &n); f.skip(n))
+      size += static_cast<long>(n);
+  return f.failed() ? -1 : size;
+}
+
+}  // namespace
+
+int findslips(const config &cfg, slip *found, int only) {
+  const char *const paths[] = {cfg.quotepath, cfg.indexpath, cfg.headerpath, cfg.footerpath,
+                               cfg.outputpath};
+  int count = 0;
+  for (int line = only != 0 ? only : 6; line <= (only != 0 ? only : 9); line += 3) {
+    const bool index = line == 6;
+    const looks own = index ? looks::index : looks::screen;
+    long most = index ? indexbytes : screenbytes;
+    looks holds = lookat(paths[line - 5], cfg.separator, most);
+    // a screen's title bar follows the header, each LF of which it wrote
+    // as CR LF: a file without one in its first MB is looked at again up
+    // to a MB past twice the header's bytes (to its end where the header
+    // cannot be read)
+    if (!index && holds != own && holds != looks::nothing && holds != looks::unread) {
+      const long header = textbytes(cfg.headerpath);
+      if (header < 0 || header > (LONG_MAX - screenbytes) / 2)
+        most = LONG_MAX;
+      else if (2 * header > indexbytes)
+        most = 2 * header + screenbytes;
+      if (most != screenbytes)
+        holds = lookat(paths[line - 5], cfg.separator, most);
+    }
+    if (holds == looks::nothing || holds == own)
+      continue;
+    int like = 0;
+    // a read error's reason stays the last fault, for the report
+    for (int other = 5; other <= 9 && like == 0 && holds != looks::unread; other++)
+      if (other != line && lookat(paths[other - 5], cfg.separator, most) == own)
+        like = other;
+    // a collection where the index belongs, and no quote file where the
+    // collection belongs: a kit that never ran, its lines 5 and 6 swapped
+    if (like == 0 && index && holds == looks::quotes &&
+        probeinput(cfg.quotepath) == inputkind::missing)
+      like = 5;
+    found[count++] = {line, paths[line - 5], holds, like};
+  }
+  return count;
+}
+
+namespace {
+
+OWNFRAME void readconfigfile(config *cfg, const char *path) {
+  textinput f;
   f.open(path);
   (assert)(f.isopen(), initdataname, 0, "Config file not found !");
 
   fieldfault fault;
   bool read = readconfig(f, cfg, &fault);
   (assert)(read, initdataname, 0, read ? nullptr : fault.message("config"));
-  f.close();
+}
+
+}  // namespace
+
+void initdata(config *cfg, int argc, char **argv) {
+  cputs("\xfe Reading configuration data file\r\n");
+  (assert)(argc <= 2, initdataname, 0, "Invalid number of arguments");
+  const char *path = argc < 2 ? "VKN.CFG" : argv[1];
+  readconfigfile(cfg, path);
 
   // An output that is the sysop's own file stops the run before anything
   // is written, with the report of the output's own failure.
@@ -260,6 +443,20 @@ void initdata(config *cfg, int argc, char **argv) {
   }
   const char *const inputs[] = {path, cfg->quotepath, cfg->headerpath, cfg->footerpath};
   keepinputs(inputs, 4);
+  // Nor does a run replace a file of another kind that an output names:
+  // its collection, its art or a configuration named by a slip.
+  slip slips[2];
+  const int count = findslips(*cfg, slips);
+  for (int i = 0; i < count; i++) {
+    if (slips[i].readfirst())
+      continue;
+    char reason[faultpathsize];
+    slips[i].reason(reason, sizeof reason);
+    // a read error is told by the system's reason
+    if (slips[i].holds != looks::unread)
+      notefault(slips[i].output, reason);
+    fatalreport(slips[i].line == 9 ? makequotename : getposname, 0, slips[i].stop());
+  }
 }
 
 void makeindex(const config &cfg) {
@@ -332,6 +529,12 @@ std::int16_t getpos(const config &cfg, std::uint32_t now) {
     // wraps after the last quote, 32767 included
     number = last >= count ? 1 : last + 1;
   }
+  // A negative number (a last quote or a count past 16 bits, or below 0)
+  // is no quote: the rotation starts again at quote 1 at once, where the
+  // search would stop every run until it counted up to 0. A number of 0
+  // still shows an empty block, and the next run quote 1.
+  if (number < 0)
+    number = 1;
   last = number;
 
   cputs("\xfe Updating index file\r\n");

@@ -108,6 +108,61 @@ struct clash {
 const int mostclashes = 9;
 int findclashes(const config &cfg, const char *configpath, clash *found, int most);
 
+// What a file holds, as a run tells it before it replaces an output: the
+// output's own (an index, a screen of vkn's) or another file of a kit.
+// nothing: no file to replace (none there, no byte in it, written in place
+// as a stream, or one the run's own open refuses). Read as text, up to a
+// Ctrl-Z: an index is at most indexbytes bytes without control bytes (ANSI
+// art has them), its lines 1 and 2 are the index's field lines, and at
+// most two lines of text follow them, none beginning with the separator; a
+// screen holds the title bar's text (titletext) within the bytes looked
+// at. Each later kind only
+// where the ones before it do not fit: screen, configuration (the 13
+// lines read as a configuration), art, quotes (a line beginning with the
+// separator past the field lines), large, text (more lines than an
+// index), unreadable (lines 1 and 2 are no field lines), index. unread: a
+// read error.
+enum class looks { nothing, screen, configuration, art, quotes, large, text, unreadable, index,
+                   unread };
+const long indexbytes = 4096;
+// The bytes a screen's title bar is looked for in, and beyond twice the
+// header's bytes where the header is longer: a logon screen of a MB takes
+// a caller at 115200 bit/s some 90 seconds, so the title bar of a screen
+// stands well within it, and within it past a header that the sysop has
+// since made shorter, by up to that much.
+const long screenbytes = 1024L * 1024;
+// The file at path, its title bar looked for in its first most bytes (at
+// least; indexbytes is all an index is read for).
+looks lookat(const char *path, char separator, long most = indexbytes);
+
+// An output of a run whose file is there and is not what the run writes
+// (the index, line 6; the screen file, line 9): written, it would replace
+// a file of the sysop's. like: the other line among 5 to 9 that names a
+// file of the output's own kind, as where two lines were swapped; 0 when
+// none does.
+struct slip {
+  int line;
+  const char *output;
+  looks holds;
+  int like;
+  // "the index file holds quotes, not an index; lines 5 and 6 may be
+  // swapped"; advice: for a screen file of no kind a run can name, that it
+  // may be deleted (which the checker, which advises no such thing about
+  // the sysop's own file, leaves out)
+  void reason(char *text, std::size_t size, bool advice = true) const;
+  // The report a run stops with: "Error updating index file", or the
+  // screen's "Error opening output file".
+  const char *stop() const;
+  // An index that does not read as one, or cannot be read: the index's
+  // own reader stops the run at it, with the report of the line.
+  bool readfirst() const {
+    return line == 6 && (holds == looks::unreadable || holds == looks::unread);
+  }
+};
+// The slips of cfg's two outputs, the index's first, or of the one on
+// line only (6 or 9); returns how many.
+int findslips(const config &cfg, slip *found, int only = 0);
+
 // The routine names the fatal report gives. makeindex is a part of getpos
 // and reports as getpos.
 inline constexpr char initdataname[] = "initdata";

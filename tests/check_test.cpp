@@ -170,10 +170,46 @@ const brokenkit kits[] = {
      leavesunshown},
     {"a screen file that is a file of the board's, not a screen",
      [](const scopedtempdir &d) { d.write("QUOTE.ANS", "\x1b[2J\x1b[HBULLETIN 1\r\n"); },
-     "VKN.CFG:9", finding::warning,
-     "the screen file \"QUOTE.ANS\" holds no title bar, so no run of vkn wrote it: the next run "
-     "replaces it with a screen",
-     showsevery},
+     "VKN.CFG:9", finding::error,
+     "the screen file \"QUOTE.ANS\" is no screen of vkn's: every run stops with \"Error opening "
+     "output file\" before it writes anything, and the file stays as it is",
+     stops},
+    {"lines 5 and 6 swapped, the index's line",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 5, "QUOTES.IDX");
+       setconfigline(d, 6, "QUOTES.TXT");
+     },
+     "VKN.CFG:6", finding::error,
+     "the index file \"QUOTES.TXT\" holds quotes, not an index; lines 5 and 6 may be swapped: "
+     "every run stops with \"Error updating index file\" before it writes anything",
+     stops},
+    {"lines 5 and 6 swapped, the quotes' line",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 5, "QUOTES.IDX");
+       setconfigline(d, 6, "QUOTES.TXT");
+     },
+     "VKN.CFG:5", finding::error,
+     "the quote file \"QUOTES.IDX\" is an index, not quotes (and the index file \"QUOTES.TXT\" "
+     "holds quotes: lines 5 and 6 look swapped)",
+     stops},
+    {"lines 6 and 7 swapped",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 6, "HEADER.ANS");
+       setconfigline(d, 7, "QUOTES.IDX");
+     },
+     "VKN.CFG:6", finding::error,
+     "the index file \"HEADER.ANS\" holds control bytes, as ANSI art does, not an index; lines 6 "
+     "and 7 may be swapped",
+     stops},
+    {"a screen path naming the configuration of another node",
+     [](const scopedtempdir &d) {
+       d.write("NODE2.CFG", d.read("VKN.CFG"));
+       setconfigline(d, 9, "NODE2.CFG");
+     },
+     "VKN.CFG:9", finding::error,
+     "the screen file \"NODE2.CFG\" is a configuration, not a screen of vkn's: every run stops "
+     "with \"Error opening output file\" before it writes anything, and the file stays as it is",
+     stops},
     {"a screen file that vkn wrote",
      [](const scopedtempdir &d) { ASSERT_EQ(runvkn(d.path(), {}).status, 0); }, "VKN.CFG:9",
      finding::warning, "title bar", showsevery, true},
@@ -370,8 +406,14 @@ const brokenkit kits[] = {
      "QUOTES.IDX:1", finding::error, "Error reading line 1 of index file", stops},
     {"an index of no number", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "abc\r\n"); },
      "QUOTES.IDX:1", finding::error,
-     "every run stops with \"Error reading line 1 of index file\": vkncheck --recount writes it anew "
-     "from the quote file, or delete it",
+     "every run stops with \"Error reading line 1 of index file\": the file does not read as an "
+     "index, so neither vkn nor vkncheck --recount replaces it: write the count of quotes and the "
+     "last quote shown (0 for none) on its first two lines",
+     stops},
+    {"an empty index", [](const scopedtempdir &d) { d.write("QUOTES.IDX", ""); },
+     "QUOTES.IDX:1", finding::error,
+     "every run stops with \"Error reading line 1 of index file\": the file is empty: vkncheck "
+     "--recount writes it anew from the quote file, or delete it",
      stops},
     // vkn passes over the empty lines before the count
     {"an index of no number after empty lines",
@@ -384,9 +426,16 @@ const brokenkit kits[] = {
      [](const scopedtempdir &d) { d.write("QUOTES.IDX", "34\n50\n"); }, "QUOTES.IDX:2",
      finding::warning, "beyond the count 34: the next run goes on at quote 1", showsevery},
     {"a last quote of -2", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "34\n-2\n"); },
-     "QUOTES.IDX:2", finding::error, "is below 0: the next run stops with", stops},
+     "QUOTES.IDX:2", finding::warning, "is below 0: the next run starts again at quote 1",
+     showsevery},
     {"a last quote below 0", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "34\n-3\n"); },
-     "QUOTES.IDX:2", finding::error, "the next 2 runs stop", stops},
+     "QUOTES.IDX:2", finding::warning, "the next run starts again at quote 1", showsevery},
+    // 99999 is -31073 in 16 bits: one typo, and the rotation goes on at once
+    {"a last quote past 16 bits", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "34\n99999\n"); },
+     "QUOTES.IDX:2", finding::warning, "the last quote shown, -31073, is below 0: the next run "
+     "starts again at quote 1", showsevery},
+    {"a count past 32767", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "40000\n3\n"); },
+     "QUOTES.IDX:1", finding::warning, "the value 40000 is outside -32768 to 32767", leavesunshown},
     {"no separator line", [](const scopedtempdir &d) { quotefile(d, "a\nb\n"); },
      "VKN.CFG:12", finding::error, "begins with the separator \"%\"", stops},
     {"no separator line, and an index a recount cannot mend",
@@ -1282,8 +1331,9 @@ TEST(Vkncheck, ConfigurationFindingsStandAtTheValuesLine) {
 }
 
 // In random mode a count the quote file does not hold says how many runs
-// in how many stop (what each run draws is the clock's, so no round of
-// runs tells it): one run, or several.
+// in how many stop or show an empty block (what each run draws is the
+// clock's, so no round of runs tells it): one run, or several; a number
+// below 0 shows quote 1.
 TEST(Vkncheck, RandomCountsSayHowManyRunsStop) {
   struct {
     std::string index;
@@ -1292,11 +1342,11 @@ TEST(Vkncheck, RandomCountsSayHowManyRunsStop) {
   } cases[] = {
       {"-3\n0\n", 34,
        "the index counts -3 quotes, the quote file holds 34: a random run draws a quote from -1 to "
-       "1: about 1 run in 3 stops with \"Selected quote not found in quote file\", about one in 3 "
-       "shows an empty block, and no run shows quotes 2 to 34"},
+       "1, and shows quote 1 for a number below 0: about one in 3 shows an empty block, and no run "
+       "shows quotes 2 to 34"},
       {"-4\n0\n", 34,
-       "a random run draws a quote from -2 to 1: about 2 runs in 4 stop with \"Selected quote not "
-       "found in quote file\", about one in 4 shows an empty block"},
+       "a random run draws a quote from -2 to 1, and shows quote 1 for a number below 0: about one "
+       "in 4 shows an empty block"},
       {"2\n0\n", 1,
        "runs that draw quote 2 or above (about 1 run in 2) stop with \"Selected quote not found in "
        "quote file\""},
@@ -1438,32 +1488,46 @@ TEST(Vkncheck, ACountInDoubtOfTheSeparatorIsRecountedOnceLine12IsRight) {
       << stale.output;
 }
 
-// An index vkn cannot read is what --recount mends, as its error says.
+// An empty index vkn cannot read is what --recount mends, as its error
+// says; one that holds anything but an index is the sysop's to mend, and a
+// recount refuses it, the file kept as it is.
 TEST(Vkncheck, RecountMendsAnUnreadableIndex) {
   scopedtempdir dir;
   copykit(dir);
-  dir.write("QUOTES.IDX", "abc\r\n");
+  dir.write("QUOTES.IDX", "");
   EXPECT_EQ(runvkn(dir.path(), {}, vkncheck()).status, 1);
   EXPECT_EQ(runvkn(dir.path(), {"--recount"}, vkncheck()).status, 0);
   processrun clean = runvkn(dir.path(), {}, vkncheck());
   EXPECT_EQ(clean.status, 0) << clean.output;
   EXPECT_EQ(runvkn(dir.path(), {}).status, 0);
+
+  dir.write("QUOTES.IDX", "abc\r\n");
+  EXPECT_EQ(runvkn(dir.path(), {}, vkncheck()).status, 1);
+  processrun refused = runvkn(dir.path(), {"--recount"}, vkncheck());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.output.find("vkncheck: QUOTES.IDX: the index file does not read as an index\n"),
+            std::string::npos)
+      << refused.output;
+  EXPECT_EQ(dir.read("QUOTES.IDX"), "abc\r\n");
 }
 
 // An index vkn reads no numbers from opens well: its summary gives the
-// mend its finding gives, a recount, and speaks of no owner and no mode.
-TEST(Vkncheck, AnUnreadableIndexIsCountedAsOneToRecount) {
+// mend its finding gives, by hand, as neither vkn nor a recount replaces
+// a file that does not read as an index, and speaks of no owner and no
+// mode.
+TEST(Vkncheck, AnUnreadableIndexIsCountedAsOneToMendByHand) {
   for (const char *index : {"garbage\r\n", "abc\r\n", "34\n\nx\n"}) {
     scopedtempdir dir;
     copykit(dir);
     dir.write("QUOTES.IDX", index);
     const processrun run = runvkn(dir.path(), {}, vkncheck());
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find(": vkncheck --recount writes it anew from the quote file"),
+    const std::string mend = "write the count of quotes and the last quote shown (0 for none)";
+    EXPECT_NE(run.output.find(": the file does not read as an index, so neither vkn nor "
+                              "vkncheck --recount replaces it: " + mend + " on its first two lines"),
               std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("\n1 index cannot be read: vkncheck --recount writes the index "
-                              "anew from the quote file\n"),
+    EXPECT_NE(run.output.find("\n1 index does not read as one: " + mend),
               std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("cannot be opened"), std::string::npos) << run.output;
@@ -1535,7 +1599,7 @@ TEST(Vkncheck, AStickyFolderKeepsAnotherUsersScreen) {
   fs::create_directory(dir.file("st"));
   setconfigline(dir, 9, "st/QUOTE.ANS");
   dir.write("QUOTES.IDX", "34\n1\n");
-  dir.write("st/QUOTE.ANS", "old screen");
+  dir.write("st/QUOTE.ANS", oldscreen("old screen"));
   fs::permissions(dir.path(), fs::perms::all);
   for (const char *file : {"VKN.CFG", "QUOTES.TXT", "HEADER.ANS", "FOOTER.ANS", "QUOTES.IDX",
                            "st/QUOTE.ANS"})
@@ -1556,7 +1620,7 @@ TEST(Vkncheck, AStickyFolderKeepsAnotherUsersScreen) {
   processrun run = runvkn(dir.path(), {}, asvkn);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.output.find("Error writing output file"), std::string::npos) << run.output;
-  EXPECT_EQ(dir.read("st/QUOTE.ANS"), "old screen");
+  EXPECT_EQ(dir.read("st/QUOTE.ANS"), oldscreen("old screen"));
   fs::permissions(dir.file("st"), fs::perms::owner_all);
 }
 #endif

@@ -145,10 +145,13 @@ TEST(Neighbour, ALinkPlantedInASharedFolderIsRefused) {
     GTEST_SKIP() << "a link of another user's is made by root only";
   scopedtempdir dir;
   copykit(dir);
+  // a screen of root's, which a run may replace where it is reached
+  ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+  const std::string secret = dir.read("QUOTE.ANS");
   const std::string pub = dir.file("pub");
   fs::create_directory(pub);
   ASSERT_EQ(::chmod(pub.c_str(), 01777), 0);
-  dir.write("SECRET", "root's own\n");
+  dir.write("SECRET", secret);
   ASSERT_EQ(::chmod(dir.file("SECRET").c_str(), 0600), 0);
   const std::string planted = pub + "/SCR";
   ASSERT_EQ(::symlink(dir.file("SECRET").c_str(), planted.c_str()), 0);
@@ -170,7 +173,7 @@ TEST(Neighbour, ALinkPlantedInASharedFolderIsRefused) {
             std::string::npos)
       << run.output;
   EXPECT_EQ(run.errors, "vkn: pub/SCR: a link another user made in a shared folder\n");
-  EXPECT_EQ(dir.read("SECRET"), "root's own\n");
+  EXPECT_EQ(dir.read("SECRET"), secret);
   // the kernel, where it protects such links, refuses it too
   std::string protect;
   try {
@@ -191,7 +194,7 @@ TEST(Neighbour, ALinkPlantedInASharedFolderIsRefused) {
   // the folder's owner's own link is followed, as the kernel follows it
   ASSERT_EQ(::lchown(planted.c_str(), 0, 0), 0);
   EXPECT_EQ(runvkn(dir.path(), {}).status, 0);
-  EXPECT_NE(dir.read("SECRET"), "root's own\n");
+  EXPECT_NE(dir.read("SECRET"), secret);
 }
 
 // A configuration named like a temporary file of the screen's is never

@@ -290,7 +290,7 @@ TEST(SizeLimit, AWritePastTheLimitIsAWriteError) {
   for (const auto &c : cases) {
     scopedtempdir dir;
     copykit(dir);
-    dir.write("QUOTE.ANS", "PREVIOUS");
+    dir.write("QUOTE.ANS", oldscreen());
     if (c.indexthere)
       dir.write("QUOTES.IDX", index);
     runoptions limited;
@@ -298,7 +298,7 @@ TEST(SizeLimit, AWritePastTheLimitIsAWriteError) {
     processrun run = runvkn(dir.path(), {}, limited);
     EXPECT_EQ(run.status, 1) << c.message << "\n" << run.output;
     EXPECT_NE(run.output.find(fatalreport("getpos", c.message)), std::string::npos) << run.output;
-    EXPECT_EQ(dir.read("QUOTE.ANS"), "PREVIOUS");
+    EXPECT_EQ(dir.read("QUOTE.ANS"), oldscreen());
     std::vector<std::string> files = kitfiles;
     if (c.indexthere) {
       EXPECT_EQ(dir.read("QUOTES.IDX"), index);

@@ -57,14 +57,14 @@ TEST(Robust, FolderWhereAFileBelongs) {
     if (c.screenkept) {
       ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
     }
-    dir.write("QUOTE.ANS", "PREVIOUS");
+    dir.write("QUOTE.ANS", oldscreen());
     std::remove(dir.file(c.file).c_str());
     std::filesystem::create_directory(dir.file(c.file));
     processrun run = runvkn(dir.path(), {});
     EXPECT_EQ(run.status, 1) << c.file;
     EXPECT_NE(run.output.find(fatalreport(c.fctname, c.message)), std::string::npos)
         << run.output;
-    EXPECT_EQ(dir.read("QUOTE.ANS"), "PREVIOUS");
+    EXPECT_EQ(dir.read("QUOTE.ANS"), oldscreen());
     EXPECT_EQ(dir.exists("QUOTES.IDX"), c.screenkept) << c.file;
   }
 }
@@ -92,14 +92,14 @@ TEST(Robust, ReadErrorsStopTheRun) {
     scopedtempdir dir;
     copykit(dir);
     setconfigline(dir, c.line, "/proc/self/mem");
-    dir.write("QUOTE.ANS", "PREVIOUS");
+    dir.write("QUOTE.ANS", oldscreen());
     if (c.indexthere)
       dir.write("QUOTES.IDX", previousindex);
     processrun run = runvkn(dir.path(), {});
     EXPECT_EQ(run.status, 1) << c.message;
     EXPECT_NE(run.output.find(fatalreport(c.fctname, c.message)), std::string::npos)
         << run.output;
-    EXPECT_EQ(dir.read("QUOTE.ANS"), "PREVIOUS") << c.message;
+    EXPECT_EQ(dir.read("QUOTE.ANS"), oldscreen()) << c.message;
     if (c.indexafter == nullptr)
       EXPECT_FALSE(dir.exists("QUOTES.IDX")) << c.message;
     else
@@ -186,10 +186,10 @@ TEST(Robust, LargeFilesInConstantMemory) {
 #endif
 
 #if !defined(_WIN32)
-// vkncheck keeps of the configuration and the index only the lines of their
-// values, a bounded part of each: long descriptions, lines of white space
-// before a value and notes after the last one take no memory, and the
-// report is the tiny kit's.
+// vkncheck keeps of the configuration only the lines of its values, a
+// bounded part of each: long descriptions, lines of white space before a
+// value and notes after the last one take no memory, and the report is the
+// tiny kit's. An index as large is told for no index by its first bytes.
 TEST(Robust, CheckerReadsLargeConfigurationAndIndexInConstantMemory) {
   scopedtempdir tiny;
   copykit(tiny);
@@ -229,11 +229,21 @@ TEST(Robust, CheckerReadsLargeConfigurationAndIndexInConstantMemory) {
     ASSERT_TRUE(out.flush());
   };
   write(dir.file("VKN.CFG"), dir.read("VKN.CFG"), 13);
-  write(dir.file("QUOTES.IDX"), dir.read("QUOTES.IDX"), 2);
   processrun big = runvkn(dir.path(), {"VKN.CFG"}, vkncheck());
   EXPECT_EQ(big.status, 0);
   EXPECT_EQ(big.output, small.output);
   EXPECT_LE(big.maxrsskb, small.maxrsskb + 2048);
+  // an index that large is no index of vkn's, which neither vkn nor a
+  // recount replaces: told from its first bytes, in the same memory
+  write(dir.file("QUOTES.IDX"), dir.read("QUOTES.IDX"), 2);
+  processrun bigindex = runvkn(dir.path(), {"VKN.CFG"}, vkncheck());
+  EXPECT_EQ(bigindex.status, 1);
+  EXPECT_NE(bigindex.output.find("VKN.CFG:18: error: the index file \"QUOTES.IDX\" holds more than "
+                                 "4096 bytes, not an index: every run stops with \"Error updating "
+                                 "index file\" before it writes anything"),
+            std::string::npos)
+      << bigindex.output;
+  EXPECT_LE(bigindex.maxrsskb, small.maxrsskb + 2048);
 }
 #endif
 

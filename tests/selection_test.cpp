@@ -143,6 +143,40 @@ TEST(Selection, RandomDrawOf32767TakesTheLastQuote) {
   EXPECT_EQ(chosen(k, seed), 10);
 }
 
+// A quote number below 0 is no quote: the run shows quote 1 and stores it,
+// so one bad value of the index costs no run at all. A number of 0 still
+// shows an empty block, and the next run quote 1.
+TEST(Selection, ANumberBelow0TakesQuoteOneAndStoresIt) {
+  std::uint16_t last = 0;
+  while (quoterandom(last).draw() != 32767)
+    last++;
+  struct {
+    std::string index;
+    bool16 random;
+    std::time_t now;
+    int number;
+    std::string stored;
+  } cases[] = {
+      // 99999 is -31073 in 16 bits: every run used to stop, 31,072 of them
+      {"34\n99999\n", 0, 0, 1, padded(34, 1)},
+      {"34\n-2\n", 0, 0, 1, padded(34, 1)},
+      {"34\n-32768\n", 0, 0, 1, padded(34, 1)},
+      {"34\n-1\n", 0, 0, 0, padded(34, 0)},
+      // a count past 32767 is below 0 in 16 bits: a random draw then too
+      {"40000\n3\n", 1, last, 1, padded(-25536, 1)},
+      {"-5\n0\n", 1, last, 1, padded(-5, 1)},
+      {"-32768\n0\n", 1, last, 1, padded(-32768, 1)},
+      {"40000\n3\n", 0, 0, 1, padded(-25536, 1)},
+  };
+  for (const auto &c : cases) {
+    kit k;
+    k.cfg.randomquotes = c.random;
+    k.dir.write("QUOTES.IDX", c.index);
+    EXPECT_EQ(chosen(k, c.now), c.number) << c.index;
+    EXPECT_EQ(k.dir.read("QUOTES.IDX"), c.stored) << c.index;
+  }
+}
+
 TEST(Selection, RandomChoiceIsStoredAndTurnContinuesAfterIt) {
   kit k;
   k.cfg.randomquotes = 1;

@@ -270,9 +270,8 @@ TEST(FaultSweep, EveryFailingReadOfTheCheckerIsReportedAsOne) {
     processrun run = runvkn(dir.path(), {"VKN.CFG"}, options);
     const std::string what = "EIO on " + call.line + "\n" + run.output;
     EXPECT_NE(readfile(trace).find("(INJECTED)"), std::string::npos) << what;
-    // the screen is only looked at, for its title bar: vkn replaces it
-    // unread, and its read error is a warning
-    EXPECT_EQ(run.status, call.file == "QUOTE.ANS" ? 0 : 1) << what;
+    // the screen too: vkn replaces only a file it can tell for a screen
+    EXPECT_EQ(run.status, 1) << what;
     std::istringstream lines(run.output);
     bool told = false;
     for (std::string line; std::getline(lines, line);) {

@@ -104,6 +104,12 @@ void copykit(const scopedtempdir &dir) {
     dir.write(name, readfile(std::string(VKN_SOURCE_DIR) + "/example/" + name));
 }
 
+std::string oldscreen(const std::string &header) {
+  return header +
+         "\r\n\x1b[11;0H\x1b[1;37;44m\x1b[K Velkarin 2.0\x1b[11;66HHOLBRANE  1992\r\n"
+         "\x1b[1;33;40m\x1b[K\r\n\x1b[K\x1b[36CHello\r\n\x1b[K";
+}
+
 std::string crlf(const std::string &text) {
   std::string out;
   for (char c : text) {

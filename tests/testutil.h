@@ -109,6 +109,11 @@ std::string fatalreport(const std::string &fctname, const std::string &message);
 // The example kit's four files, copied into a folder.
 void copykit(const scopedtempdir &dir);
 
+// A screen as an earlier run of vkn left it: header's bytes, then the block
+// of a one-line quote (title bar and all), no footer. A run replaces only a
+// screen file that holds a title bar.
+std::string oldscreen(const std::string &header = "PREVIOUS");
+
 // Byte strings with CR LF line ends, as DOS files have them.
 std::string crlf(const std::string &text);
 
