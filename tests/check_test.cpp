@@ -1504,6 +1504,9 @@ TEST(Vkncheck, RecountMendsAnUnreadableIndex) {
   dir.write("QUOTES.IDX", "abc\r\n");
   EXPECT_EQ(runvkn(dir.path(), {}, vkncheck()).status, 1);
   processrun refused = runvkn(dir.path(), {"--recount"}, vkncheck());
+  // the reason line in the C library's text mode on Windows
+  refused.output.erase(std::remove(refused.output.begin(), refused.output.end(), '\r'),
+                       refused.output.end());
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.output.find("vkncheck: QUOTES.IDX: the index file does not read as an index\n"),
             std::string::npos)

@@ -260,7 +260,9 @@ TEST_P(Slips, ReplaceNothingButTheirOwn) {
                   (holds == looks::index || holds == looks::nothing))
           << line;
     }
-    const processrun vkn = runvkn(dir.path(), {}, apart);
+    processrun vkn = runvkn(dir.path(), {}, apart);
+    // the C library's text mode on Windows
+    vkn.errors.erase(std::remove(vkn.errors.begin(), vkn.errors.end(), '\r'), vkn.errors.end());
     ASSERT_TRUE(vkn.status == 0 || vkn.status == 1) << vkn.output;
     if (vkn.status != 0) {
       EXPECT_EQ(check.status, 1) << "run " << run << ": vkn failed after\n" << check.output
