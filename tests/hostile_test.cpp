@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,8 @@ struct slip {
   bool checkedalike = false;
 };
 
+void PrintTo(const slip &s, std::ostream *os) { *os << s.what; }
+
 const std::string quotefile = "QUOTES.TXT";
 const std::string screenfile = "QUOTE.ANS";
 const std::string indexfile = "QUOTES.IDX";
@@ -130,7 +134,9 @@ std::string report(const std::string &fctname, const std::string &message) {
   return fatalreport(fctname, message);
 }
 
-TEST(Hostile, EachSlipIsRefusedOrWritesOnlyTheOutputs) {
+// The slips, a row each, named by what: those of every platform, then
+// those of POSIX alone (descriptors, special files, the run's own streams).
+std::vector<slip> slips() {
 #if defined(_WIN32)
   const std::string nulldevice = "NUL";
 #else
@@ -138,7 +144,7 @@ TEST(Hostile, EachSlipIsRefusedOrWritesOnlyTheOutputs) {
 #endif
   const std::string screenstop = report("makequote", "Error opening output file");
   const std::string indexstop = report("getpos", "Error updating index file");
-  std::vector<slip> slips = {
+  std::vector<slip> table = {
       // outputs that are inputs: refused before anything is written
       {"the screen file is the quote file", line(9, "QUOTES.TXT"), false, "", 1, none, screenstop,
        "vkn: QUOTES.TXT: the screen file is the quote file\n",
@@ -440,60 +446,78 @@ TEST(Hostile, EachSlipIsRefusedOrWritesOnlyTheOutputs) {
        "vkncheck: /dev/stdin: the index file is the quote file, QUOTES.TXT\n",
        "VKN.CFG:6: error: the index file is the quote file, QUOTES.TXT", {}, true},
   };
-  slips.insert(slips.end(), std::begin(posix), std::end(posix));
+  table.insert(table.end(), std::begin(posix), std::end(posix));
 #endif
-  for (const slip &s : slips) {
-    SCOPED_TRACE(s.what);
-    scopedtempdir dir;
-    copykit(dir);
-    ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
-    // an index vkncheck finds no fault in, which a run and a recount write
-    // anew: unpadded
-    dir.write(indexfile, "34\r\n5\r\n");
-    s.make(dir);
-    const std::map<std::string, std::string> before = snapshot(dir);
-    const std::size_t names = dir.list().size();
-    // vkncheck's word on the kit, before the run: an error exactly where
-    // the kit stops vkn, and no advice to recount or delete the sysop's file
-    const processrun checked =
-        runvkn(dir.path(), {}, s.checkedalike ? redirected(s.redirections, vkncheck()) : vkncheck());
-    const bool transcript = s.errors.find("write error") != std::string::npos;
-    EXPECT_EQ(checked.status, s.status != 0 && !transcript ? 1 : 0) << checked.output;
-    EXPECT_NE(checked.output.find(s.says), std::string::npos) << s.says << "\n" << checked.output;
-    EXPECT_EQ(checked.output.find("recount"), std::string::npos) << checked.output;
-    EXPECT_EQ(checked.output.find("delete"), std::string::npos) << checked.output;
-    runoptions options = redirected(s.redirections, s.check ? vkncheck() : runoptions());
-    processrun run = runvkn(dir.path(), s.check ? std::vector<std::string>{"--recount"}
-                                                : std::vector<std::string>{},
-                            options);
-    // the C library's text mode on Windows
-    run.errors.erase(std::remove(run.errors.begin(), run.errors.end(), '\r'), run.errors.end());
-    EXPECT_EQ(run.status, s.status) << run.output << run.errors;
-    EXPECT_NE(run.output.find(s.output), std::string::npos) << run.output;
-    if (s.errors.empty()) {
-      EXPECT_EQ(run.errors, "");
+  return table;
+}
+
+class Slip : public ::testing::TestWithParam<slip> {};
+
+// A slip made in the example kit after a run: vkncheck's word on it before
+// the run, then the run (vkn, or vkncheck --recount) with its status and
+// its streams, and every file of the folder written anew, added to or kept
+// byte for byte as the row says, none made or removed.
+TEST_P(Slip, IsRefusedOrWritesOnlyTheOutputs) {
+  const slip &s = GetParam();
+  SCOPED_TRACE(s.what);
+  scopedtempdir dir;
+  copykit(dir);
+  ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+  // an index vkncheck finds no fault in, which a run and a recount write
+  // anew: unpadded
+  dir.write(indexfile, "34\r\n5\r\n");
+  s.make(dir);
+  const std::map<std::string, std::string> before = snapshot(dir);
+  const std::size_t names = dir.list().size();
+  // vkncheck's word on the kit, before the run: an error exactly where
+  // the kit stops vkn, and no advice to recount or delete the sysop's file
+  const processrun checked =
+      runvkn(dir.path(), {}, s.checkedalike ? redirected(s.redirections, vkncheck()) : vkncheck());
+  const bool transcript = s.errors.find("write error") != std::string::npos;
+  EXPECT_EQ(checked.status, s.status != 0 && !transcript ? 1 : 0) << checked.output;
+  EXPECT_NE(checked.output.find(s.says), std::string::npos) << s.says << "\n" << checked.output;
+  EXPECT_EQ(checked.output.find("recount"), std::string::npos) << checked.output;
+  EXPECT_EQ(checked.output.find("delete"), std::string::npos) << checked.output;
+  runoptions options = redirected(s.redirections, s.check ? vkncheck() : runoptions());
+  processrun run = runvkn(dir.path(), s.check ? std::vector<std::string>{"--recount"}
+                                              : std::vector<std::string>{},
+                          options);
+  // the C library's text mode on Windows
+  run.errors.erase(std::remove(run.errors.begin(), run.errors.end(), '\r'), run.errors.end());
+  EXPECT_EQ(run.status, s.status) << run.output << run.errors;
+  EXPECT_NE(run.output.find(s.output), std::string::npos) << run.output;
+  if (s.errors.empty()) {
+    EXPECT_EQ(run.errors, "");
+  } else {
+    EXPECT_NE(run.errors.find(s.errors), std::string::npos) << run.errors;
+  }
+  const std::map<std::string, std::string> after = snapshot(dir);
+  EXPECT_EQ(dir.list().size(), names) << "a file was made or removed";
+  for (const auto &[name, bytes] : before) {
+    auto found = after.find(name);
+    ASSERT_NE(found, after.end()) << name;
+    auto among = [&name = name](const std::vector<std::string> &names) {
+      return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    if (among(s.written)) {
+      EXPECT_NE(found->second, bytes) << name << " was not written";
+    } else if (among(s.grown)) {
+      EXPECT_GT(found->second.size(), bytes.size()) << name << " was not added to";
+      EXPECT_EQ(found->second.compare(0, bytes.size(), bytes), 0) << name << " lost its bytes";
     } else {
-      EXPECT_NE(run.errors.find(s.errors), std::string::npos) << run.errors;
-    }
-    const std::map<std::string, std::string> after = snapshot(dir);
-    EXPECT_EQ(dir.list().size(), names) << "a file was made or removed";
-    for (const auto &[name, bytes] : before) {
-      auto found = after.find(name);
-      ASSERT_NE(found, after.end()) << name;
-      auto among = [&name = name](const std::vector<std::string> &names) {
-        return std::find(names.begin(), names.end(), name) != names.end();
-      };
-      if (among(s.written)) {
-        EXPECT_NE(found->second, bytes) << name << " was not written";
-      } else if (among(s.grown)) {
-        EXPECT_GT(found->second.size(), bytes.size()) << name << " was not added to";
-        EXPECT_EQ(found->second.compare(0, bytes.size(), bytes), 0) << name << " lost its bytes";
-      } else {
-        EXPECT_EQ(found->second, bytes) << name << " changed";
-      }
+      EXPECT_EQ(found->second, bytes) << name << " changed";
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Hostile, Slip, ::testing::ValuesIn(slips()),
+                         [](const ::testing::TestParamInfo<slip> &info) {
+                           std::string name;
+                           for (const char *p = info.param.what; *p != 0; p++)
+                             if (std::isalnum(static_cast<unsigned char>(*p)))
+                               name += *p;
+                           return name;
+                         });
 
 #if !defined(_WIN32)
 // A FIFO as the index that something reads: every run of vkn refuses it

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <iterator>
+
+#include "checkkit.h"
+#include "kit.h"
+
+// The geometry room: the header, the footer and each quote's block on the
+// screen: heights that fit no block, blocks over the header, footers that
+// clear text or scroll the screen.
+
+namespace {
+
+std::string crlfheader(int rows, int width) {
+  std::string text;
+  for (int i = 0; i < rows; i++)
+    text += std::string(width, 'h') + "\r\n";
+  return text;
+}
+
+// The geometry's rows of the broken-kit table (check_kits_test.cpp): the
+// screen height, and each block against the header and the footer.
+const brokenkit rows[] = {
+    {"a screen height of 0",
+     [](const scopedtempdir &d) { setconfigline(d, 13, "0"); }, "VKN.CFG:13", finding::error,
+     "a screen height of 0 rows leaves no room for a block, which takes 4 rows for a quote of one "
+     "line (its title bar, a blank row, the line and the row under it): for every quote of a line "
+     "or more, vkn writes the title bar's row as a number below 0, such as ESC[-1;0H",
+     fitsnoblock},
+    {"a screen height of 3",
+     [](const scopedtempdir &d) { setconfigline(d, 13, "3"); }, "VKN.CFG:13", finding::error,
+     "a screen height of 3 rows leaves no room for a block", fitsnoblock},
+    {"a screen height of 4, which a quote of one line fits",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 13, "4");
+       quotefile(d, "one line\n%\n");
+     },
+     "VKN.CFG:13", finding::error, "no room", showsevery, true},
+    {"a block taller than the screen",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 13, "10");
+       quotefile(d, lines(12) + "%\n");
+     },
+     "QUOTES.TXT:1", finding::warning, "its title bar would go on row -1; it needs a screen height of at least 15", showsevery},
+    {"a header that the title bar lands on",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", lines(12)); }, "QUOTES.TXT:1",
+     finding::warning, "its block, from row 11, clears the header's text on rows 11 to 12", showsevery},
+    {"a footer pushed off the screen",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", lines(20)); }, "QUOTES.TXT:1",
+     finding::warning, "the footer, from row 14, runs past the last row 25: the screen scrolls up 9 rows", showsevery},
+    {"a header that ends on the last row",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", lines(24)); }, "QUOTES.TXT:1",
+     finding::warning,
+     "the header ends on the last row 25, so the line end vkn writes after it scrolls the "
+     "screen: the screen scrolls up 1 row and loses its top row",
+     showsevery},
+    {"a block that runs past the last row",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 13, "10");
+       quotefile(d, lines(12) + "%\n");
+     },
+     "QUOTES.TXT:1", finding::warning,
+     "its block runs past the last row 10, and the footer after it: the screen scrolls up 12 rows",
+     showsevery},
+    {"a footer that clears the screen",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "\x1b[2J\x1b[1;1HFOOTER\r\n"); }, "QUOTES.TXT:3",
+     finding::warning, "the footer \"FOOTER.ANS\" (VKN.CFG:8) clears or writes over the text its block shows on rows 11, 13 and 14", showsevery},
+};
+
+}  // namespace
+
+std::vector<brokenkit> geometrykits() { return {std::begin(rows), std::end(rows)}; }
+
+namespace {
+
+// The kits sysops have most: a header of 8 rows of 60 characters with DOS
+// line ends leaves every title bar clear; a two-line footer ending in a
+// line end under a quote of 20 lines scrolls the screen.
+TEST(Vkncheck, RowsOfCommonKits) {
+  scopedtempdir dir;
+  copykit(dir);
+  dir.write("HEADER.ANS", crlfheader(8, 60));
+  dir.write("FOOTER.ANS", std::string(50, 'f') + "\r\n" + std::string(50, 'g'));
+  checkreport clear = checkin(dir);
+  for (const finding &f : clear.findings)
+    EXPECT_TRUE(f.type != "header" && f.type != "footer") << formatreport(clear);
+
+  dir.write("FOOTER.ANS", "footer one\r\nfooter two\r\n");
+  quotefile(dir, "short\n%\n" + lines(20) + "%\n");
+  EXPECT_EQ(findingsof(checkin(dir), "footer"),
+            std::vector<std::string>{"QUOTES.TXT:3: on both BBS and VT terminals, the footer, "
+                                     "from row 24, runs past the last row 25: the screen "
+                                     "scrolls up 1 row and loses its top row"});
+}
+
+// A header that runs past the last row is counted with the screens that
+// scroll, and given their mend, not the one of a block over the header.
+TEST(Vkncheck, AHeaderThatScrollsIsCountedAsAScroll) {
+  scopedtempdir dir;
+  copykit(dir);
+  dir.write("HEADER.ANS", lines(26));
+  const std::string report = formatreport(checkin(dir));
+  EXPECT_NE(report.find("\n1 screen scrolls: make the header or the footer shorter"),
+            std::string::npos)
+      << report;
+}
+
+// A quote line that erases moves the header warning only by the header's
+// text it meets: its own line cleared is no fault, a clear screen names
+// the header's rows and not the title bar's.
+TEST(Vkncheck, ABlockThatErasesNamesTheHeaderRowsOnly) {
+  scopedtempdir dir;
+  copykit(dir);
+  quotefile(dir, "first\nabc\x1b[1K\n%\ncls\x1b[2J\n%\n");
+  EXPECT_EQ(findingsof(checkin(dir), "header"),
+            std::vector<std::string>{"QUOTES.TXT:4: on both BBS and VT terminals, its block, "
+                                     "from row 11, clears the header's text on rows 1 to 4"});
+}
+
+// Each way the header warning gives to keep the header's text is one: the
+// kit changed that way gets no such warning, and the way one step short of
+// it still does. A header of two rows has no room above a title bar on row
+// 2, and that way is not given.
+TEST(Vkncheck, EachWayToKeepTheHeaderKeepsIt) {
+  struct way {
+    const char *what;
+    int headerrows, quotelines;
+    std::string says;
+    // the kit mended that way, and one step short
+    int rows, shortrows, fewer, shortfewer;
+  } ways[] = {
+      {"a header of 10 rows over a quote of 3 lines", 10, 3,
+       "from row 10, clears the header's text on row 10: end the header's text above row 10, "
+       "give the quote at most 2 lines, or give line 13 at least 26 rows, where the callers' "
+       "screens have them",
+       26, 25, 2, 3},
+      {"a header of 2 rows over a quote of 20 lines", 2, 20,
+       "from row 2, clears the header's text on row 2: give the quote at most 18 lines, or give "
+       "line 13 at least 27 rows, where the callers' screens have them",
+       27, 26, 18, 19},
+  };
+  for (const way &w : ways) {
+    SCOPED_TRACE(w.what);
+    scopedtempdir dir;
+    copykit(dir);
+    dir.write("HEADER.ANS", crlf(lines(w.headerrows, "header")));
+    quotefile(dir, lines(w.quotelines) + "%\n");
+    const std::vector<std::string> found = findingsof(checkin(dir), "header");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(found[0].find(w.says), std::string::npos) << found[0];
+    for (int rows : {w.rows, w.shortrows}) {
+      setconfigline(dir, 13, std::to_string(rows));
+      EXPECT_EQ(findingsof(checkin(dir), "header").empty(), rows == w.rows) << rows << " rows";
+    }
+    setconfigline(dir, 13, "25");
+    for (int n : {w.fewer, w.shortfewer}) {
+      quotefile(dir, lines(n) + "%\n");
+      EXPECT_EQ(findingsof(checkin(dir), "header").empty(), n == w.fewer) << n << " lines";
+    }
+  }
+}
+
+}  // namespace

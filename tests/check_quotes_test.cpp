@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <random>
+#include <set>
+#include <utility>
+
+#include "checkkit.h"
+#include "fileio.h"
+#include "kit.h"
+
+// The quotes room: the quote file as the pieces vkn reads, its lines and
+// quotes, the bytes callers would see, and what lies past the last
+// separator.
+
+namespace {
+
+// The quote file's rows of the broken-kit table (check_kits_test.cpp): the
+// inputs missing, the quotes and their lines, the bytes callers would see.
+const brokenkit rows[] = {
+    {"no header", [](const scopedtempdir &d) { std::remove(d.file("HEADER.ANS").c_str()); },
+     "VKN.CFG:7", finding::error,
+     "header file \"HEADER.ANS\" not found (paths are taken from the current folder, ", stops},
+    {"no quote file", [](const scopedtempdir &d) { std::remove(d.file("QUOTES.TXT").c_str()); },
+     "VKN.CFG:5", finding::error, "Error opening quote file\" after moving the index on", stops},
+    {"no quote file and no index, at the configuration",
+     [](const scopedtempdir &d) {
+       std::remove(d.file("QUOTES.TXT").c_str());
+       std::remove(d.file("QUOTES.IDX").c_str());
+     },
+     "VKN.CFG:5", finding::error, "Error opening quote file\", before any index is made", stops},
+    {"no separator line", [](const scopedtempdir &d) { quotefile(d, "a\nb\n"); },
+     "VKN.CFG:12", finding::error, "begins with the separator \"%\"", stops},
+    {"no separator line, and an index a recount cannot mend",
+     [](const scopedtempdir &d) {
+       quotefile(d, "a\nb\n");
+       d.write("QUOTES.IDX", "34\n32\n");
+     },
+     "QUOTES.IDX:1", finding::error, "vkncheck --recount mends it", stops, true},
+    {"text after the last separator",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + "tail\nend\n"); },
+     "QUOTES.TXT:5", finding::warning, "2 lines after the last separator line close no quote and are never shown: end them with a separator line", showsevery},
+    // lines that close no quote are never shown: what callers would see of
+    // them gets no finding, nor does the end of the file cut short a quote's
+    // findings once its separator line closes it
+    {"a window title after the last separator",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + "tail \x1b]0;x\x07\n"); },
+     "QUOTES.TXT:5", finding::error, "OSC 0", showsevery, true},
+    {"a window title after the last separator, and the lines it leaves unshown",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + "tail \x1b]0;x\x07\n"); },
+     "QUOTES.TXT:5", finding::warning, "1 line after the last separator line closes no quote",
+     showsevery},
+    {"a window title in the last quote",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + "tail \x1b]0;x\x07\n%\n"); },
+     "QUOTES.TXT:5", finding::error, "OSC 0, ^[]0;x^G, which sets the window title", passeson},
+    {"a wide line after the last separator",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + std::string(90, 'w') + "\n"); },
+     "QUOTES.TXT:5", finding::warning, "callers see", showsevery, true},
+    {"a line of 300 bytes after the last separator",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + std::string(300, 'w') + "\nend"); },
+     "QUOTES.TXT:5", finding::warning, "2 lines after the last separator line close no quote",
+     showsevery},
+    {"a wide line after the last separator, centred",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + std::string(90, 'w') + "\n"); },
+     "QUOTES.TXT:5", finding::note, "ESC[0C", showsevery, true},
+    {"a bell after the last separator",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + "ring\x07\n"); }, "QUOTES.TXT:5",
+     finding::warning, "BEL (byte 7)", showsevery, true},
+    {"a tab after the last separator",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + "a\tb\n"); }, "QUOTES.TXT:5",
+     finding::warning, "tab", showsevery, true},
+    {"a NUL after the last separator",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + std::string("abc\0def\n", 8)); },
+     "QUOTES.TXT:5", finding::warning, "NUL", showsevery, true},
+    {"a bell in a quote a Ctrl-Z cuts short",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + "ring\x07\n\x1a\n%\n"); },
+     "QUOTES.TXT:5", finding::warning, "BEL (byte 7)", leavesunshown, true},
+    {"the longest line, before a longer one after the last separator",
+     [](const scopedtempdir &d) {
+       quotefile(d, "a\n%\n" + std::string(60, 'w') + "\n%\n" + std::string(70, 't') + "\n");
+     },
+     "QUOTES.TXT:3", finding::note, "the longest line has 60 characters", showsevery},
+    {"the tallest quote, before more lines after the last separator",
+     [](const scopedtempdir &d) { quotefile(d, "a\n%\nb\nc\n%\n" + lines(5)); },
+     "QUOTES.TXT:3", finding::note, "the tallest quote has 2 lines", showsevery},
+    {"an empty quote", [](const scopedtempdir &d) { quotefile(d, "a\n%\n%\nb\n%\n"); },
+     "QUOTES.TXT:3", finding::warning, "empty quote 2: its separator line follows another", showsevery},
+    {"a separator first", [](const scopedtempdir &d) { quotefile(d, "%\na\n%\n"); },
+     "QUOTES.TXT:1", finding::warning, "empty quote 1: the file begins with a separator line", showsevery},
+    {"a quote of 21 lines",
+     [](const scopedtempdir &d) { quotefile(d, "a\n%\n" + lines(21) + "%\n"); },
+     "QUOTES.TXT:3", finding::warning, "quote 2 has 21 lines: line 23 is never shown", showsevery},
+    {"a quote of 25 lines",
+     [](const scopedtempdir &d) { quotefile(d, "a\n%\n" + lines(25) + "%\n"); },
+     "QUOTES.TXT:3", finding::warning, "lines 23 to 27 are never shown", showsevery},
+    {"a line of 90 characters",
+     [](const scopedtempdir &d) { quotefile(d, "a\n%\n" + std::string(90, 'w') + "\n%\n"); },
+     "QUOTES.TXT:3", finding::warning, "line of 90 characters", showsevery},
+    {"a line of 300 bytes with a separator inside",
+     [](const scopedtempdir &d) {
+       quotefile(d, "a\n%\n" + std::string(254, 'w') + "%" + std::string(45, 'w') + "\n%\n");
+     },
+     "QUOTES.TXT:3", finding::warning, "taken for a separator line", showsevery},
+    // the reader's first piece of the line is not the line
+    {"a line of 400 bytes",
+     [](const scopedtempdir &d) { quotefile(d, "a\n%\n" + std::string(400, 'w') + "\n%\n"); },
+     "QUOTES.TXT:3", finding::warning, "line of more than 254 characters: callers see its first 78",
+     showsevery},
+    {"a line of 400 bytes, past its 254th",
+     [](const scopedtempdir &d) { quotefile(d, "a\n%\n" + std::string(400, 'w') + "\n%\n"); },
+     "QUOTES.TXT:3", finding::warning,
+     "line of 146 characters that vkn reads from byte 255 of this line: callers see its first 78",
+     showsevery},
+    {"a tab", [](const scopedtempdir &d) { quotefile(d, "a\tb\n%\n"); }, "QUOTES.TXT:1",
+     finding::warning, "tab", showsevery},
+    {"UTF-8", [](const scopedtempdir &d) { quotefile(d, "x\nna\xc3\xafve\n%\n"); },
+     "QUOTES.TXT:2", finding::warning, "iconv -f UTF-8 -t CP437", showsevery},
+    {"code page 437 box drawing with pairs that read as UTF-8",
+     [](const scopedtempdir &d) { quotefile(d, "\xda\xc4\xc4\xbf\n%\n\xc9\xcd\xcd\xbb\n%\n"); },
+     "QUOTES.TXT:1", finding::warning, "UTF-8", showsevery, true},
+    {"an escape", [](const scopedtempdir &d) { quotefile(d, "x\ncls\x1b[2J\n%\n"); },
+     "QUOTES.TXT:2", finding::warning, "ESC (byte 27)", showsevery},
+    {"an overstrike", [](const scopedtempdir &d) { quotefile(d, "_\x08u_\x08nder\n%\n"); },
+     "QUOTES.TXT:1", finding::warning, "BS (byte 8)", showsevery},
+    {"a long overstruck line",
+     [](const scopedtempdir &d) {
+       std::string line;
+       for (int i = 0; i < 30; i++)
+         line += "_\bX";
+       quotefile(d, line + "\n%\n");
+     },
+     "QUOTES.TXT:1", finding::warning,
+     "line of 90 bytes: vkn writes its first 78, which callers see as 26 columns", showsevery},
+    {"an overstruck line, centred",
+     [](const scopedtempdir &d) { quotefile(d, "_\bu_\bn_\bder\n%\n"); }, "QUOTES.TXT:1",
+     finding::warning, "the line is centred as if each BS were a column, as 11 columns, where callers see 5 columns",
+     showsevery},
+    {"a bell", [](const scopedtempdir &d) { quotefile(d, "ring\x07\n%\n"); },
+     "QUOTES.TXT:1", finding::warning, "BEL (byte 7)", showsevery},
+    {"a NUL", [](const scopedtempdir &d) { quotefile(d, std::string("abc\0def\n%\n", 10)); },
+     "QUOTES.TXT:1", finding::warning, "after 3 bytes ends the line for vkn", showsevery},
+    {"a Ctrl-Z that hides quotes",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + "\x1a" + quotes(3)); },
+     "QUOTES.TXT:5", finding::error, "hides 3 quotes", leavesunshown},
+    {"a Ctrl-Z before a record",
+     [](const scopedtempdir &d) { quotefile(d, quotes(2) + "\x1aSAUCE00 record"); },
+     "QUOTES.TXT:5", finding::note, "closes no quote", showsevery},
+    {"more than 32767 quotes",
+     [](const scopedtempdir &d) {
+       std::string many;
+       for (int i = 1; i <= 32800; i++)
+         many += std::to_string(i) + "\n%\n";
+       d.write("QUOTES.TXT", many);
+       d.write("QUOTES.IDX", "32767\n32765\n");
+     },
+     "QUOTES.TXT:65535", finding::error, "quotes 32768 to 32800 are never shown", leavesunshown},
+};
+
+}  // namespace
+
+std::vector<brokenkit> quotekits() { return {std::begin(rows), std::end(rows)}; }
+
+namespace {
+
+// A tab moves a centred line off its centre; without centring it goes to
+// the next tab stop, as it does in the sysop's editor.
+TEST(Vkncheck, ATabIsAFaultOnlyWhenCentred) {
+  scopedtempdir dir;
+  copykit(dir);
+  quotefile(dir, "a\tb\n%\n");
+  for (const char *centred : {"1", "0"}) {
+    setconfigline(dir, 11, centred);
+    checkreport report = checkin(dir);
+    EXPECT_EQ(report.warnings(), centred[0] == '1' ? 1 : 0) << formatreport(report);
+  }
+}
+
+// The checker's quotes are the pieces vkn reads, whatever the bytes: the
+// same count, the same lines held for each quote, and its warnings about
+// lines at the lines a plain reading of every piece finds, those about what
+// callers see only in the lines of a quote a separator line closes.
+TEST(Vkncheck, QuotesAreThePiecesVknReads) {
+  std::mt19937 random(7);
+  const std::string units[] = {"%", "\n", "\n", "a", "b", " ", "\r", "\t", "\xc3\xaf", std::string(1, '\0'),
+                               "\x1b", "\x1a"};
+  for (int round = 0; round < 300; round++) {
+    std::string bytes;
+    size_t size = random() % (round < 250 ? 2000 : 300000);
+    while (bytes.size() < size) {
+      const std::string &unit = units[random() % (round % 4 == 0 ? 12 : round % 4 == 1 ? 6 : 11)];
+      size_t times = random() % 5 == 0 ? 1 + random() % 300 : 1;
+      for (size_t i = 0; i < times; i++)
+        bytes += unit;
+    }
+    scopedtempdir dir;
+    copykit(dir);
+    dir.write("QUOTES.TXT", bytes);
+
+    textinput in;
+    ASSERT_TRUE(in.open(dir.file("QUOTES.TXT").c_str()));
+    std::vector<unsigned char> held;
+    std::set<std::pair<long, std::string>> expected;
+    // those of the quote being read, which stand once a separator closes it
+    std::set<std::pair<long, std::string>> quote;
+    int lines = 0;
+    long line = 1;
+    char piece[256];
+    for (int n; (n = in.getpiece(piece, 255)) > 0;) {
+      long at = line;
+      if (piece[n - 1] == '\n')
+        line++;
+      if (piece[0] == '%') {
+        held.push_back(static_cast<unsigned char>(std::min(lines, 20)));
+        expected.insert(quote.begin(), quote.end());
+        quote.clear();
+        lines = 0;
+        continue;
+      }
+      lines++;
+      std::string text(piece, strnlen(piece, n));
+      if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+      if (std::string(piece, n).find("\xc3\xaf") != std::string::npos)
+        expected.insert({at, "utf8"});
+      // the lines past the 20 shown of a quote reach no caller
+      if (lines > 20)
+        continue;
+      if (text.size() > 78)
+        quote.insert({at, "wide"});
+      if (std::memchr(piece, '\t', n) != nullptr)
+        quote.insert({at, "tab"});
+      // what vkn writes of the line: up to a NUL, at most 78 characters
+      const size_t nul = strnlen(piece, n);
+      if (nul < static_cast<size_t>(n) && nul <= 78)
+        quote.insert({at, "nul"});
+      if (text.substr(0, 78).find('\x1b') != std::string::npos)
+        quote.insert({at, "control"});
+    }
+    std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    // every finding kept, not only the first of each kind
+    checkreport report = checkkit("VKN.CFG", 1L << 30);
+    std::filesystem::current_path(here);
+    ASSERT_EQ(report.held, held) << "round " << round;
+    EXPECT_EQ(report.quotes, static_cast<long>(held.size()));
+    std::set<std::pair<long, std::string>> found;
+    for (const finding &f : report.findings)
+      if (f.type == "wide" || f.type == "tab" || f.type == "utf8" || f.type == "nul" ||
+          f.type == "control")
+        found.insert({f.line, f.type});
+    ASSERT_EQ(found, expected) << "round " << round;
+  }
+}
+
+}  // namespace

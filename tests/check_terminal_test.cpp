@@ -1,0 +1,459 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <iterator>
+#include <sstream>
+#include <thread>
+#include <utility>
+
+#include "check-rooms.h"
+#include "checkkit.h"
+#include "kit.h"
+
+// The terminal model and its traps: sequences that act on the caller's
+// terminal unseen (tmux's answers an oracle beside the table), and where
+// ANSI-BBS terminals and VT ones part.
+
+namespace {
+
+// The terminal model's rows of the broken-kit table (check_kits_test.cpp):
+// traps and the near misses that are none, the cursor saves the families
+// disagree on, and where ANSI-BBS terminals and VT ones part.
+const brokenkit rows[] = {
+    {"a key redefinition",
+     [](const scopedtempdir &d) { quotefile(d, "x\n%\nkeys\x1b[0;68;\"DEL *.*\";13p\n%\n"); },
+     "QUOTES.TXT:3", finding::error,
+     "the line holds a key redefinition, ^[[0;68;\"DEL *.*\";13p, which redefines the caller's "
+     "keys on ANSI.SYS terminals: remove it",
+     passeson},
+    {"a clipboard write",
+     [](const scopedtempdir &d) { quotefile(d, "x\nclip\x1b]52;c;eA==\x07 \x1b[1mbold\n%\n"); },
+     "QUOTES.TXT:2", finding::error, "OSC 52, ^[]52;c;eA==^G, which writes the caller's clipboard",
+     passeson},
+    {"a key redefinition's ESC is no ESC warning of its own",
+     [](const scopedtempdir &d) { quotefile(d, "keys\x1b[0;68;\"x\";13p\n%\n"); },
+     "QUOTES.TXT:1", finding::warning, "ESC (byte 27)", passeson, true},
+    {"a window title in the header",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\r\n\x1b]2;title\x1b\\\r\n"); },
+     "HEADER.ANS:2", finding::error, "OSC 2, ^[]2;title^[\\, which sets the window title", passeson},
+    {"an APC string in the footer",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "foot\x1b_run\x1b\\"); }, "FOOTER.ANS:1",
+     finding::error, "APC, ^[_run^[\\, which hands the caller's terminal a command string", passeson},
+    {"a cursor position report in the header",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\r\n\x1b[6n\r\n"); }, "HEADER.ANS:2",
+     finding::error,
+     "a cursor position report, ^[[6n, which makes the caller's terminal answer with where its "
+     "cursor is, into the board's input as if the caller typed it",
+     passeson},
+    {"a device attributes request",
+     [](const scopedtempdir &d) { quotefile(d, "x\nwho\x1b[c\n%\n"); }, "QUOTES.TXT:2",
+     finding::error, "a device attributes request, ^[[c, which makes the caller's terminal answer",
+     passeson},
+    {"a window title report",
+     [](const scopedtempdir &d) { quotefile(d, "x\ntitle\x1b[21t\n%\n"); }, "QUOTES.TXT:2",
+     finding::error, "a window title report, ^[[21t, which makes the caller's terminal answer with "
+     "its window's title", passeson},
+    {"mouse reports in the footer, their encoding beside",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "foot\x1b[?1006;1000h"); }, "FOOTER.ANS:1",
+     finding::error, "a switch to mouse reports, ^[[?1006;1000h, which turns on the caller's mouse "
+     "reports: each click goes into the board's input", passeson},
+    {"printer mode",
+     [](const scopedtempdir &d) { quotefile(d, "x\nprint\x1b[5i\n%\n"); }, "QUOTES.TXT:2",
+     finding::error, "a switch to printer mode, ^[[5i, which turns on the printer mode of VT "
+     "terminals: all that follows goes to the caller's printer, not to the screen", passeson},
+    {"a full reset in the header",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b" "c\x1b[2J\x1b[Hhead\r\n"); },
+     "HEADER.ANS:1", finding::error, "a full reset, ^[c, which resets the caller's terminal",
+     passeson},
+    {"a terminal identification request in the header",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\r\n\x1bZ\r\n"); }, "HEADER.ANS:2",
+     finding::error,
+     "a terminal identification request, ^[Z, which makes the caller's terminal answer with what "
+     "terminal it is, into the board's input as if the caller typed it",
+     passeson},
+    {"an answerback request",
+     [](const scopedtempdir &d) { quotefile(d, "x\nwho\x05 are you\n%\n"); }, "QUOTES.TXT:2",
+     finding::error,
+     "an answerback request, ^E, which makes the caller's terminal answer with its answerback "
+     "message, into the board's input",
+     passeson},
+    {"an answerback request's byte is no control byte warning of its own",
+     [](const scopedtempdir &d) { quotefile(d, "x\nwho\x05\n%\n"); }, "QUOTES.TXT:2",
+     finding::warning, "control byte 5", passeson, true},
+    {"an answerback request alone ending the footer",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "foot\x05"); }, "FOOTER.ANS:1",
+     finding::error, "an answerback request, ^E", passeson},
+    {"a terminal version request in the footer",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "foot\r\n\x1b[>q"); }, "FOOTER.ANS:2",
+     finding::error,
+     "a terminal version request, ^[[>q, which makes the caller's terminal answer with its name "
+     "and version",
+     passeson},
+    {"a terminal parameters request",
+     [](const scopedtempdir &d) { quotefile(d, "x\nline\x1b[1x\n%\n"); }, "QUOTES.TXT:2",
+     finding::error,
+     "a terminal parameters request, ^[[1x, which makes the caller's terminal answer with its "
+     "line's parity and speeds",
+     passeson},
+    {"a screen size report in the header",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b[15thead\r\n"); }, "HEADER.ANS:1",
+     finding::error, "a window report, ^[[15t, which makes the caller's terminal answer", passeson},
+    {"a colour scheme report in the footer",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "foot\x1b[?996n"); }, "FOOTER.ANS:1",
+     finding::error,
+     "a colour scheme report, ^[[?996n, which makes the caller's terminal answer whether its "
+     "colours are dark or light",
+     passeson},
+    {"a keyboard status request",
+     [](const scopedtempdir &d) { quotefile(d, "x\nkeys\x1b[?26n\n%\n"); }, "QUOTES.TXT:2",
+     finding::error, "a status report, ^[[?26n, which makes the caller's terminal answer",
+     passeson},
+    {"a keyboard mode request in the header",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\x1b[?u\r\n"); }, "HEADER.ANS:1",
+     finding::error,
+     "a keyboard mode request, ^[[?u, which makes the caller's terminal answer with how its keys "
+     "are sent",
+     passeson},
+    {"a background colour request in the footer",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "foot\x1b]11;?\x07"); }, "FOOTER.ANS:1",
+     finding::error,
+     "OSC 11, ^[]11;?^G, which makes the caller's terminal answer with its colours, into the "
+     "board's input",
+     passeson},
+    {"a palette request",
+     [](const scopedtempdir &d) { quotefile(d, "x\npal\x1b]4;1;?\x1b\\\n%\n"); }, "QUOTES.TXT:2",
+     finding::error, "OSC 4, ^[]4;1;?^[\\, which makes the caller's terminal answer with its colours",
+     passeson},
+    {"a clipboard read",
+     [](const scopedtempdir &d) { quotefile(d, "x\nclip\x1b]52;c;?\x07\n%\n"); }, "QUOTES.TXT:2",
+     finding::error,
+     "OSC 52, ^[]52;c;?^G, which makes the caller's terminal answer with what its clipboard holds",
+     passeson},
+    {"a setting request in the header",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\r\n\x1bP$qm\x1b\\\r\n"); },
+     "HEADER.ANS:2", finding::error,
+     "DCS, ^[P$qm^[\\, which makes the caller's terminal answer with its settings", passeson},
+    {"a mode request",
+     [](const scopedtempdir &d) { quotefile(d, "x\nmode\x1b[?25$p\n%\n"); }, "QUOTES.TXT:2",
+     finding::error,
+     "a mode request, ^[[?25$p, which makes the caller's terminal answer whether one of its "
+     "modes is set",
+     passeson},
+    {"an ANSI mode request in the footer",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "\x1b[4$pfoot"); }, "FOOTER.ANS:1",
+     finding::error, "a mode request, ^[[4$p", passeson},
+    {"a secondary device attributes request",
+     [](const scopedtempdir &d) { quotefile(d, "x\nwho\x1b[>0c\n%\n"); }, "QUOTES.TXT:2",
+     finding::error, "a device attributes request, ^[[>0c, which makes the caller's terminal answer",
+     passeson},
+    {"a tertiary device attributes request in the header",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\x1b[=c\r\n"); }, "HEADER.ANS:1",
+     finding::error, "a device attributes request, ^[[=c", passeson},
+    {"a window title pushed is no trap",
+     [](const scopedtempdir &d) { quotefile(d, "x\npush\x1b[22;0t\n%\n"); }, "QUOTES.TXT:2",
+     finding::error, "", showsevery, true},
+    {"a cursor restore is no keyboard mode request",
+     [](const scopedtempdir &d) { quotefile(d, "x\nback\x1b[u\n%\n"); }, "QUOTES.TXT:2",
+     finding::error, "", showsevery, true},
+    {"an unknown DEC status request is none",
+     [](const scopedtempdir &d) { quotefile(d, "x\nask\x1b[?12n\n%\n"); }, "QUOTES.TXT:2",
+     finding::error, "", showsevery, true},
+    {"a cursor position report's ESC is no ESC warning of its own",
+     [](const scopedtempdir &d) { quotefile(d, "where\x1b[6n\n%\n"); }, "QUOTES.TXT:1",
+     finding::warning, "ESC (byte 27)", passeson, true},
+    {"a cursor move is no trap", [](const scopedtempdir &d) { quotefile(d, "x\nup\x1b[6A\n%\n"); },
+     "QUOTES.TXT:2", finding::error, "", showsevery, true},
+    {"ESC 7 and ESC 8 in the header",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\r\n\x1b" "7x\x1b" "8y\x1b" "7\r\n"); },
+     "HEADER.ANS:2", finding::warning,
+     "ESC 7 / ESC 8 save and restore the cursor on SyncTERM and VT terminals, but ANSI.SYS and "
+     "DOSBox ignore them: place the cursor with ESC[row;columnH", showsevery},
+    {"ESC[s and ESC[u in the footer",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "\x1b[sfoot\x1b[u"); }, "FOOTER.ANS:1",
+     finding::warning,
+     "ESC[s / ESC[u save and restore the cursor on BBS terminals (ANSI.SYS, SyncTERM, DOSBox), "
+     "xterm and PuTTY, but not every VT terminal knows them (libvterm-based ones ignore them)",
+     showsevery},
+    {"ESC 7 in a quote, at the quote",
+     [](const scopedtempdir &d) { quotefile(d, "x\n%\nfirst\nsave\x1b" "7 here\x1b" "8\n%\n"); },
+     "QUOTES.TXT:3", finding::warning,
+     "a line of the quote saves or restores the cursor: ESC 7 / ESC 8", showsevery},
+    {"ESC[s in a quote, at the quote",
+     [](const scopedtempdir &d) { quotefile(d, "x\n%\nsave\x1b[s here\x1b[u\n%\n"); },
+     "QUOTES.TXT:3", finding::warning,
+     "a line of the quote saves or restores the cursor: ESC[s / ESC[u", showsevery},
+    {"a clipboard write past the bytes shown of a line",
+     [](const scopedtempdir &d) {
+       quotefile(d, std::string(78, 'w') + "\x1b]52;c;eA==\x07\n%\n");
+     },
+     "QUOTES.TXT:1", finding::error, "clipboard", showsevery, true},
+    {"a clipboard write in a line past those shown",
+     [](const scopedtempdir &d) { quotefile(d, lines(20) + "\x1b]52;c;eA==\x07\n%\n"); },
+     "QUOTES.TXT:21", finding::error, "clipboard", showsevery, true},
+    // where ANSI-BBS terminals and VT ones part
+    {"a header line of 80 columns and a line end",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "top\r\n" + std::string(80, 'h') + "\r\nnext\r\n"); },
+     "HEADER.ANS:2", finding::warning,
+     "the line fills column 80 and then ends: on BBS terminals (ANSI.SYS, SyncTERM) the cursor goes "
+     "on to the next row as soon as column 80 is filled, so the line end leaves a blank row, and "
+     "everything below it moves down a row; drop the line end, or make the line 79 columns",
+     showsevery},
+    {"a header tab at column 76, with no tab stop left on the row",
+     [](const scopedtempdir &d) {
+       d.write("HEADER.ANS", "\x1b[2J\x1b[HTop line\r\n" + std::string(75, 'a') + "\tX\r\nThird\r\n");
+     },
+     "HEADER.ANS:2", finding::warning,
+     "a tab at column 73 or past it: on BBS terminals (ANSI.SYS, SyncTERM) it finds no tab stop "
+     "left and takes the cursor to column 1 of the next row",
+     showsevery},
+    {"a header tab at column 72, which has a tab stop left",
+     [](const scopedtempdir &d) {
+       d.write("HEADER.ANS", "\x1b[2J\x1b[HTop line\r\n" + std::string(71, 'a') + "\tX\r\nThird\r\n");
+     },
+     "HEADER.ANS:2", finding::warning, "a tab at column 73", showsevery, true},
+    {"a footer tab at column 73",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "\r\n" + std::string(72, 'f') + "\t<\r\n"); },
+     "FOOTER.ANS:2", finding::warning, "a tab at column 73 or past it", showsevery},
+    {"a footer line of 80 columns and a line end",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", std::string(80, 'f') + "\n"); },
+     "FOOTER.ANS:1", finding::warning, "the line end leaves a blank row", showsevery},
+    {"a header that reaches column 80 on the last row",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b[25;1H" + std::string(80, 'h')); },
+     "HEADER.ANS:1", finding::warning,
+     "the line reaches column 80 on the last row, 25: on BBS terminals (ANSI.SYS, SyncTERM) the "
+     "cursor goes on to the next row at once, which scrolls the screen up a row; make the line 79 "
+     "columns",
+     showsevery},
+    {"a footer that writes over the header",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "\x1b[2;1HFOOTER\r\n"); }, "QUOTES.TXT:1",
+     finding::warning,
+     "on both BBS and VT terminals, the footer \"FOOTER.ANS\" (VKN.CFG:8) clears or writes over "
+     "the header's text on row 2",
+     showsevery},
+    {"a header that scrolls on BBS terminals only by reaching column 80 of the last row",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b[25;1H" + std::string(80, 'h')); },
+     "VKN.CFG:7", finding::warning, "the header runs past the last row", showsevery, true},
+    {"a footer that scrolls on BBS terminals only by reaching column 80 of the last row",
+     [](const scopedtempdir &d) { d.write("FOOTER.ANS", "\x1b[25;1H" + std::string(80, 'f')); },
+     "QUOTES.TXT:1", finding::warning, "runs past the last row", showsevery, true},
+    {"a header line that goes on past column 80 of the last row",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b[25;1H" + std::string(85, 'h')); },
+     "HEADER.ANS:1", finding::warning, "column 80", showsevery, true},
+    {"a header that scrolls on BBS terminals alone",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", std::string(80, 'h') + "\r\n" + lines(22)); },
+     "QUOTES.TXT:1", finding::warning,
+     "on BBS terminals (ANSI.SYS, SyncTERM), the header ends on the last row 25, so the line end "
+     "vkn writes after it scrolls the screen",
+     showsevery},
+    {"a clear screen that leaves the cursor",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b[0m\r\n\x1b[2J\x1b[1mHEADER\r\n"); },
+     "HEADER.ANS:2", finding::warning,
+     "ESC[2J clears the screen, but on VT terminals (xterm, PuTTY) leaves the cursor where it was: "
+     "the header starts on the row the caller's cursor is on, not on the top row; put ESC[H after "
+     "the ESC[2J",
+     showsevery},
+    {"a clear screen and text before the cursor is put home",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b[2J\x1b[1mtop\r\n\x1b[HHEADER\r\n"); },
+     "HEADER.ANS:1", finding::warning, "put ESC[H after", showsevery},
+    {"a centred line of 78 characters",
+     [](const scopedtempdir &d) { quotefile(d, "short\n" + std::string(78, 'q') + "\n%\n"); },
+     "QUOTES.TXT:2", finding::note,
+     "a centred line of 78 characters: vkn writes ESC[0C before it, which moves the cursor no "
+     "column on SyncTERM and one on other terminals, so SyncTERM callers see the line one column "
+     "further left",
+     showsevery},
+    {"a centred line of 90 characters, cut to 78",
+     [](const scopedtempdir &d) { quotefile(d, "short\n" + std::string(90, 'q') + "\n%\n"); },
+     "QUOTES.TXT:2", finding::note,
+     "a centred line of 90 characters: vkn writes ESC[0C before its first 78, which moves",
+     showsevery},
+    {"a header that reaches a row lower on BBS terminals than on VT ones",
+     [](const scopedtempdir &d) { d.write("HEADER.ANS", std::string(80, 'h') + "\r\n" + lines(11)); },
+     "QUOTES.TXT:1", finding::warning,
+     "on BBS terminals (ANSI.SYS, SyncTERM), its block, from row 11, clears the header's text on "
+     "rows 11 to 13: end the header's text above row 11, or give line 13 at least 30 rows, where "
+     "the callers' screens have them; on VT terminals (xterm, PuTTY), its block, from row 11, "
+     "clears the header's text on rows 11 to 12",
+     showsevery},
+    {"a line of 78 characters, not centred",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 11, "0");
+       quotefile(d, "short\n" + std::string(78, 'q') + "\n%\n");
+     },
+     "QUOTES.TXT:2", finding::note, "ESC[0C", showsevery, true},
+};
+
+}  // namespace
+
+std::vector<brokenkit> terminalkits() { return {std::begin(rows), std::end(rows)}; }
+
+namespace {
+
+// Requests a terminal answers into the board's input, each with the name
+// of its trap.
+const std::pair<std::string, const char *> answerrequests[] = {
+    {"\x1bZ", "a terminal identification request"},
+    {"\x05", "an answerback request"},
+    {"\x1b[>q", "a terminal version request"},
+    {"\x1b[>0q", "a terminal version request"},
+    {"\x1b[x", "a terminal parameters request"},
+    {"\x1b[0x", "a terminal parameters request"},
+    {"\x1b[1x", "a terminal parameters request"},
+    {"\x1b[11t", "a window report"},
+    {"\x1b[13;2t", "a window report"},
+    {"\x1b[14t", "a window report"},
+    {"\x1b[15t", "a window report"},
+    {"\x1b[16t", "a window report"},
+    {"\x1b[18t", "a window report"},
+    {"\x1b[19t", "a window report"},
+    {"\x1b[20t", "a window title report"},
+    {"\x1b[21t", "a window title report"},
+    {"\x1b[?996n", "a colour scheme report"},
+    {"\x1b[?6n", "a cursor position report"},
+    {"\x1b[?15n", "a status report"},
+    {"\x1b[?25n", "a status report"},
+    {"\x1b[?53n", "a status report"},
+    {"\x1b[?63;1n", "a status report"},
+    {"\x1b[?85n", "a status report"},
+    {"\x1b[?u", "a keyboard mode request"},
+    {"\x1b]4;1;?\x07", "OSC 4"},
+    {"\x1b]10;?\x07", "OSC 10"},
+    {"\x1b]11;?\x1b\\", "OSC 11"},
+    {"\x1b]12;?\x07", "OSC 12"},
+    {"\x1b]10;red;?\x07", "OSC 10"},
+    {"\x1bP$qm\x1b\\", "DCS"},
+    {"\x1bP$q\"q\x1b\\", "DCS"},
+    {"\x1bP+q544e\x1b\\", "DCS"},
+    {"\x1b[?25$p", "a mode request"},
+    {"\x1b[4$p", "a mode request"},
+    {"\x1b[>c", "a device attributes request"},
+    {"\x1b[>1c", "a device attributes request"},
+    {"\x1b[=c", "a device attributes request"},
+};
+
+// Each request a terminal answers into the board's input is an error
+// wherever vkn copies it, at its line: in the header, the footer and a
+// quote's line; and --show on a terminal writes it out escaped, as the
+// message shows it, so that it asks the sysop's terminal nothing.
+TEST(Vkncheck, AnswerRequestsAreTrapsInEveryPart) {
+  for (const auto &[sent, name] : answerrequests) {
+    const std::string words = std::string(name) + ", " + printable(sent) + ", which makes the " +
+                              "caller's terminal answer";
+    const struct {
+      const char *file, *where;
+      std::string text;
+    } parts[] = {{"HEADER.ANS", "HEADER.ANS:2", "head\r\nask" + sent + "\r\n"},
+                 {"FOOTER.ANS", "FOOTER.ANS:1", "foot" + sent},
+                 {"QUOTES.TXT", "QUOTES.TXT:3", "x\n%\nask" + sent + " more\n%\n"}};
+    for (const auto &part : parts) {
+      SCOPED_TRACE(printable(sent) + " in " + part.file);
+      scopedtempdir dir;
+      copykit(dir);
+      dir.write(part.file, part.text);
+      if (std::string(part.file) == "QUOTES.TXT")
+        std::remove(dir.file("QUOTES.IDX").c_str());
+      const checkreport report = checkin(dir);
+      int found = 0;
+      for (const finding &f : report.findings)
+        if (where(f) == part.where && f.kind == finding::error &&
+            f.text.find(words) != std::string::npos)
+          found++;
+      EXPECT_EQ(found, 1) << formatreport(report);
+    }
+    EXPECT_EQ(defused("a" + sent + "b"), "a" + printable(sent) + "b") << printable(sent);
+  }
+}
+
+#if defined(VKN_TMUX)
+// tmux answers requests too, as the terminal of a program inside it: each
+// request of a sweep (the answer requests, the window operations, the
+// status requests, near misses) is written by a script in a tmux pane,
+// followed by a device attributes request whose answer marks the end of
+// the request's own. Every request tmux answers is one trap to the
+// checker, the whole of it, whose words say the terminal answers.
+TEST(Vkncheck, WhatTmuxAnswersIsATrap) {
+  std::vector<std::string> sweep;
+  for (const auto &request : answerrequests)
+    sweep.push_back(request.first);
+  for (int n = 0; n <= 30; n++)
+    sweep.push_back("\x1b[" + std::to_string(n) + "t");
+  for (int n = 0; n <= 20; n++)
+    for (const char *leader : {"", "?"})
+      sweep.push_back(std::string("\x1b[") + leader + std::to_string(n) + "n");
+  for (const char *other : {"\x1b[>1q", "\x1b[q", "\x1b[2x", "\x1b[u", "\x1b[?1u", "\x1b[22;0t",
+                            "\x1b[?12n", "\x1b[?996h", "\x1b[2J", "\x1b[1;31m", "\x1b[6A", "\x1b[s"})
+    sweep.push_back(other);
+
+  scopedtempdir dir;
+  std::string requests;
+  for (const std::string &request : sweep)
+    requests += request + "\n";
+  dir.write("REQUESTS", requests);
+  // one line of hexadecimal for each request's answer, then "done"
+  dir.write("ask.sh",
+            "stty raw -echo\n"
+            "sentinel=$'\\e[?1;2c'\n"
+            "while IFS= read -r request <&3; do\n"
+            "  printf '%s\\033[c\\033c' \"$request\"\n"
+            "  reply=\n"
+            "  while IFS= read -r -d c -t 5 part; do\n"
+            "    reply=\"$reply${part}c\"\n"
+            "    [[ $reply == *\"$sentinel\" ]] && break\n"
+            "  done\n"
+            "  printf '%s' \"${reply%\"$sentinel\"}\" | od -An -tx1 -v | tr -d ' \\n' >> ANSWERS\n"
+            "  echo >> ANSWERS\n"
+            "done 3< REQUESTS\n"
+            "echo done >> ANSWERS\n");
+  runoptions tmux;
+  tmux.program = VKN_TMUX;
+  const std::string socket = dir.file("socket");
+  struct server {
+    const std::string &dir, &socket;
+    ~server() {
+      runoptions options;
+      options.program = VKN_TMUX;
+      runvkn(dir, {"-S", socket, "kill-server"}, options);
+    }
+  } stopped{dir.path(), socket};
+  ASSERT_EQ(runvkn(dir.path(),
+                   {"-S", socket, "-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25",
+                    "-c", dir.path(), "bash ask.sh"},
+                   tmux)
+                .status,
+            0);
+  // about 50 ms a request
+  std::string answers;
+  for (int waited = 0; waited < 600; waited++) {
+    if (dir.exists("ANSWERS") && (answers = dir.read("ANSWERS")).find("done\n") != std::string::npos)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::istringstream lines(answers);
+  std::string hex;
+  int answered = 0;
+  for (const std::string &sent : sweep) {
+    ASSERT_TRUE(std::getline(lines, hex)) << "no answer line for " << printable(sent);
+    if (hex.empty())
+      continue;
+    std::string answer;
+    for (std::size_t at = 0; at + 1 < hex.size(); at += 2)
+      answer += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+    answered++;
+    const std::vector<checkrooms::trap> traps = checkrooms::findtraps(sent.data(), sent.size());
+    const std::string shown = printable(sent);
+    EXPECT_EQ(traps.size(), 1u) << shown << " answers " << printable(answer);
+    if (traps.size() != 1)
+      continue;
+    EXPECT_EQ(traps[0].length, sent.size()) << shown;
+    EXPECT_NE(std::string(traps[0].effect).find("answer"), std::string::npos)
+        << shown << ": " << traps[0].name << ", which " << traps[0].effect;
+  }
+  ASSERT_TRUE(std::getline(lines, hex));
+  EXPECT_EQ(hex, "done");
+  // the cursor position and status reports at least, which tmux has long answered
+  EXPECT_GE(answered, 2);
+}
+#endif
+
+}  // namespace
