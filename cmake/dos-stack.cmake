@@ -9,6 +9,34 @@
 # no bound.
 # Usage: cmake -DOBJECTS=a.obj;b.obj -DOBJDUMP=objdump -DSTACK=bytes
 #              -DMARGIN=bytes -DROOT=start -P dos-stack.cmake
+#
+# It prints a line such as
+#
+#   VKN.COM stack: the deepest call chain takes C of the S bytes reserved,
+#   R to spare (at least M required): start 0, dosmain 28, main 460, ...
+#
+# the chain's bytes, the stack reserved (dosstack in CMakeLists.txt), what
+# is left beyond the chain, the margin (dosmargin), and the chain, each
+# function with its own frame. The deepest chains are makequote (the
+# quote's slots and the screen's output), then readquote or copyfile (a
+# reader) and a fatal report. A reader's block is most of a chain, so a
+# stage holds one reader at a time: a reader that is done before the stage
+# opens the next is made in a function of its own (readquote in makequote,
+# readindexfile in getpos, ahead of makeindex's), kept out of line
+# (OWNFRAME in src/vknfcts.cpp) so that its frame is off the stack when
+# the next reader's comes; a reader in the frame of a function that goes
+# on to open another puts two blocks on one chain. A bigger readsize or a
+# new buffer on the stack shows on the deepest chain first (a KB of
+# readsize is one of the stack); dosstack can grow by what the segment has
+# left over (the first line dos-figures.cmake prints). The build passes a
+# call's arguments in its caller's frame (-mllvm -no-x86-call-frame-opt),
+# since pushed ones are in no frame's size.
+#
+# The margin was measured once: a stack painted at the start and read back
+# at the end, in a throwaway build run through the DOS suite, used 124
+# bytes more than the chain at its deepest (32772 bytes against a chain of
+# 32648 then, a fatal report in copyfile): what DOS and the interrupts
+# took, well inside 2048.
 cmake_policy(SET CMP0007 NEW)
 set(functions)
 set(pointercallers)

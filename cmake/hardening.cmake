@@ -7,7 +7,9 @@
 #
 # Run as a script (cmake -DARCH=amd64 -P cmake/hardening.cmake) it prints
 # both, from dpkg-buildflags and from the fallback, for the package check to
-# compare.
+# compare (packaging/check-deb.sh); lintian's hardening tags check the
+# packages (check-deb.sh, check-arm.sh). The Linux builds include it, but
+# not with -DVKN_HARDEN=OFF, the sanitizers or the fuzz harnesses.
 
 set(hardening_fallback_CPPFLAGS -Wdate-time -D_FORTIFY_SOURCE=2)
 set(hardening_fallback_CXXFLAGS -fstack-protector-strong -Wformat -Werror=format-security)

@@ -7,7 +7,9 @@
 # changelog.
 #
 # Run as a script (cmake -DROOT=SOURCES -P cmake/source-date.cmake) it
-# prints the time and where it came from.
+# prints the time and where it came from. Read by
+# packaging/cpack-project.cmake, and run as a script by check-deb.sh and
+# check-windows.sh, which check the packages' times and build each twice.
 
 # seconds since 1970 of a changelog trailer's date, "Tue, 22 Dec 2026
 # 12:00:00 +0000"

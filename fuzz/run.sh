@@ -2,7 +2,9 @@
 # Builds the fuzz harnesses with clang and runs each for a bounded time
 # (seconds, default 30), all at once. New inputs go to a scratch corpus; the
 # seeds in fuzz/corpus are only read. An input that makes a harness fail is
-# kept in build-fuzz/crashes, and its path is printed.
+# kept in build-fuzz/crashes, and its path is printed. One harness alone,
+# once this built them (new inputs go to the first folder):
+#   build-fuzz/fuzz/fuzz_index -max_total_time=30 $(mktemp -d) fuzz/corpus/index
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}

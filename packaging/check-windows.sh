@@ -38,7 +38,9 @@ bash packaging/compare-runs.sh "${emulator[@]}" "$PWD/build-win/vkn.exe"
 # The console as a Wine console in a terminal shows it: in an 80x25 tmux
 # pane, every character whole (no U+FFFD) and no sequence shown as text, in
 # colour, under NO_COLOR and under TERM=dumb, for vkn.exe and for
-# vkncheck.exe --show; plain (TERM=dumb), the pane the native vkn's.
+# vkncheck.exe --show; plain (TERM=dumb), the pane the native vkn's (in
+# colour Wine's console breaks a row of 80 columns where no terminal does,
+# a test program's one WriteFile of the banner too).
 panekit=$(mktemp -d)
 trap 'cleanup; rm -rf "$panekit"' EXIT
 cp example/* "$panekit"

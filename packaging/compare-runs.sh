@@ -5,7 +5,8 @@
 # exit status 1, and on standard error the line that names the file (the
 # system's words differ). The vkncheck beside each vkn gives the same report on the
 # kit and shows the same screen. The native vkn and vkncheck are built
-# first, in build.
+# first, in build. Run by check-deb.sh (the package's programs),
+# check-windows.sh (under Wine, and the ZIP's) and check-arm.sh (under QEMU).
 # Usage: compare-runs.sh [--kit FOLDER] COMMAND...
 #   COMMAND runs the other vkn, its paths absolute, as the runs are made in
 #   scratch folders; the vkncheck beside it is named alike. --kit gives the

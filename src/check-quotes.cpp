@@ -9,7 +9,7 @@
 // The fast path: with SSE2 the scan takes a block's whole plain lines where
 // they lie, 64 bytes at a time; without it, and in the benchmark's build
 // that measures it (VKN_PLAIN_SCAN), each piece goes the plain way.
-// HACKING.md has the figures.
+// bench/README.md has the figures.
 #if defined(__SSE2__) && !defined(VKN_PLAIN_SCAN)
 #define VKN_SCAN64
 #include <emmintrin.h>

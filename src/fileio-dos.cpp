@@ -1,3 +1,24 @@
+// The file seam of VKN.COM: DOS's handles, 8.3 temporary names, the delete
+// before the rename, commit, and SHARE's locks where SHARE is loaded.
+//
+// The lock path (trylock's held and busy) is untested: DOSBox's DOS, where
+// the DOS suite runs, refuses int 21h function 5Ch as an invalid function
+// and loads no SHARE, so the suite runs the path without it (none). Nor
+// does VKN.COM build a lock of its own for DOSBox nodes on one folder: each
+// DOSBox is a DOS of its own that opens the host's files through the C
+// library, so the sharing modes of an open bind nobody else; the one
+// exclusive step DOS has without SHARE, create-new (5Bh, and 6Ch's "fail if
+// it exists"), is a check then a create in DOSBox, not one step on the
+// host; and a lock made of a file is a third file, which a crash leaves
+// behind for every node to wait on until a sysop deletes it or its day is
+// up. What a sysop does instead is in docs/vkndos.txt ("Two DOSBox nodes on
+// one folder"). Found and not tried: forks of DOSBox that pass 5Ch to the
+// host's locks (DOSBox-X and DOSBox Staging: fcntl on a POSIX host,
+// LockFile on Windows) take a shared read lock for a handle opened for
+// reading alone, as openlock opens the quote file, so they too would let
+// two nodes in at once; opening it for reading and writing where DOS
+// allows it might make them exclude each other. No such DOSBox is in
+// Debian to test it with.
 #include <cstring>
 
 #include "doscalls.h"

@@ -2,6 +2,9 @@
 // Windows): the target's own name, a mark and a suffix closed by a tilde,
 // which keeps them apart from the backups a sysop names by hand
 // (QUOTE.ANS.vkn-sunday) and from editors' (QUOTE.ANS~, QUOTE.ANS.~1~).
+// The sweep of leftovers matches that form alone: the tilde-less .vkn- and
+// six letters or digits of earlier builds is a sysop's name as often as a
+// leftover, and is kept.
 #include <chrono>
 #include <cstring>
 

@@ -10,6 +10,17 @@
 # builds its own tree: one run shows every stage that fails. The exit status
 # is 1 when any stage failed.
 #
+# The stages, in order: the native build (build) with warnings as errors;
+# the suite by clang (build-clang); each fuzz harness for 30 seconds (a
+# failing input kept in build-fuzz/crashes); the sanitizers (build-asan);
+# the Debian package; the Windows build, its suite under Wine; both ARM
+# builds, their suites under QEMU, with their packages; VKN.COM in DOSBox.
+# Under Wine and QEMU the suite leaves out the tests that need a tool of
+# the host (the terminal-emulator tests, the picture, the fault sweep), and
+# on Windows the POSIX-only ones (pseudo-terminals, file-size limits,
+# FIFOs, /dev/full, links). The packages are checked unpacked in a scratch
+# folder, never installed.
+#
 # --quick builds and runs the native suite alone, and needs only its
 # packages.
 #

@@ -1,3 +1,4 @@
+// The calendar seconds of DOS's clock against the C library's.
 #include <gtest/gtest.h>
 
 #include <ctime>

@@ -1,3 +1,4 @@
+// Whole runs of the built vkn: console, files, exit status.
 #include <gtest/gtest.h>
 
 #include "testutil.h"

@@ -1,3 +1,4 @@
+// ansicolor for every code and out of range.
 #include <gtest/gtest.h>
 
 #include "stdfcts.h"

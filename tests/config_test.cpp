@@ -1,3 +1,4 @@
+// The configuration reader and initdata's reports.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The console: its colours, clearing, capture, code page and banner, and
+// that each write holds whole UTF-8 characters and whole sequences.
 #include <gtest/gtest.h>
 
 #include <functional>

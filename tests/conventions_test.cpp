@@ -1,3 +1,5 @@
+// What any command-line tool is expected to do: --help and --version, the
+// system's reason for a failure on standard error, NO_COLOR and TERM=dumb.
 #include <gtest/gtest.h>
 
 #include <cerrno>

@@ -1,3 +1,10 @@
+// The terminal model under the ANSI-BBS rules against DOSBox's console, cell
+// by cell, on the screens of random whole kits typed in one start of DOSBox
+// and read back by SCREEN.COM; and a kit's step that fails leaving the
+// working folder where it was. Run by packaging/check-dos.sh, which names
+// SCREEN.COM in VKN_SCREEN_COM (skipped without it); alone, once that has
+// built it:
+//   VKN_SCREEN_COM=$PWD/build-dos/SCREEN.COM build/tests/vkn_tests --gtest_filter='DOSBox.*'
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 

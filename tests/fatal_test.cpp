@@ -1,3 +1,4 @@
+// The fatal report by code, the outputs it discards, and the heap wrappers.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,3 +1,6 @@
+// The text rules, pieces, skipping, field reads, the safe replace, the
+// kinds of file a run reads (probeinput) and whether an output is another
+// file (writesover, and writesovereach against it), against the kernel.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// formattext against the C library's printf, and printabletext against
+// the C library's UTF-8 decoder.
 #include <gtest/gtest.h>
 
 #include <climits>

@@ -1,3 +1,9 @@
+// A neighbour who writes in the kit's folders, and files that change while
+// runs go: links turned during hundreds of runs, a link planted in a shared
+// folder (the kernel's own refusal the oracle), a configuration named like
+// a temporary, the lock with the quote file missing or replaced by rename,
+// FIFOs where files belong, and the access list and attributes a
+// replacement keeps.
 #include <gtest/gtest.h>
 
 // A neighbour who can write in the kit's folders, and a board whose files

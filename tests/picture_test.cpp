@@ -1,3 +1,4 @@
+// The picture's pixels are the emulator's cells.
 #include <gtest/gtest.h>
 
 #include "picture.h"

@@ -1,3 +1,8 @@
+// A built program started with its output on a pipe or a pseudo-terminal,
+// with limits. A run as nobody (when the tests run as root) takes a copy of
+// the program from a scratch folder everyone may enter, as a build inside a
+// private folder is out of nobody's reach; unprivilegedskip says when even
+// the scratch folders are (TMPDIR in a private folder).
 #include <cerrno>
 #include <csignal>
 #include <filesystem>

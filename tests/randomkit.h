@@ -8,7 +8,10 @@
 #include "testutil.h"
 
 // Random whole kits, for the tests that hold vkncheck's terminal model to a
-// real terminal's.
+// real terminal's. Only the ANSI-BBS kits (DOSBox's) hold ESC[s and ESC[u:
+// the model honours them on both families, as SyncTERM, xterm and PuTTY
+// do, but libvterm ignores them, and ESC 7 and ESC 8, which ANSI.SYS and
+// DOSBox ignore, are in neither.
 
 // A text file as a text output gives it back: CR dropped and put back
 // before each LF, nothing from a Ctrl-Z on.

@@ -1,3 +1,4 @@
+// Outputs behind symbolic links, and file-size limits.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Hostile kits, read errors, full disks, extreme numbers: every run ends in
+// order; large files in constant memory, for vkn and for vkncheck.
 #include <gtest/gtest.h>
 
 #if defined(_WIN32)

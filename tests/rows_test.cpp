@@ -1,3 +1,5 @@
+// vkncheck's header and footer warnings against libvterm, on random whole
+// kits.
 #include <gtest/gtest.h>
 
 #include <algorithm>

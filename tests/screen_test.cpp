@@ -1,3 +1,6 @@
+// The screen file against the golden screens in tests/golden.
+// VKN_UPDATE_GOLDEN=1 rewrites them; check each rewritten file by hand with
+// xxd before it is committed.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

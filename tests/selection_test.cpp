@@ -1,3 +1,4 @@
+// The index, counting, the next and the random choice.
 #include <gtest/gtest.h>
 
 #include "kit.h"

@@ -1,3 +1,11 @@
+// Configuration lines in the wrong order: one table of every order of lines
+// 5 to 9 of a kit that has run once (generated, 119 rows) and the slips sysops made (a
+// collection whose lines begin with digits, art or another node's
+// configuration where an output belongs), each run by vkn twice and by
+// vkncheck --recount: every file but the index and the screen byte for
+// byte as before, those still an index and a screen, and vkncheck with an
+// error wherever vkn fails; and lookat on the edges of each kind of file
+// it tells.
 #include <gtest/gtest.h>
 
 #include <algorithm>

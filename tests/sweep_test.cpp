@@ -1,3 +1,8 @@
+// The fault sweep (Linux, strace, not with sanitizers): every system call
+// of a run made to fail in turn; and every read of vkncheck's, each to be
+// told as a read error of its file with the system's reason, or, past
+// where vkn stops at a configuration's line, to leave that line's error as
+// it is.
 #include <gtest/gtest.h>
 
 #include <cerrno>

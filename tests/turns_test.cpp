@@ -1,3 +1,4 @@
+// The nodes' runs taking turns at one index, and a lock held too long.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The screen and the console as a terminal (libvterm) shows them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
