@@ -358,6 +358,10 @@ bool identifyopen(std::intptr_t, fileid *) { return false; }
 
 bool identifystream(int, fileid *) { return false; }
 
+bool identifyheld(std::intptr_t, fileid *) { return false; }
+
+filehandle keepaside(filehandle file) { return file; }
+
 long systemerror() { return static_cast<long>(dos::lasterror()); }
 
 void systemreason(long code, char *text, std::size_t size) {

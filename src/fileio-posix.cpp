@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -307,7 +308,7 @@ bool walk::tofolder(const char *path, char *name, bool *planted) {
     if (slash == nullptr) {
       // the last name; "." and ".." name folders, which no output is
       errno = EISDIR;
-      if (std::strcmp(p, "..") == 0 || std::strcmp(p, ".") == 0)
+      if (p[0] == 0 || std::strcmp(p, "..") == 0 || std::strcmp(p, ".") == 0)
         return false;
       std::memmove(name, p, std::strlen(p) + 1);
       // a name right in the root: the root held, as any folder is
@@ -429,12 +430,51 @@ filehandle openinplace(const outputspot &at, bool followlink, nodekind *kind) {
         errno = error;
         return own < 0 ? nofile : own;
       }
+  // any other regular file is no device nor FIFO: what was resolved has
+  // changed hands (a descriptor's link, /dev/fd/N, is the caller's to aim)
+  if (!followlink && S_ISREG(st.st_mode)) {
+    ::close(fd);
+    *kind = nodekind::regular;
+    errno = 0;
+    return nofile;
+  }
   return fd;
 }
 
 // Milliseconds a write in place waits for a reader (a FIFO, a terminal held
-// by Ctrl-S) that takes nothing; past them the write fails with ETIME.
+// by Ctrl-S) that takes nothing; past them the write fails with ETIME. A
+// reader that takes a little at a time (a slow caller) is no stalled one:
+// the wait starts again whenever what the stream holds unread goes down.
 const int stallwait = 5000;
+const int stallslice = 100;
+
+// The bytes a stream holds that its reader has not taken: a pipe's, a
+// terminal's output queue; -1 where that cannot be told.
+long unread(int fd) {
+  int n;
+  return ioctl(fd, isatty(fd) ? TIOCOUTQ : FIONREAD, &n) == 0 ? n : -1;
+}
+
+// Waits until fd takes more; false, with ETIME, once its reader has taken
+// nothing for stallwait.
+bool awaitreader(int fd) {
+  long before = unread(fd);
+  for (int waited = 0;;) {
+    struct pollfd ready = {fd, POLLOUT, 0};
+    const int got = poll(&ready, 1, stallslice);
+    if (got > 0)
+      return true;
+    if (got < 0 && errno != EINTR)
+      return false;
+    const long now = unread(fd);
+    waited = now >= 0 && before >= 0 && now < before ? 0 : waited + stallslice;
+    before = now;
+    if (waited >= stallwait) {
+      errno = ETIME;
+      return false;
+    }
+  }
+}
 
 bool writeoutput(filehandle file, const char *data, std::size_t size) {
   const int fd = static_cast<int>(file);
@@ -443,13 +483,7 @@ bool writeoutput(filehandle file, const char *data, std::size_t size) {
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      struct pollfd ready = {fd, POLLOUT, 0};
-      int got;
-      while ((got = poll(&ready, 1, stallwait)) < 0 && errno == EINTR) {
-      }
-      if (got == 0)
-        errno = ETIME;
-      if (got <= 0)
+      if (!awaitreader(fd))
         return false;
       continue;
     }
@@ -628,42 +662,52 @@ bool samefolder(int a, int b) {
   return fstat(a, &x) == 0 && fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
-// Each name of the old file's extended attributes, its access list among
-// them, set on the new one, where the runner may set it. An access list
-// that cannot be carried over leaves the new file no group bits: the old
-// file's mode shows the list's mask there, which its own group may not
-// have had, and the new one is never more open than the old.
-void keepattributes(int fd, const outputspot &at, mode_t mode) {
+// The old file's access list and extended attributes on the new one, where
+// the runner may set them. The new file is never more open than the old:
+// one the old had no list is made without the folder's default list, and
+// where the old list cannot be read or set the new file gets no group
+// permissions (the old mode's group bits are its list's mask, which its
+// own group may not have had). False, with errno, when even that fails.
+bool keepattributes(int fd, const outputspot &at, mode_t mode) {
 #if defined(__linux__)
+  const char acl[] = "system.posix_acl_access";
+  const mode_t narrow = mode & ~static_cast<mode_t>(070);
   const int old = openat(static_cast<int>(at.folder), at.name,
                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (old < 0)
-    return;
   struct stat st;
+  if (old >= 0 && (fstat(old, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(old);
+    return true;
+  }
   static char names[8192];
   static char value[65536];
-  const ssize_t size = fstat(old, &st) == 0 && S_ISREG(st.st_mode)
-                           ? flistxattr(old, names, sizeof names)
-                           : 0;
-  bool list = size < 0 && errno == ERANGE;
   bool listkept = false;
-  const char acl[] = "system.posix_acl_access";
-  for (ssize_t i = 0; i < size; i += static_cast<ssize_t>(std::strlen(names + i)) + 1) {
-    const char *name = names + i;
-    const bool isacl = std::strcmp(name, acl) == 0;
-    list |= isacl;
-    const ssize_t n = fgetxattr(old, name, value, sizeof value);
-    if (n >= 0 && fsetxattr(fd, name, value, static_cast<std::size_t>(n), 0) == 0)
-      listkept |= isacl;
+  if (old >= 0) {
+    const ssize_t n = fgetxattr(old, acl, value, sizeof value);
+    if (n >= 0)
+      listkept = fsetxattr(fd, acl, value, static_cast<std::size_t>(n), 0) == 0;
+    else if (errno == ENODATA || errno == ENOTSUP)
+      listkept = fremovexattr(fd, acl) == 0 || errno == ENODATA || errno == ENOTSUP;
+    const ssize_t size = flistxattr(old, names, sizeof names);
+    for (ssize_t i = 0; i < size; i += static_cast<ssize_t>(std::strlen(names + i)) + 1) {
+      const char *name = names + i;
+      if (std::strcmp(name, acl) == 0)
+        continue;
+      const ssize_t m = fgetxattr(old, name, value, sizeof value);
+      if (m >= 0)
+        fsetxattr(fd, name, value, static_cast<std::size_t>(m), 0);
+    }
+    ::close(old);
+  } else {
+    // the old file's list unknown: none of the folder's either
+    [[maybe_unused]] const int removed = fremovexattr(fd, acl);
   }
-  ::close(old);
-  if (list && !listkept) {
-    [[maybe_unused]] const int narrowed = fchmod(fd, mode & ~static_cast<mode_t>(070));
-  }
+  return listkept || fchmod(fd, narrow) == 0;
 #else
   (void)fd;
   (void)at;
   (void)mode;
+  return true;
 #endif
 }
 
@@ -744,7 +788,13 @@ filehandle createtemporary(const outputspot &at, unsigned mode, char *name) {
       errno = error;
       return nofile;
     }
-    keepattributes(fd, at, static_cast<mode_t>(mode));
+    if (!keepattributes(fd, at, static_cast<mode_t>(mode))) {
+      const int error = errno;
+      ::close(fd);
+      unlinkat(folder, name, 0);
+      errno = error;
+      return nofile;
+    }
     return fd;
   }
   return nofile;
@@ -807,6 +857,16 @@ bool identifyspot(const outputspot &at, fileid *id) {
   return true;
 }
 
+filehandle keepaside(filehandle file) {
+  const int moved = fcntl(static_cast<int>(file), F_DUPFD_CLOEXEC, 256);
+  if (moved < 0)
+    return file;
+  ::close(static_cast<int>(file));
+  return moved;
+}
+
+bool identifyheld(std::intptr_t hold, fileid *id) { return identifyopen(hold, id); }
+
 bool identifystream(int stream, fileid *id) {
   struct stat st;
   return fstat(stream, &st) == 0 && S_ISREG(st.st_mode) && identifyopen(stream, id);
@@ -826,7 +886,7 @@ long systemerror() { return errno; }
 void systemreason(long code, char *text, std::size_t size) {
   // the one failure of writeoutput's own
   if (code == ETIME)
-    copyname(text, size, "nothing read what was written for 5 seconds");
+    std::snprintf(text, size, "nothing read what was written for %d seconds", stallwait / 1000);
   else
     copyname(text, size, std::strerror(static_cast<int>(code)));
 }
@@ -875,6 +935,11 @@ bool openlock(const char *path, std::intptr_t *handle) {
     return false;
   int fd;
   while ((fd = ::open(path, O_RDONLY | flags)) < 0 && errno == EINTR) {
+  }
+  // and again once open, in case the name changed hands in between
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    return false;
   }
   if (fd >= 0) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {

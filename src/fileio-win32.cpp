@@ -443,11 +443,21 @@ bool sameid(const fileid &a, const fileid &b) { return a.volume == b.volume && a
 
 bool identifyspot(const outputspot &at, fileid *id) { return identify(at.name, id); }
 
-// The handles of the layer are of two kinds (descriptors, and Windows's
-// own for the lock and the hold): not told.
+// A descriptor of the C library's: not told, as nothing needs it here.
 bool identifyopen(std::intptr_t, fileid *) { return false; }
 
+bool identifyheld(std::intptr_t hold, fileid *id) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (hold == -1 || GetFileInformationByHandle(reinterpret_cast<HANDLE>(hold), &info) == 0)
+    return false;
+  id->volume = info.dwVolumeSerialNumber;
+  id->index = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  return true;
+}
+
 bool identifystream(int, fileid *) { return false; }
+
+filehandle keepaside(filehandle file) { return file; }
 
 long systemerror() { return static_cast<long>(GetLastError()); }
 
@@ -506,6 +516,11 @@ OVERLAPPED lockbyte() {
 bool openlock(const char *path, std::intptr_t *handle) {
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // a disk file alone: never a device (COM1) or a named pipe
+  if (file != INVALID_HANDLE_VALUE && GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    file = INVALID_HANDLE_VALUE;
+  }
   *handle = file == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(file);
   return *handle != -1;
 }

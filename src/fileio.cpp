@@ -291,7 +291,9 @@ void keepwritten(const char *, const fileid &) {}
 #else
 const int mostkept = 6;
 fileid keptinputs[mostkept];
-char keptpaths[mostkept][linkpathsize];
+// held open for the run: a number the file system gave a file stays that
+// file's while it is open, even once a rename has taken its name
+filehandle keptfiles[mostkept];
 int keptcount = 0;
 struct writtenfile {
   fileid id;
@@ -300,13 +302,9 @@ struct writtenfile {
 writtenfile written[mostleftovers];
 int writtencount = 0;
 
-// An identity is the input's while the input's name still leads to it: a
-// file replaced by rename during the run frees its old number, which the
-// file system may give a new file at once.
 bool isinput(const fileid &id) {
-  fileid now;
   for (int i = 0; i < keptcount; i++)
-    if (sameid(id, keptinputs[i]) && identify(keptpaths[i], &now) && sameid(now, id))
+    if (sameid(id, keptinputs[i]))
       return true;
   return false;
 }
@@ -351,6 +349,8 @@ const char changedlink[] = "a link or folder on its path changed to lead to a fi
 void keepinputs(const char *const *, int) {}
 #else
 void keepinputs(const char *const *paths, int count) {
+  for (int i = 0; i < keptcount; i++)
+    closefile(keptfiles[i]);
   keptcount = 0;
   writtencount = 0;
   for (int i = 0; i < count && keptcount < mostkept; i++) {
@@ -360,11 +360,10 @@ void keepinputs(const char *const *paths, int count) {
     filehandle file = openinput(paths[i], &missing, &kind);
     if (file == nofile)
       continue;
-    if (kind == nodekind::regular && identifyopen(file, &keptinputs[keptcount])) {
-      copyname(keptpaths[keptcount], sizeof keptpaths[keptcount], paths[i]);
-      keptcount++;
-    }
-    closefile(file);
+    if (kind == nodekind::regular && identifyopen(file, &keptinputs[keptcount]))
+      keptfiles[keptcount++] = keepaside(file);
+    else
+      closefile(file);
   }
 }
 #endif
@@ -403,6 +402,10 @@ bool textoutput::open(const char *path, bool durable) {
         closefile(file);
         file = nofile;
         notefault(path, changedlink);
+        return false;
+      }
+      if (file == nofile && kind == nodekind::regular) {
+        notefault(path, "a regular file where a stream was, written in place by no run");
         return false;
       }
       if (file == nofile && (kind == nodekind::fifo || kind == nodekind::socket)) {
@@ -519,7 +522,7 @@ bool textoutput::close() {
       failed = true;
     }
     fileid id;
-    const bool identified = !failed && identifyopen(kept, &id);
+    const bool identified = !failed && identifyheld(kept, &id);
     if (!failed && !replacefile(kept, spot, temporary))
       fault();
     // let go first: the hold may keep the file from deletion
@@ -794,7 +797,7 @@ namespace {
 // runs that open the name now never meet. Where that cannot be told, it is.
 bool stillnamed(const char *path, std::intptr_t handle) {
   fileid named, held;
-  return !identifyopen(handle, &held) || !identify(path, &named) || sameid(named, held);
+  return !identifyheld(handle, &held) || !identify(path, &named) || sameid(named, held);
 }
 
 }  // namespace

@@ -295,9 +295,10 @@ void discardoutputs();
 void releaselocks();
 
 // The run's inputs, by the identity of what a run opens at each path (the
-// configuration, the quote file, the header, the footer): no output writes
-// over one, even where a link changes during the run, and the sweep of
-// leftovers never takes one, whatever its name.
+// configuration, the quote file, the header, the footer), each held open
+// for the rest of the run (until the next call) so that its identity stays
+// its own: no output writes over one, even where a link changes during the
+// run, and the sweep of leftovers never takes one, whatever its name.
 void keepinputs(const char *const *paths, int count);
 
 // Removes the leftovers of runs that died (killed, or cut off by a power

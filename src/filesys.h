@@ -144,13 +144,20 @@ struct fileid {
 // gives the canonical name of any path.
 bool identify(const char *path, fileid *id);
 bool sameid(const fileid &a, const fileid &b);
-// The identity of what is at the spot now, no link followed, and of an
-// open file; false when it cannot be told (nothing there, or DOS).
+// The identity of what is at the spot now, no link followed, of an open
+// file (a filehandle: not told on Windows, where it is the C library's
+// descriptor) and of a hold (the lock's file, keeptemporary's hold: a
+// descriptor on POSIX, Windows's own handle); false when it cannot be
+// told (nothing there, or DOS).
 bool identifyspot(const outputspot &at, fileid *id);
 bool identifyopen(std::intptr_t handle, fileid *id);
+bool identifyheld(std::intptr_t hold, fileid *id);
 // The identity of the regular file that standard output (1) or error (2)
 // goes to; false for anything else, and on Windows and DOS.
 bool identifystream(int stream, fileid *id);
+// An open file held for the rest of the run, moved (on POSIX) to a number
+// above those a caller names as /dev/fd/N, which would else find it there.
+filehandle keepaside(filehandle file);
 // The identity of the regular file that an output written in place at path
 // leads to (a stream of the run's own sent to a file, /dev/stdin read from
 // one); false when it leads to none (a device, a FIFO). DOS and Windows
