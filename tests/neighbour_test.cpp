@@ -14,6 +14,7 @@
 #if !defined(_WIN32)
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -316,6 +317,95 @@ TEST(Neighbour, AFIFOScreenThatNothingReadsEndsTheRun) {
             std::string::npos)
       << run.output;
   EXPECT_EQ(run.errors, "vkn: QUOTE.ANS: nothing read what was written for 5 seconds\n");
+}
+
+// A reader that takes a little at a time, slower than a pipe's page in
+// five seconds, is a slow caller, not a stalled one: the run waits for it.
+TEST(Neighbour, AFIFOScreenReadSlowlyIsWrittenWhole) {
+  scopedtempdir dir;
+  copykit(dir);
+  const std::size_t header = 6 * 1024;
+  dir.write("HEADER.ANS", std::string(header, 'x'));
+  const std::string fifo = dir.file("QUOTE.ANS");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  // one page, taken at 750 bytes a second: the writer is woken only once a
+  // whole page has been taken, more than five seconds on
+  ASSERT_GE(fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+  std::atomic<bool> done{false};
+  std::size_t taken = 0;
+  std::thread slow([&] {
+    char bytes[150];
+    while (!done) {
+      const ssize_t n = ::read(reader, bytes, sizeof bytes);
+      if (n > 0)
+        taken += static_cast<std::size_t>(n);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  const processrun run = runvkn(dir.path(), {});
+  done = true;
+  slow.join();
+  char rest[4096];
+  for (ssize_t n; (n = ::read(reader, rest, sizeof rest)) > 0;)
+    taken += static_cast<std::size_t>(n);
+  ::close(reader);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_GT(taken, header);
+}
+
+// An output path that names the root, or any folder, is refused before
+// anything is made there.
+TEST(Neighbour, AnOutputThatNamesAFolderMakesNothing) {
+  for (const char *path : {"/", "//", "./", "sub/"}) {
+    SCOPED_TRACE(path);
+    scopedtempdir dir;
+    copykit(dir);
+    fs::create_directory(dir.file("sub"));
+    setconfigline(dir, 9, path);
+    runoptions options;
+    options.errorsapart = true;
+    const processrun run = runvkn(dir.path(), {}, options);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(fatalreport("makequote", "Error opening output file")),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.errors.find(std::strerror(EISDIR)), std::string::npos) << run.errors;
+    for (const std::string &name : dir.list())
+      EXPECT_EQ(name.find(".vkn~"), std::string::npos) << name;
+  }
+}
+
+// A folder's default access list is no part of a screen whose old file had
+// none: the new one is no more open than the old.
+TEST(Neighbour, AFoldersDefaultListOpensNoReplacement) {
+  scopedtempdir dir;
+  copykit(dir);
+  fs::create_directory(dir.file("d"));
+  setconfigline(dir, 9, "d/QUOTE.ANS");
+  ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+  // default:user:daemon:rw-, with the entries a default list must hold
+  const unsigned char defaults[] = {2, 0, 0, 0,                             //
+                                    1, 0, 6, 0, 0xff, 0xff, 0xff, 0xff,     // user::rw-
+                                    2, 0, 6, 0, 1, 0, 0, 0,                 // user:daemon:rw-
+                                    4, 0, 4, 0, 0xff, 0xff, 0xff, 0xff,     // group::r--
+                                    0x10, 0, 6, 0, 0xff, 0xff, 0xff, 0xff,  // mask::rw-
+                                    0x20, 0, 4, 0, 0xff, 0xff, 0xff, 0xff}; // other::r--
+  if (::setxattr(dir.file("d").c_str(), "system.posix_acl_default", defaults, sizeof defaults,
+                 0) != 0)
+    GTEST_SKIP() << "the scratch folder's file system keeps no access lists: "
+                 << std::strerror(errno);
+  const std::string screen = dir.file("d/QUOTE.ANS");
+  ASSERT_EQ(::chmod(screen.c_str(), 0640), 0);
+  ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+  char list[64];
+  errno = 0;
+  EXPECT_LT(::getxattr(screen.c_str(), "system.posix_acl_access", list, sizeof list), 0);
+  EXPECT_EQ(errno, ENODATA);
+  struct stat now;
+  ASSERT_EQ(::stat(screen.c_str(), &now), 0);
+  EXPECT_EQ(now.st_mode & 0777, 0640u);
 }
 
 // The new screen carries the old one's access list and extended
