@@ -376,6 +376,31 @@ filehandle openinput(const char *path, bool *missing, nodekind *kind) {
   return refuse(*kind);
 }
 
+filehandle openinputat(const outputspot &at, bool *missing, nodekind *kind) {
+  *kind = nodekind::unknown;
+  *missing = false;
+  if (at.folder == nofile)
+    return openinput(at.name, missing, kind);
+  int fd;
+  while ((fd = openat(static_cast<int>(at.folder), at.name,
+                      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC)) < 0 &&
+         errno == EINTR) {
+  }
+  *missing = fd < 0 && errno == ENOENT;
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return nofile;
+  }
+  if (fd >= 0 && (*kind = kindof(st)) != nodekind::regular) {
+    ::close(fd);
+    return refuse(*kind);
+  }
+  return fd;
+}
+
 long readinput(filehandle file, char *buffer, std::size_t size) {
   for (;;) {
     ssize_t n = ::read(static_cast<int>(file), buffer, size);

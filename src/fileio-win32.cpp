@@ -561,3 +561,7 @@ bool openfolderlock(const outputspot &, std::intptr_t *handle) {
   *handle = -1;
   return false;
 }
+
+filehandle openinputat(const outputspot &at, bool *missing, nodekind *kind) {
+  return openinput(at.name, missing, kind);
+}

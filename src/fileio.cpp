@@ -98,6 +98,25 @@ bool textinput::open(const char *path) {
   return true;
 }
 
+#if !defined(VKN_DOS)
+bool textinput::open(const outputspot &at) {
+  close();
+  clearfault();
+  bad = false;
+  stoppedatsub = false;
+  copyname(name, sizeof name, at.name);
+  nodekind kind;
+  file = openinputat(at, &absent, &kind);
+  if (file == nofile) {
+    notefault(at.name);
+    return false;
+  }
+  ended = false;
+  pos = end = 0;
+  return true;
+}
+#endif
+
 void textinput::close() {
   if (file != nofile)
     closefile(file);
@@ -368,7 +387,7 @@ void keepinputs(const char *const *paths, int count) {
 }
 #endif
 
-bool textoutput::open(const char *path, bool durable) {
+bool textoutput::open(const char *path, bool durable, vetter vet, void *context) {
   discard();
   clearfault();
   copyname(name, sizeof name, path);
@@ -384,6 +403,10 @@ bool textoutput::open(const char *path, bool durable) {
       if (takenspot(spot, name)) {
         releasespot(&spot);
         notefault(path, changedlink);
+        return false;
+      }
+      if (vet != nullptr && !vet(spot, path, context)) {
+        releasespot(&spot);
         return false;
       }
       file = createtemporary(spot, mode, temporary);

@@ -92,6 +92,11 @@ class textinput {
   // regular file is refused at once, without waiting on it, except the
   // null device, which reads as an empty file.
   bool open(const char *path);
+#if !defined(VKN_DOS)
+  // The same for the file at an output's resolved spot, no link followed
+  // (DOS has no links).
+  bool open(const outputspot &at);
+#endif
   bool isopen() const { return file != -1; }
   // The last open failed because no file has that name.
   bool missing() const { return absent; }
@@ -218,8 +223,13 @@ class textoutput {
   textoutput &operator=(const textoutput &) = delete;
   ~textoutput() { discard(); }
 
-  // False when the file, or its temporary file, cannot be created.
-  bool open(const char *path, bool durable = false);
+  // False when the file, or its temporary file, cannot be created. vet,
+  // when given, is asked about the file the output replaces, at the spot
+  // it was resolved to (a link turned since an earlier look at the path
+  // may lead elsewhere now): false, with the fault it noted, refuses it.
+  typedef bool (*vetter)(const outputspot &at, const char *path, void *context);
+  bool open(const char *path, bool durable = false, vetter vet = nullptr,
+            void *context = nullptr);
   // The same text rules into memory, for a checker that measures what a
   // run writes: every full buffer, and the rest at close(), goes to
   // sink(context, data, size) instead of a file.

@@ -25,6 +25,9 @@ enum class nodekind { regular, nulldevice, folder, fifo, socket, device, unknown
 // other kind is refused as nofile, where it can be told before the open
 // (on POSIX) without opening it.
 filehandle openinput(const char *path, bool *missing, nodekind *kind);
+// The same for the file at an output's resolved spot, never through a link:
+// a regular file alone.
+filehandle openinputat(const outputspot &at, bool *missing, nodekind *kind);
 // Reads up to size bytes into buffer: how many, 0 at the end of the file,
 // -1 when the read fails.
 long readinput(filehandle file, char *buffer, std::size_t size);

@@ -240,7 +240,8 @@ int recount(const std::string &path) {
   }
   old.close();
   textoutput index;
-  if (!index.open(cfg.indexpath, true))
+  outputvet vet = {&cfg, 6};
+  if (!index.open(cfg.indexpath, true, vetoutputs, &vet))
     return filefailure(cfg.indexpath, "cannot be created");
   writeindex(index, count, last, 5);
   if (!index.close())

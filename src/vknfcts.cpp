@@ -246,15 +246,27 @@ bool blankline(const char *piece) {
 }  // namespace
 
 // One reader, opened afresh for each look: one block on the stack.
-OWNFRAME looks lookat(const char *path, char separator, long most) {
+OWNFRAME looks lookat(const char *path, char separator, long most, const outputspot *at) {
   char target[linkpathsize];
   // written in place, or not there to replace; a link that cannot be
   // followed fails the run's own open
-  if (outputtarget(path, target) != outputplace::file)
+  if (at == nullptr && outputtarget(path, target) != outputplace::file)
     return looks::nothing;
   textinput f;
-  if (!f.open(path))
+#if defined(VKN_DOS)
+  auto open = [&] { return f.open(path); };
+#else
+  auto open = [&] { return at != nullptr ? f.open(*at) : f.open(path); };
+#endif
+  if (!open())
     return looks::nothing;
+  // once open, a file that cannot be opened again is one that fails to be
+  // read (its reason the fault), never one to replace
+  bool lost = false;
+  auto reopen = [&] {
+    lost = !open();
+    return !lost;
+  };
   // the title bar's text, matched a byte at a time: its one ESC is its first byte
   const int titlesize = static_cast<int>(std::strlen(titletext));
   int matched = 0;
@@ -289,27 +301,32 @@ OWNFRAME looks lookat(const char *path, char separator, long most) {
   fieldfault fault;
   {
     config other;
-    if (small && f.open(path) && readconfig(f, &other, &fault))
+    if (small && reopen() && readconfig(f, &other, &fault))
       return looks::configuration;
-    if (f.failed())
+    if (lost || f.failed())
       return looks::unread;
   }
   std::int16_t count, last;
   // a long line of a large file is never read to its end
-  const bool fields = small && f.open(path) && readindex(f, &count, &last, &fault);
-  if (f.failed())
+  const bool fields = small && reopen() && readindex(f, &count, &last, &fault);
+  if (lost || f.failed())
     return looks::unread;
   // without the field lines every line is looked at
-  if (!fields && !f.open(path))
-    return looks::nothing;
+  if (!fields && !reopen())
+    return looks::unread;
   char piece[piecesize + 1];
   int lines = 0;
   long read = 0;
+  // a piece that begins with the separator is a separator line to a
+  // reader of quotes, wherever it stands; the lines are counted as lines,
+  // however many pieces a long one takes
+  bool linestart = true;
   for (int got; read <= indexbytes && (got = f.getpiece(piece, sizeof piece)) > 0; read += got) {
     if (piece[0] == separator)
       return looks::quotes;
-    if (!blankline(piece))
+    if (linestart && !blankline(piece))
       lines++;
+    linestart = piece[got - 1] == LF;
   }
   if (f.failed())
     return looks::unread;
@@ -371,6 +388,52 @@ OWNFRAME long textbytes(const char *path) {
 
 }  // namespace
 
+namespace {
+
+// What the output of line (6 or 9) holds, at its path or at the spot
+// given; *most gets the bytes a screen's title bar was looked for in.
+looks outputlooks(const config &cfg, int line, const outputspot *at, long *most) {
+  const char *path = line == 6 ? cfg.indexpath : cfg.outputpath;
+  const bool index = line == 6;
+  const looks own = index ? looks::index : looks::screen;
+  *most = index ? indexbytes : screenbytes;
+  looks holds = lookat(path, cfg.separator, *most, at);
+  // a screen's title bar follows the header, each LF of which it wrote
+  // as CR LF: a file without one in its first MB is looked at again up
+  // to a MB past twice the header's bytes (to its end where the header
+  // cannot be read)
+  if (!index && holds != own && holds != looks::nothing && holds != looks::unread) {
+    const long header = textbytes(cfg.headerpath);
+    if (header < 0 || header > (LONG_MAX - screenbytes) / 2)
+      *most = LONG_MAX;
+    else if (2 * header > indexbytes)
+      *most = 2 * header + screenbytes;
+    if (*most != screenbytes)
+      holds = lookat(path, cfg.separator, *most, at);
+  }
+  return holds;
+}
+
+}  // namespace
+
+#if !defined(VKN_DOS)
+bool vetoutput(const outputspot &at, const char *path, void *context) {
+  const outputvet &vet = *static_cast<const outputvet *>(context);
+  long most;
+  const looks holds = outputlooks(*vet.cfg, vet.line, &at, &most);
+  if (holds == looks::nothing || holds == (vet.line == 6 ? looks::index : looks::screen))
+    return true;
+  // a read error's reason is the fault already
+  if (holds != looks::unread) {
+    const slip s = {vet.line, path, holds, 0};
+    char reason[faultpathsize];
+    s.reason(reason, sizeof reason, false);
+    notefault(path, reason);
+  }
+  return false;
+}
+#endif
+
 int findslips(const config &cfg, slip *found, int only) {
   const char *const paths[] = {cfg.quotepath, cfg.indexpath, cfg.headerpath, cfg.footerpath,
                                cfg.outputpath};
@@ -378,21 +441,8 @@ int findslips(const config &cfg, slip *found, int only) {
   for (int line = only != 0 ? only : 6; line <= (only != 0 ? only : 9); line += 3) {
     const bool index = line == 6;
     const looks own = index ? looks::index : looks::screen;
-    long most = index ? indexbytes : screenbytes;
-    looks holds = lookat(paths[line - 5], cfg.separator, most);
-    // a screen's title bar follows the header, each LF of which it wrote
-    // as CR LF: a file without one in its first MB is looked at again up
-    // to a MB past twice the header's bytes (to its end where the header
-    // cannot be read)
-    if (!index && holds != own && holds != looks::nothing && holds != looks::unread) {
-      const long header = textbytes(cfg.headerpath);
-      if (header < 0 || header > (LONG_MAX - screenbytes) / 2)
-        most = LONG_MAX;
-      else if (2 * header > indexbytes)
-        most = 2 * header + screenbytes;
-      if (most != screenbytes)
-        holds = lookat(paths[line - 5], cfg.separator, most);
-    }
+    long most;
+    const looks holds = outputlooks(cfg, line, nullptr, &most);
     if (holds == looks::nothing || holds == own)
       continue;
     int like = 0;
@@ -471,7 +521,8 @@ void makeindex(const config &cfg) {
     (assert)(!quotes.failed(), getposname, 0, "Error reading quote file");
   }
   textoutput index;
-  (assert)(index.open(cfg.indexpath, true), getposname, 0,
+  outputvet vet = {&cfg, 6};
+  (assert)(index.open(cfg.indexpath, true, vetoutputs, &vet), getposname, 0,
            "Unable to create index file");
   writeindex(index, count, 0, 0);
   (assert)(index.close(), getposname, 0, "Unable to create index file");
@@ -539,7 +590,9 @@ std::int16_t getpos(const config &cfg, std::uint32_t now) {
 
   cputs("\xfe Updating index file\r\n");
   textoutput index;
-  (assert)(index.open(cfg.indexpath, true), getposname, 0, "Error updating index file");
+  outputvet vet = {&cfg, 6};
+  (assert)(index.open(cfg.indexpath, true, vetoutputs, &vet), getposname, 0,
+           "Error updating index file");
   writeindex(index, count, last, 5);
   (assert)(index.close(), getposname, 0, "Error updating index file");
   lock.unlock();
@@ -646,7 +699,8 @@ void makequote(const config &cfg, std::int16_t number) {
 
   cputs("\n\xfe Creating new ANSI quote file\r\n");
   textoutput output;
-  (assert)(output.open(cfg.outputpath), makequotename, 0,
+  outputvet vet = {&cfg, 9};
+  (assert)(output.open(cfg.outputpath, false, vetoutputs, &vet), makequotename, 0,
            "Error opening output file");
   cputs("\xfe Merging header file\r\n");
   pushtranscript(output);

@@ -133,7 +133,9 @@ const long indexbytes = 4096;
 const long screenbytes = 1024L * 1024;
 // The file at path, its title bar looked for in its first most bytes (at
 // least; indexbytes is all an index is read for).
-looks lookat(const char *path, char separator, long most = indexbytes);
+// At at, when given: the file at an output's resolved spot, no link followed.
+looks lookat(const char *path, char separator, long most = indexbytes,
+             const outputspot *at = nullptr);
 
 // An output of a run whose file is there and is not what the run writes
 // (the index, line 6; the screen file, line 9): written, it would replace
@@ -162,6 +164,19 @@ struct slip {
 // The slips of cfg's two outputs, the index's first, or of the one on
 // line only (6 or 9); returns how many.
 int findslips(const config &cfg, slip *found, int only = 0);
+// The same rule once more where the output is opened, for the file at the
+// spot its open resolved (textoutput's vetter): a link turned since the
+// look at the path may lead to another file now. DOS has no links.
+struct outputvet {
+  const config *cfg;
+  int line;
+};
+#if defined(VKN_DOS)
+const textoutput::vetter vetoutputs = nullptr;
+#else
+bool vetoutput(const outputspot &at, const char *path, void *context);
+const textoutput::vetter vetoutputs = vetoutput;
+#endif
 
 // The routine names the fatal report gives. makeindex is a part of getpos
 // and reports as getpos.

@@ -92,8 +92,10 @@ int after(int last, int steps, int count) {
 }  // namespace
 
 // The outputs are resolved once, into a held folder and a name: a link
-// turned between an output of the run's own and a file of the kit while
-// the runs go never gets a file of the kit written over.
+// turned between an output of the run's own and another file while the
+// runs go never gets that file written over: a file of the kit, or a
+// sysop's text beside it (SAVED.TXT, in the folder other/), which is no
+// output's own kind.
 TEST(Neighbour, ALinkTurnedDuringTheRunsNeverReachesAKitFile) {
   struct row {
     const char *what;
@@ -112,6 +114,13 @@ TEST(Neighbour, ALinkTurnedDuringTheRunsNeverReachesAKitFile) {
       {"the index's link, to the configuration, in a recount", 6, "QUOTES.IDX", "QUOTES.IDX",
        "OWN.IDX", "VKN.CFG", true},
       {"the screen's folder, to the kit's own", 9, "o/QUOTES.TXT", "o", "d", ".", false},
+      {"the screen's link, to a text", 9, "QUOTE.ANS", "QUOTE.ANS", "OWN.ANS", "SAVED.TXT",
+       false},
+      {"the index's link, to a text", 6, "QUOTES.IDX", "QUOTES.IDX", "OWN.IDX", "SAVED.TXT",
+       false},
+      {"the index's link, to a text, in a recount", 6, "QUOTES.IDX", "QUOTES.IDX", "OWN.IDX",
+       "SAVED.TXT", true},
+      {"the screen's folder, to another", 9, "o/SAVED.TXT", "o", "d", "other", false},
   };
   const int runs = 150;
   for (const row &r : rows) {
@@ -119,6 +128,10 @@ TEST(Neighbour, ALinkTurnedDuringTheRunsNeverReachesAKitFile) {
     scopedtempdir dir;
     copykit(dir);
     fs::create_directory(dir.file("d"));
+    fs::create_directory(dir.file("other"));
+    const std::string text = "notes of the sysop's\r\nkept beside the kit\r\n";
+    dir.write("SAVED.TXT", text);
+    dir.write("other/SAVED.TXT", text);
     // the output's own file there before the link turns: an empty one
     if (r.line == 6)
       dir.write(r.own, "34   Number of quote in file\r\n0   Last quote read\r\n");
@@ -127,7 +140,10 @@ TEST(Neighbour, ALinkTurnedDuringTheRunsNeverReachesAKitFile) {
     setconfigline(dir, r.line, r.value);
     ASSERT_EQ(::symlink(r.own, dir.file(r.link).c_str()), 0);
     ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
-    const auto before = contents(dir, inputs);
+    std::vector<std::string> kept = inputs;
+    kept.push_back("SAVED.TXT");
+    kept.push_back("other/SAVED.TXT");
+    const auto before = contents(dir, kept);
     int refused = 0;
     {
       turninglink turning(dir.file(r.link), r.own, r.kitfile);
@@ -138,7 +154,9 @@ TEST(Neighbour, ALinkTurnedDuringTheRunsNeverReachesAKitFile) {
         refused += run.status;
       }
     }
-    EXPECT_EQ(contents(dir, inputs), before) << refused << " of " << runs << " runs refused";
+    EXPECT_EQ(contents(dir, kept), before) << refused << " of " << runs << " runs refused";
+    // the link turned while the runs went: some ran, or some were refused
+    EXPECT_LT(refused, runs);
     for (const std::string &name : dir.list())
       EXPECT_EQ(name.find(".vkn~"), std::string::npos) << name << " left behind";
   }

@@ -118,7 +118,8 @@ TEST(Screen, TitleRowCentresTheBlock) {
   }
 }
 
-const std::string previous = "PREVIOUS SCREEN\r\n";
+// a screen of an earlier run, which a run may replace
+const std::string previous = oldscreen("PREVIOUS SCREEN\r\n");
 
 
 TEST(Screen, FailedRunKeepsThePreviousScreen) {
