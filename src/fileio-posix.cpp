@@ -18,6 +18,7 @@
 
 #include "fileio.h"
 #include "filesys.h"
+#include "system.h"
 
 namespace {
 
@@ -426,7 +427,7 @@ filehandle openinplace(const char *path, nodekind *kind) {
 }
 
 // Written without blocking: a reader that takes nothing is waited for up
-// to stallwait (writeoutput).
+// to streamwait (writeoutput).
 filehandle openinplace(const outputspot &at, bool followlink, nodekind *kind) {
   *kind = nodekind::unknown;
   const int follow = followlink ? 0 : O_NOFOLLOW;
@@ -466,39 +467,12 @@ filehandle openinplace(const outputspot &at, bool followlink, nodekind *kind) {
   return fd;
 }
 
-// Milliseconds a write in place waits for a reader (a FIFO, a terminal held
-// by Ctrl-S) that takes nothing; past them the write fails with ETIME. A
-// reader that takes a little at a time (a slow caller) is no stalled one:
-// the wait starts again whenever what the stream holds unread goes down.
-const int stallwait = 5000;
-const int stallslice = 100;
-
 // The bytes a stream holds that its reader has not taken: a pipe's, a
-// terminal's output queue; -1 where that cannot be told.
+// terminal's output queue; -1 where that cannot be told. A reader that
+// takes a little at a time (a slow caller) is no stalled one.
 long unread(int fd) {
   int n;
   return ioctl(fd, isatty(fd) ? TIOCOUTQ : FIONREAD, &n) == 0 ? n : -1;
-}
-
-// Waits until fd takes more; false, with ETIME, once its reader has taken
-// nothing for stallwait.
-bool awaitreader(int fd) {
-  long before = unread(fd);
-  for (int waited = 0;;) {
-    struct pollfd ready = {fd, POLLOUT, 0};
-    const int got = poll(&ready, 1, stallslice);
-    if (got > 0)
-      return true;
-    if (got < 0 && errno != EINTR)
-      return false;
-    const long now = unread(fd);
-    waited = now >= 0 && before >= 0 && now < before ? 0 : waited + stallslice;
-    before = now;
-    if (waited >= stallwait) {
-      errno = ETIME;
-      return false;
-    }
-  }
 }
 
 bool writeoutput(filehandle file, const char *data, std::size_t size) {
@@ -508,7 +482,7 @@ bool writeoutput(filehandle file, const char *data, std::size_t size) {
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!awaitreader(fd))
+      if (!awaitstream(fd, unread))
         return false;
       continue;
     }
@@ -911,7 +885,7 @@ long systemerror() { return errno; }
 void systemreason(long code, char *text, std::size_t size) {
   // the one failure of writeoutput's own
   if (code == ETIME)
-    std::snprintf(text, size, "nothing read what was written for %d seconds", stallwait / 1000);
+    std::snprintf(text, size, "nothing read what was written for %d seconds", streamwait / 1000);
   else
     copyname(text, size, std::strerror(static_cast<int>(code)));
 }

@@ -8,6 +8,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -74,10 +75,37 @@ long writestandard(const char *text) {
   return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : failurecode();
 }
 
-// after what standard output holds, so a log of both streams keeps the order
+#if defined(_WIN32)
+bool awaitstream(int, long (*)(int)) { return true; }
+#else
+bool awaitstream(int fd, long (*progress)(int fd)) {
+  const int slice = 100;
+  long before = progress != nullptr ? progress(fd) : -1;
+  for (int waited = 0;;) {
+    struct pollfd ready = {fd, POLLOUT, 0};
+    const int got = poll(&ready, 1, slice);
+    if (got > 0)
+      return true;
+    if (got < 0 && errno != EINTR)
+      return false;
+    const long now = progress != nullptr ? progress(fd) : -1;
+    waited = now >= 0 && before >= 0 && now < before ? 0 : waited + slice;
+    before = now;
+    if (waited >= streamwait) {
+      errno = ETIME;
+      return false;
+    }
+  }
+}
+#endif
+
+// after what standard output holds, so a log of both streams keeps the
+// order; never waiting for ever on a stream that nothing reads
 void writeerror(const char *text) {
   std::fflush(stdout);
-  std::fputs(text, stderr);
+  static bool stalled = false;
+  if (stalled || !(stalled = !awaitstream(2)))
+    std::fputs(text, stderr);
 }
 
 // flushes standard output and runs what was registered with atexit

@@ -39,6 +39,16 @@ void writeerror(const char *text);
 // like an option and find the manuals.
 extern const char helpnotes[];
 
+// Milliseconds a write to a stream (a pipe, a FIFO, a terminal) waits for a
+// reader that takes nothing, the transcript's and the screen's alike.
+const int streamwait = 5000;
+
+// Waits until descriptor fd takes a write; false, with ETIME in errno,
+// once it has taken nothing for streamwait (POSIX; elsewhere always true).
+// progress, when given, tells what the stream still holds unread, so that
+// a reader that takes a little at a time is waited for.
+bool awaitstream(int fd, long (*progress)(int fd) = nullptr);
+
 // Ends the process with status, by the platform's normal exit.
 [[noreturn]] void endprocess(int status);
 

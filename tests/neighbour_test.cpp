@@ -337,6 +337,31 @@ TEST(Neighbour, AFIFOScreenThatNothingReadsEndsTheRun) {
   EXPECT_EQ(run.errors, "vkn: QUOTE.ANS: nothing read what was written for 5 seconds\n");
 }
 
+// A screen written in place to the run's own standard output, a FIFO
+// that nothing reads: the screen's writes and then the transcript's give
+// up after their wait, and the run ends, never waiting for ever.
+TEST(Neighbour, AStandardOutputThatNothingReadsEndsTheRun) {
+  scopedtempdir dir;
+  copykit(dir);
+  dir.write("HEADER.ANS", std::string(270 * 1024, 'x'));
+  setconfigline(dir, 9, "/dev/stdout");
+  const std::string fifo = dir.file("OUT.P");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  runoptions options;
+  options.errorsapart = true;
+  options.prefix = {"/bin/sh", "-c", "exec \"$0\" \"$@\" > OUT.P"};
+  const auto start = std::chrono::steady_clock::now();
+  const processrun run = runvkn(dir.path(), {}, options);
+  const auto took = std::chrono::steady_clock::now() - start;
+  ::close(reader);
+  EXPECT_EQ(run.status, 1) << run.errors;
+  EXPECT_LT(took, std::chrono::seconds(30));
+  EXPECT_NE(run.errors.find("nothing read what was written for 5 seconds"), std::string::npos)
+      << run.errors;
+}
+
 // A reader that takes a little at a time, slower than a pipe's page in
 // five seconds, is a slow caller, not a stalled one: the run waits for it.
 TEST(Neighbour, AFIFOScreenReadSlowlyIsWrittenWhole) {
