@@ -457,8 +457,18 @@ filehandle openinplace(const outputspot &at, bool followlink, nodekind *kind) {
         return own < 0 ? nofile : own;
       }
   // any other regular file is no device nor FIFO: what was resolved has
-  // changed hands (a descriptor's link, /dev/fd/N, is the caller's to aim)
-  if (!followlink && S_ISREG(st.st_mode)) {
+  // changed hands; through a descriptor's link (/dev/fd/N) it is one the
+  // caller opened for the run to write, never another process's file
+  // (/proc/PID/fd/N) nor one the caller opened for reading
+  if (S_ISREG(st.st_mode) && followlink) {
+    for (int own = 0; own < 256; own++) {
+      const int mode = own != fd ? fcntl(own, F_GETFL) : -1;
+      if (mode >= 0 && (mode & O_ACCMODE) != O_RDONLY && fstat(own, &standard) == 0 &&
+          standard.st_dev == st.st_dev && standard.st_ino == st.st_ino)
+        return fd;
+    }
+  }
+  if (S_ISREG(st.st_mode)) {
     ::close(fd);
     *kind = nodekind::regular;
     errno = 0;
@@ -819,8 +829,10 @@ bool replacefile(std::intptr_t, const outputspot &at, const char *from) {
 
 bool syncfolder(const outputspot &at) {
   int fd = openat(static_cast<int>(at.folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // a folder the runner may write in but not read (mode 0733): the rename
+  // is done, and only the kernel's own writeback makes it durable
   if (fd < 0)
-    return false;
+    return errno == EACCES;
   bool synced = fsync(fd) == 0;
   return ::close(fd) == 0 && synced;
 }

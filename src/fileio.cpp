@@ -794,7 +794,16 @@ void removeleftovers(const char *const *paths, int count) {
 #if defined(VKN_DOS)
   removedeadtemporaries(spots, n, nullptr, 0);
 #else
-  removedeadtemporaries(spots, n, keptinputs, keptcount);
+  // nor the outputs' own files, one of which may be named like the other's
+  // temporary (an index called QUOTE.ANS.vkn~abc123~)
+  fileid keep[mostkept + mostleftovers];
+  int keeps = 0;
+  for (int i = 0; i < keptcount; i++)
+    keep[keeps++] = keptinputs[i];
+  for (int i = 0; i < n; i++)
+    if (identifyspot(spots[i], &keep[keeps]))
+      keeps++;
+  removedeadtemporaries(spots, n, keep, keeps);
 #endif
   for (int i = 0; i < n; i++)
     releasespot(&spots[i]);

@@ -305,8 +305,9 @@ int run(int argc, char **argv) {
   if (mode == "--recount")
     return recount(path);
   checkreport report = checkkit(path);
-  if (report.kitread)
-    guardstreams("vkncheck", path.c_str(), &report.kit);
+  // where the configuration did not read whole, the lines before the
+  // faulty one name files too
+  guardstreams("vkncheck", path.c_str(), report.kitread ? &report.kit : nullptr);
   emit(printablelines(formatreport(report)));
   return report.errors() > 0 ? 1 : 0;
 }

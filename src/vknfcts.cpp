@@ -187,27 +187,32 @@ void guardstreams(const char *program, const char *path, const config *known, bo
     const char *path;
     const char *role;
   };
-  config cfg;
+  config cfg = {};
   named files[6] = {{path, "the configuration"}};
   int count = 1;
   {
     textinput f;
     fieldfault fault;
-    if (known != nullptr)
+    // the lines before a faulty one are read: their files are named too
+    int lines = 0;
+    if (known != nullptr) {
       cfg = *known;
-    if (known != nullptr || (read && f.open(path) && readconfig(f, &cfg, &fault))) {
-      files[count++] = {cfg.quotepath, "the quote file"};
-      files[count++] = {cfg.headerpath, "the header file"};
-      files[count++] = {cfg.footerpath, "the footer file"};
+      lines = 13;
+    } else if (read && f.open(path)) {
+      lines = readconfig(f, &cfg, &fault) ? 13 : fault.line - 1;
+    }
+    const named inputs[] = {{cfg.quotepath, "the quote file"},
+                            {cfg.indexpath, "the index file"},
+                            {cfg.headerpath, "the header file"},
+                            {cfg.footerpath, "the footer file"},
+                            {cfg.outputpath, "the screen file"}};
+    for (int line = 5; line <= 9 && line <= lines; line++) {
+      const named &file = inputs[line - 5];
       // an output written in place to the stream itself is no such file
-      const named outputs[] = {{cfg.indexpath, "the index file"},
-                               {cfg.outputpath, "the screen file"}};
-      for (const named &output : outputs) {
-        char target[linkpathsize];
-        const outputplace at = outputtarget(output.path, target);
-        if (at != outputplace::stream && at != outputplace::ownstream)
-          files[count++] = output;
-      }
+      char target[linkpathsize];
+      const outputplace at = outputtarget(file.path, target);
+      if ((line != 6 && line != 9) || (at != outputplace::stream && at != outputplace::ownstream))
+        files[count++] = file;
     }
   }
   const char *streams[2] = {"standard output", "standard error"};

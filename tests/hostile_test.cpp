@@ -239,6 +239,16 @@ std::vector<slip> slips() {
        "2<>HEADER.ANS", 1, none,
        "vkn: HEADER.ANS: standard error is the header file; nothing is written into it\n", "",
        "", {}, true},
+      {"standard output is the quote file, line 13 faulty", line(13, "rows"), false,
+       "1<>QUOTES.TXT", 1, none, "",
+       "vkn: QUOTES.TXT: standard output is the quote file; nothing is written into it\n", "",
+       {}, true},
+      {"the index named like the screen's temporary",
+       [](const scopedtempdir &dir) {
+         std::rename(dir.file("QUOTES.IDX").c_str(), dir.file("QUOTE.ANS.vkn~abc123~").c_str());
+         setconfigline(dir, 6, "QUOTE.ANS.vkn~abc123~");
+       },
+       false, "", 0, {"QUOTE.ANS.vkn~abc123~", "QUOTE.ANS"}, "\xe2\x96\xa0 Done", "", ""},
       {"a recount with standard output into the configuration", nothing, true, "1<>VKN.CFG", 1,
        none, "",
        "vkncheck: VKN.CFG: standard output is the configuration; nothing is written into it\n",

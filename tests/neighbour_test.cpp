@@ -236,6 +236,19 @@ TEST(Neighbour, AConfigurationNamedLikeATemporaryStays) {
   EXPECT_EQ(dir.read(name), before);
 }
 
+// An index named like a temporary file of the screen's is the run's own
+// output, never a leftover: the rotation goes on from it.
+TEST(Neighbour, AnIndexNamedLikeTheScreensTemporaryKeepsTheRotation) {
+  scopedtempdir dir;
+  copykit(dir);
+  const std::string name = "QUOTE.ANS.vkn~abc123~";
+  setconfigline(dir, 6, name);
+  dir.write(name, "34\r\n5\r\n");
+  ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+  ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+  EXPECT_EQ(lastquote(dir.read(name)), 7);
+}
+
 // The rotation lock is the index's folder's: it holds with no quote file
 // at all, each failing run moving the rotation on by one.
 TEST(Neighbour, RunsAtOnceWithTheQuoteFileMissingEachTakeATurn) {
