@@ -21,7 +21,7 @@ const int SUB = 26;  // Ctrl-Z: the end of a text file
 // bytes it brings, so the reads take what the deepest call chain leaves
 // (one input's block and one output's on it: a stage holds one reader at a
 // time); the outputs are small.
-const std::size_t readsize = 18 * 1024;
+const std::size_t readsize = 17 * 1024;
 const std::size_t blocksize = 2 * 1024;
 const std::size_t linkpathsize = 128;
 #else

@@ -350,6 +350,13 @@ void slip::reason(char *text, std::size_t size, bool advice) const {
                index ? "an index" : "a screen of vkn's");
     return;
   }
+  if (holds == looks::foreign) {
+    formattext(text, size,
+               "the index file reads as an index that vkn did not write; lines %d and %d may "
+               "be swapped",
+               like < line ? like : line, like < line ? line : like);
+    return;
+  }
   // what the file is, by its kind (looks' order); of a screen file only
   // what another file of a kit is, the rest being the sysop's own
   static const char *const kinds[] = {"", "is a screen of vkn's", "is a configuration",
@@ -365,11 +372,15 @@ void slip::reason(char *text, std::size_t size, bool advice) const {
                            named ? kinds[static_cast<int>(holds)] : "", isnot[index][named]);
   if (n < 0)
     return;
+  int m = n;
   if (like != 0)
-    formattext(text + n, size - n, "; lines %d and %d may be swapped", like < line ? like : line,
-               like < line ? line : like);
+    m += formattext(text + n, size - n, "; lines %d and %d may be swapped",
+                    like < line ? like : line, like < line ? line : like);
   else if (!named && !index && advice)
     formattext(text + n, size - n, "; delete it if it is to be replaced");
+  // the other output of vkn's own, which may go: the next run makes it anew
+  if (m > n && (holds == looks::screen || (!index && holds == looks::index)))
+    formattext(text + m, size - m, ", or, if line %d is right, delete it: vkn wrote it", line);
 }
 
 const char *slip::stop() const {
@@ -439,7 +450,28 @@ bool vetoutput(const outputspot &at, const char *path, void *context) {
 }
 #endif
 
+namespace {
+
+// An index as vkn writes it: its first line's number followed by the
+// description vkn gives it. A text that only begins with two numbers
+// reads as an index too, but was not written by vkn.
+// -1: a read error, whose reason is the fault.
+OWNFRAME int writtenindex(const char *path) {
+  textinput f;
+  char piece[piecesize + 1];
+  static const char described[] = "   Number of quote in file";
+  bool written = false;
+  if (f.open(path) && f.getpiece(piece, sizeof piece) > 0)
+    for (const char *at = piece; !written && (at = std::strchr(at, ' ')) != nullptr; at++)
+      written = std::strncmp(at, described, sizeof described - 1) == 0;
+  return f.failed() ? -1 : written ? 1 : 0;
+}
+
+}  // namespace
+
 int findslips(const config &cfg, slip *found, int only) {
+  // the lines that name the run's inputs among those a swap may take
+  static const int inputlines[] = {5, 7, 8};
   const char *const paths[] = {cfg.quotepath, cfg.indexpath, cfg.headerpath, cfg.footerpath,
                                cfg.outputpath};
   int count = 0;
@@ -447,13 +479,34 @@ int findslips(const config &cfg, slip *found, int only) {
     const bool index = line == 6;
     const looks own = index ? looks::index : looks::screen;
     long most;
-    const looks holds = outputlooks(cfg, line, nullptr, &most);
+    looks holds = outputlooks(cfg, line, nullptr, &most);
+    // a text that reads as an index but that vkn did not write, where an
+    // input line names nothing or an index vkn wrote: the two lines swapped
+    // (a footer of two lines that begin with numbers named as the index)
+    const int written = index && holds == looks::index ? writtenindex(cfg.indexpath) : 1;
+    if (written < 0)
+      holds = looks::unread;
+    for (int other : inputlines)
+      if (written == 0 && holds == looks::index &&
+          (probeinput(paths[other - 5]) == inputkind::missing ||
+           (lookat(paths[other - 5], cfg.separator) == looks::index &&
+            writtenindex(paths[other - 5]) > 0))) {
+        holds = looks::foreign;
+        found[count++] = {line, paths[line - 5], holds, other};
+      }
+    if (holds == looks::foreign)
+      continue;
     if (holds == looks::nothing || holds == own)
       continue;
     int like = 0;
     // a read error's reason stays the last fault, for the report
     for (int other = 5; other <= 9 && like == 0 && holds != looks::unread; other++)
       if (other != line && lookat(paths[other - 5], cfg.separator, most) == own)
+        like = other;
+    // an input line that names nothing, as the other half of a swap does
+    // on a kit that never ran (and a run would stop at it anyway)
+    for (int other : inputlines)
+      if (like == 0 && holds != looks::unread && probeinput(paths[other - 5]) == inputkind::missing)
         like = other;
     // a collection where the index belongs, and no quote file where the
     // collection belongs: a kit that never ran, its lines 5 and 6 swapped

@@ -122,8 +122,10 @@ int findclashes(const config &cfg, const char *configpath, clash *found, int mos
 // separator past the field lines), large, text (more lines than an
 // index), unreadable (lines 1 and 2 are no field lines), index. unread: a
 // read error.
+// foreign (of findslips alone): an index by its look, that vkn did not write,
+// where the configuration looks swapped.
 enum class looks { nothing, screen, configuration, art, quotes, large, text, unreadable, index,
-                   unread };
+                   unread, foreign };
 const long indexbytes = 4096;
 // The bytes a screen's title bar is looked for in, and beyond twice the
 // header's bytes where the header is longer: a logon screen of a MB takes

@@ -151,7 +151,9 @@ TEST(Vkncheck, FindingsStandInFileAndLineOrder) {
   for (int i = 0; i < 12; i++)
     many += "a\tb\n" + std::string(i == 9 ? 90 : 0, 'w') + (i == 9 ? "\n" : "") + "ring\x07\n%\n";
   dir.write("QUOTES.TXT", many);
-  dir.write("QUOTES.IDX", "40\n7\n");
+  // as vkn writes it: a hand-made one beside a missing footer reads as
+  // lines 6 and 8 swapped
+  dir.write("QUOTES.IDX", "40   Number of quote in file\n7   Last quote read\n");
   const std::string output = runvkn(dir.path(), {}, vkncheck()).output;
   const std::vector<std::string> files = {"VKN.CFG", "QUOTES.TXT", "QUOTES.IDX", "HEADER.ANS"};
   std::pair<long, long> last = {0, 0};

@@ -148,6 +148,26 @@ std::vector<slipcase> slips() {
                   1,
                   "vkn: QUOTES.TXT: the index file holds quotes, not an index; "
                   "lines 5 and 6 may be swapped"});
+  // a plain footer whose two lines begin with numbers reads as an index
+  const std::string numbered = "1992 The Lantern Cellar, est.\r\n2 nodes, call 555-0142\r\n";
+  rows.push_back({"a numbered footer, lines 6 and 8 swapped, after a run",
+                  [numbered](const scopedtempdir &d) {
+                    ranonce(d);
+                    d.write("FOOTER.ANS", numbered);
+                    swaplines(d, 6, 8);
+                  },
+                  1,
+                  "vkn: FOOTER.ANS: the index file reads as an index that vkn did not write; "
+                  "lines 6 and 8 may be swapped"});
+  rows.push_back({"a numbered footer, lines 6 and 8 swapped, before any run",
+                  [numbered](const scopedtempdir &d) {
+                    copykit(d);
+                    d.write("FOOTER.ANS", numbered);
+                    swaplines(d, 6, 8);
+                  },
+                  1,
+                  "vkn: FOOTER.ANS: the index file reads as an index that vkn did not write; "
+                  "lines 6 and 8 may be swapped"});
   rows.push_back({"lines 8 and 9 swapped, a screen there",
                   [](const scopedtempdir &d) {
                     ranonce(d);
@@ -171,7 +191,7 @@ std::vector<slipcase> slips() {
                   },
                   1,
                   "vkn: FOOTER.ANS: the screen file is no screen of vkn's; "
-                  "delete it if it is to be replaced"});
+                  "lines 8 and 9 may be swapped"});
   rows.push_back({"lines 6 and 9 swapped",
                   [](const scopedtempdir &d) {
                     ranonce(d);
@@ -179,7 +199,8 @@ std::vector<slipcase> slips() {
                   },
                   1,
                   "vkn: QUOTE.ANS: the index file is a screen of vkn's, not an index; "
-                  "lines 6 and 9 may be swapped"});
+                  "lines 6 and 9 may be swapped, or, if line 6 is right, delete it: vkn "
+                  "wrote it"});
   // two nodes, and node 1's screen path names node 2's configuration
   rows.push_back({"a screen path naming another node's configuration",
                   [](const scopedtempdir &d) {
@@ -263,6 +284,14 @@ TEST_P(Slips, ReplaceNothingButTheirOwn) {
       if (!finding || line.find("neither vkn nor vkncheck --recount") != std::string::npos ||
           (line.find("--recount") == std::string::npos && line.find("delete") == std::string::npos))
         continue;
+      // an output of vkn's own named on the other output's line may go
+      if (line.find("delete it: vkn wrote it") != std::string::npos) {
+        const std::size_t open = line.find('"'), close = line.find('"', open + 1);
+        ASSERT_NE(close, std::string::npos) << line;
+        const std::string bytes = dir.read(line.substr(open + 1, close - open - 1));
+        EXPECT_TRUE(isindex(bytes) || holdstitlerow(bytes)) << line;
+        continue;
+      }
       const looks holds = lookat(dir.file(indexpath).c_str(), '%');
       EXPECT_TRUE(line.rfind(indexpath + ":", 0) == 0 &&
                   (holds == looks::index || holds == looks::nothing))
@@ -341,8 +370,10 @@ TEST(Looks, WhatAFileHolds) {
       {"updated, the separator a space", updated, ' ', indexbytes, looks::index},
       {"made, the separator a digit", made, '3', indexbytes, looks::index},
       {"made, the separator the line end", made, '\n', indexbytes, looks::index},
-      {"by hand, with notes", "34 quotes\r\n5 shown\r\nset by hand\r\nin May\r\n", '%', false,
-       looks::index},
+      {"by hand, with notes", "34 quotes\r\n5 shown\r\nset by hand\r\nin May\r\n", '%',
+       indexbytes, looks::index},
+      {"by hand, a note longer than a piece", "34 quotes\r\n5 shown\r\n" + std::string(300, 'n') +
+       "\r\nin May\r\n", '%', indexbytes, looks::index},
       {"by hand, blank lines around", "\n\n34\n 5\n\n  \t\n\n", '%', indexbytes, looks::index},
       {"a tab after a number", "34\t\n5\n", '%', indexbytes, looks::index},
       {"three more lines", "34\n5\na\nb\nc\n", '%', indexbytes, looks::text},
