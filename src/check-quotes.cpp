@@ -146,14 +146,14 @@ bool clean(const char *text, std::size_t n) {
 // What callers' terminals do with a control byte in a quote line.
 const char *controleffect(unsigned char c) {
   switch (c) {
-    case 7:
+    case BEL:
       return "BEL (byte 7): it rings the caller's bell";
-    case 8:
+    case BS:
       return "BS (byte 8): it moves back a column, so the next character is written over the "
              "one before (as fortune files underline and embolden) and callers see only that one";
-    case 11:
-    case 12:
-      return c == 11 ? "VT (byte 11): it moves the cursor down a row"
+    case VT:
+    case FF:
+      return c == VT ? "VT (byte 11): it moves the cursor down a row"
                      : "FF (byte 12): it moves the cursor down a row, and some terminals clear "
                        "the screen";
     case ESC:
@@ -169,7 +169,7 @@ int seencolumns(const char *p, int n) {
   int col = 0, most = 0;
   for (int i = 0; i < n; i++) {
     const unsigned char c = static_cast<unsigned char>(p[i]);
-    if (c == 8)
+    if (c == BS)
       col = std::max(col - 1, 0);
     else if (c >= 0x20 || c == '\t')
       most = std::max(most, ++col);
@@ -183,7 +183,7 @@ int seencolumns(const char *p, int n) {
 bool movescursor(const char *piece, int n, bool centred) {
   if (n > 0 && piece[0] == 0)
     return true;
-  for (int c : {ESC, 11, 12})
+  for (int c : {ESC, VT, FF})
     if (std::memchr(piece, c, n) != nullptr)
       return true;
   // the line's last column, if each tab went 8 columns on: the more vkn
@@ -503,7 +503,7 @@ void checker::controlbytes(const char *p, int shown, int written, long at) {
   // a sequence that acts on the caller unseen (or ENQ, byte 5) has its own
   // error, and its bytes no warning of their own
   std::vector<bool> trapped;
-  if (std::memchr(p, ESC, shown) != nullptr || std::memchr(p, 5, shown) != nullptr)
+  if (std::memchr(p, ESC, shown) != nullptr || std::memchr(p, ENQ, shown) != nullptr)
     for (const trap &t : findtraps(p, shown)) {
       hold(at, finding::error, kind::trap, "the line holds " + trapwords(p, t) + ": remove it");
       trapped.resize(shown);

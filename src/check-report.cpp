@@ -32,8 +32,8 @@ std::string bytename(int c) {
   if (c >= 0x20 && c < 0x7f)
     return quoted(std::string(1, static_cast<char>(c)));
   const std::string number = "byte " + std::to_string(c);
-  const char *name = c == 0 ? "NUL" : c == 9 ? "TAB" : c == LF ? "LF" : c == CR ? "CR"
-                     : c == ESC ? "ESC" : c == 0x7f ? "DEL" : nullptr;
+  const char *name = c == NUL ? "NUL" : c == HT ? "TAB" : c == LF ? "LF" : c == CR ? "CR"
+                     : c == ESC ? "ESC" : c == DEL ? "DEL" : nullptr;
   if (name != nullptr)
     return std::string(name) + " (" + number + ")";
   if (c < 0x20)

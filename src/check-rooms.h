@@ -21,7 +21,6 @@
 
 namespace checkrooms {
 
-const int ESC = 27;
 const int columns = 80;
 const int configfields = 13;
 // the rows of the block of a quote of one line: its title bar, a blank

@@ -11,8 +11,32 @@
 // SyncTERM's and ANSI.SYS's rules, and xterm's, PuTTY's and libvterm's: a
 // row scrolled in takes the colours in use on both, as the background
 // colour erases on VT terminals.
-const terminalrules bbsrules = {true, true, true, false, true, true, false, false};
-const terminalrules vtrules = {false, false, false, true, true, false, true, false};
+// Each rule set by name, the rest left off; constexpr, so that the two are
+// ready before any other file's statics read them.
+namespace {
+
+constexpr terminalrules ansibbsrules() {
+  terminalrules r;
+  r.eagerwrap = true;
+  r.clearhomes = true;
+  r.tabwraps = true;
+  r.scrollcolour = true;
+  r.glyphs = true;
+  return r;
+}
+
+constexpr terminalrules vtfamilyrules() {
+  terminalrules r;
+  r.zeroisone = true;
+  r.scrollcolour = true;
+  r.owncolours = true;
+  return r;
+}
+
+}  // namespace
+
+const terminalrules bbsrules = ansibbsrules();
+const terminalrules vtrules = vtfamilyrules();
 
 namespace checkrooms {
 
@@ -127,10 +151,10 @@ void screenmodel::print(unsigned char c) {
 
 void screenmodel::control(unsigned char c) {
   switch (c) {
-    case 0:
-    case 7:
+    case NUL:
+    case BEL:
       break;
-    case 8:
+    case BS:
       if (col > 1) {
         col--;
         wrapped = false;
@@ -138,7 +162,7 @@ void screenmodel::control(unsigned char c) {
       phantom = false;
       lastpending = false;
       break;
-    case 9:
+    case HT:
       if (rules.tabspaces) {
         do
           print(' ');
@@ -164,8 +188,8 @@ void screenmodel::control(unsigned char c) {
       phantom = false;
       lastpending = false;
       break;
-    case 11:
-    case 12:
+    case VT:
+    case FF:
       if (!rules.glyphs) {
         linefeed();
         break;
@@ -397,7 +421,7 @@ void screenmodel::feed(const char *bytes, std::size_t size) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
     if (state == text_string) {
       // a string sequence ends at BEL or at ESC backslash
-      if (c == 7 || (stringescape && c == '\\'))
+      if (c == BEL || (stringescape && c == '\\'))
         state = ground;
       stringescape = c == ESC;
       continue;
@@ -494,14 +518,13 @@ namespace checkrooms {
 
 namespace {
 
-const int ENQ = 5, BEL = 7, CAN = 0x18, SUBSTITUTE = 0x1a;
 const std::size_t longestcsi = 256;
 
 // Where a command string that begins at at ends: after its BEL or ST, at
 // a CAN, SUB or another ESC that cuts it short, or at the end.
 std::size_t stringend(const unsigned char *p, std::size_t at, std::size_t size) {
   for (; at < size; at++) {
-    if (p[at] == BEL || p[at] == CAN || p[at] == SUBSTITUTE)
+    if (p[at] == BEL || p[at] == CAN || p[at] == SUB)
       return at + 1;
     if (p[at] == ESC)
       return at + 1 < size && p[at + 1] == '\\' ? at + 2 : at;
@@ -697,7 +720,7 @@ std::vector<trap> findtraps(const char *text, std::size_t size) {
       const char *effect = "hands the caller's terminal a command string that it acts on unseen";
       // the string's text, without its end
       std::size_t last = end;
-      if (last > i + 2 && (p[last - 1] == BEL || p[last - 1] == CAN || p[last - 1] == SUBSTITUTE))
+      if (last > i + 2 && (p[last - 1] == BEL || p[last - 1] == CAN || p[last - 1] == SUB))
         last--;
       else if (last > i + 3 && p[last - 1] == '\\' && p[last - 2] == ESC)
         last -= 2;

@@ -9,10 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
-// Control bytes of DOS text files.
-const int LF = 10;
-const int CR = 13;
-const int SUB = 26;  // Ctrl-Z: the end of a text file
+#include "controlbytes.h"
+
 
 #if defined(VKN_DOS)
 // The bytes read (readsize) and written (blocksize) at a time. On DOS every
