@@ -171,7 +171,7 @@ bool checker::readconfiguration() {
         std::string(f.missing() ? "no such file"
                     : fs::is_directory(path, ignored) ? "is a folder, not a file"
                                                       : "cannot be opened (" + systemreason() + ")") +
-            ": vkn stops with \"Config file not found !\"");
+            ": vkn stops with " + quoted(vknstop::noconfig));
     return false;
   }
   fieldfault fault;
@@ -180,7 +180,7 @@ bool checker::readconfiguration() {
   const bool ended = !read && !fault.noline && f.peekbyte() < 0;
   // every value placed, past a line vkn stops at too, to tell what lines
   // left empty do
-  const std::string readerror = placeread(f, path.c_str(), read, configfields, 12, configvalues,
+  const std::string readerror = placeread(f, path.c_str(), read, configfields, line::separator, configvalues,
                                           &fault, "vkn stops", "config");
   const int n = fault.line;
   auto unread = [&]() {
@@ -205,11 +205,11 @@ bool checker::readconfiguration() {
     if (bom)
       text = "the file begins with a UTF-8 byte-order mark, which " + stop +
              ": save the file without one (as ANSI or ASCII text)";
-    else if (n == 13 && cfg.separator == LF)
+    else if (n == line::rows && cfg.separator == LF)
       text = "the line of the separator is empty, so vkn takes its line end for the separator "
              "and passes over the line after it, and " + stop +
              ": put the separator at the start of this line";
-    else if (fault.noline && n == 13)
+    else if (fault.noline && n == line::rows)
       text = "the last line has no line end, and " + stop +
              ": end it with a line end (Enter after the value) and save";
     else if (fault.noline)
@@ -219,12 +219,14 @@ bool checker::readconfiguration() {
       text = "the file ends before line " + std::to_string(n) + ", and " + stop +
              ": a configuration has 13 lines, each ended by a line end";
     else
-      text = std::string(n == 12 ? "no separator" : n >= 5 && n <= 9 ? "no path" : "no number") +
+      text = std::string(n == line::separator                             ? "no separator"
+                         : n >= line::quotefile && n <= line::screenfile ? "no path"
+                                                                         : "no number") +
              " on this line, and " + stop;
     // value lines left empty, which vkn passes over and takes the values
     // after them a line too far down
     const bool emptied =
-        !bom && !(n == 13 && (cfg.separator == LF || fault.noline)) && emptyvalues();
+        !bom && !(n == line::rows && (cfg.separator == LF || fault.noline)) && emptyvalues();
     int firstemptied = n;
     for (int g = 1; emptied && g <= n; g++) {
       const valueplace &v = configvalues[g];
@@ -255,7 +257,8 @@ bool checker::readconfiguration() {
     }
     // the end of the file is the line passed over's
     if (!(emptied && ended && configvalues[n].passed > 0))
-      add(path, n == 13 && cfg.separator == LF ? 12 : n, finding::error, kind::config, text);
+      add(path, n == line::rows && cfg.separator == LF ? line::separator : n, finding::error,
+          kind::config, text);
     // a colour read from a line moved down is none the sysop wrote
     checkcolors(firstemptied - 1, false);
     unread();
@@ -263,7 +266,7 @@ bool checker::readconfiguration() {
   }
   checkvalues(look);
   if (cfg.separator == LF)
-    add(path, 12, finding::warning, kind::separator,
+    add(path, line::separator, finding::warning, kind::separator,
         "the line is empty, so vkn takes its line end, LF, for the separator (quotes end at "
         "empty lines) and line 13's value from the line after it: put the separator at the "
         "start of this line");
@@ -274,7 +277,8 @@ void checker::checkvalues(const configlook &look) {
   const std::string &path = report.config;
   const std::int16_t values[] = {cfg.titleback, cfg.titlefore, cfg.quoteback, cfg.quotefore,
                                  0, 0, 0, 0, 0, cfg.randomquotes, cfg.centerquotes, 0, cfg.screen};
-  for (int line : {1, 2, 3, 4, 10, 11, 13}) {
+  for (int line : {line::titleback, line::titlefore, line::quoteback, line::quotefore,
+                   line::randomquotes, line::centerquotes, line::rows}) {
     // the number as written, on the line the value is on
     const std::string written = pastbits(configvalues[line], values[line - 1]);
     if (!written.empty())
@@ -292,7 +296,7 @@ void checker::checkvalues(const configlook &look) {
                          cfg.outputpath};
   for (int i = 0; i < 5; i++)
     if (look.cut[i])
-      add(path, 5 + i, finding::error, kind::path,
+      add(path, line::quotefile + i, finding::error, kind::path,
           "path longer than " + std::to_string(wordwidth) + " bytes: vkn uses its first " +
               std::to_string(wordwidth) + ", " + quoted(paths[i]) +
               ", another file than the one named");
@@ -324,7 +328,9 @@ bool checker::emptyvalues() const {
     const std::size_t digit = sign ? at + 1 : at;
     const bool number = digit < text.size() && text[digit] >= '0' && text[digit] <= '9';
     const bool word = at < text.size();
-    if (field == 12 ? false : field >= 5 && field <= 9 ? !word : !number)
+    if (field == line::separator                               ? false
+        : field >= line::quotefile && field <= line::screenfile ? !word
+                                                                : !number)
       return false;
     field++;
   }

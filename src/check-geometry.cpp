@@ -99,11 +99,11 @@ long lineat(const std::string &text, std::size_t at) {
 
 }  // namespace
 
-bool checker::readscreen(const char *path, int line, const char *which, std::string *bytes) {
+bool checker::readscreen(const char *path, int line, const char *which, const char *openstop,
+                         const char *readstop, std::string *bytes) {
   textinput f;
-  const std::string stops = std::string("every run stops with ") +
-                            quoted(std::string("Error opening ") + which + " file") +
-                            " after moving the index on";
+  const std::string stops =
+      std::string("every run stops with ") + quoted(openstop) + " after moving the index on";
   if (!f.open(path)) {
     add(report.config, line, finding::error, kind::open, missing(path, line, which) + ": " + stops);
     return false;
@@ -114,8 +114,7 @@ bool checker::readscreen(const char *path, int line, const char *which, std::str
   if (f.failed()) {
     add(report.config, line, finding::error, kind::read,
         std::string(which) + " file " + quoted(path) + ": read error (" + systemreason() +
-            "): every run stops with " +
-            quoted(std::string("Error reading ") + which + " file"));
+            "): every run stops with " + quoted(readstop));
     return false;
   }
   if (!output().close())
@@ -159,8 +158,10 @@ void checker::checksaves(const char *path, const std::string &bytes) {
 // header is drawn on each family of terminal, where the rows can be
 // measured.
 void checker::checkheader() {
-  const bool haveheader = readscreen(cfg.headerpath, 7, "header", &header);
-  const bool havefooter = readscreen(cfg.footerpath, 8, "footer", &footer);
+  const bool haveheader = readscreen(cfg.headerpath, line::headerfile, "header",
+                                     vknstop::openheader, vknstop::readheader, &header);
+  const bool havefooter = readscreen(cfg.footerpath, line::footerfile, "footer",
+                                     vknstop::openfooter, vknstop::readfooter, &footer);
   if (cfg.screen < smallestblock) {
     screentoosmall();
     return;
@@ -181,7 +182,7 @@ void checker::checkheader() {
                          " before the quote is drawn";
   }
   // counted with the screens that scroll, and mended as they are
-  addfamilies(report.config, 7, kind::footer, scrolled);
+  addfamilies(report.config, line::headerfile, kind::footer, scrolled);
   const screenmodel &bbs = *afterheader[0];
   checkedges(cfg.headerpath, header, 0, bbs.blankrows, bbs.lastcolumn, bbs.tabwraps);
   const std::vector<std::size_t> &unhomed = afterheader[1]->unhomed;
@@ -295,7 +296,7 @@ void checker::screentoosmall() {
             std::to_string(-titlerow(cfg.screen, std::max(below, 1))) + ";0H\")";
   else
     text += ": every block runs past the last row, and the screen scrolls";
-  add(report.config, 13, finding::error, kind::screen, text);
+  add(report.config, line::rows, finding::error, kind::screen, text);
 }
 
 // The screen of a quote of lines lines as a terminal of the family shows
@@ -463,7 +464,7 @@ void checker::checkblock(long line, int lines) {
         fit->overdraws ? overdrawn(family, lines, l) : std::vector<long>();
     if (!hidden.empty())
       overdrawing[family] = "the footer " + quoted(cfg.footerpath) + " (" + report.config + ":" +
-                            std::to_string(valueline(8)) +
+                            std::to_string(valueline(line::footerfile)) +
                             ") clears or writes over the text its block shows on " +
                             rowlist(hidden) + ", so callers do not see it there";
     if (!fit->wiped.empty())
@@ -472,7 +473,7 @@ void checker::checkblock(long line, int lines) {
                        keepheader(family, lines, l, fit->wiped);
     if (!fit->unheaded.empty())
       unheading[family] = "the footer " + quoted(cfg.footerpath) + " (" + report.config + ":" +
-                          std::to_string(valueline(8)) +
+                          std::to_string(valueline(line::footerfile)) +
                           ") clears or writes over the header's text on " +
                           rowlist(fit->unheaded);
     if (fit->scrolls > 0)

@@ -85,14 +85,15 @@ void checker::checkoutputs() {
   checkclashes();
   checktemporaries();
   checkslips();
-  checkoutput(cfg.indexpath, 6, "index file", "every run stops with \"Error opening index file\"");
-  checkoutput(cfg.outputpath, 9, "screen file",
-              "every run stops with \"Error opening output file\" after moving the index on");
+  checkoutput(cfg.indexpath, line::indexfile, "index file",
+              "every run stops with " + quoted(vknstop::openindex));
+  checkoutput(cfg.outputpath, line::screenfile, "screen file",
+              "every run stops with " + quoted(vknstop::openoutput) + " after moving the index on");
 }
 
 // The output that configuration line line names: what it is called, and
 // how a run stops that cannot open it.
-void checker::checkoutput(const char *path, int line, const char *what, const char *stop) {
+void checker::checkoutput(const char *path, int line, const char *what, const std::string &stop) {
   std::error_code ignored;
   // vkn runs, but writes another file than the one the board reads
   const std::string word = spacedword(path, line);
@@ -137,9 +138,9 @@ void checker::checktemporaries() {
     int line;
     const char *what;
   } inputs[] = {{report.config.c_str(), 0, "configuration"},
-                {cfg.quotepath, 5, "quote file"},
-                {cfg.headerpath, 7, "header file"},
-                {cfg.footerpath, 8, "footer file"}};
+                {cfg.quotepath, line::quotefile, "quote file"},
+                {cfg.headerpath, line::headerfile, "header file"},
+                {cfg.footerpath, line::footerfile, "footer file"}};
   const struct {
     const char *path;
     const char *what;
@@ -157,9 +158,9 @@ void checker::checktemporaries() {
 
 // Where the output goes: vkn writes the file a link leads to, through a
 // temporary in its folder.
-void checker::checkplace(const char *path, int line, const char *what, const char *stop) {
+void checker::checkplace(const char *path, int line, const char *what, const std::string &stop) {
   std::error_code ignored;
-  const bool index = line == 6;
+  const bool index = line == line::indexfile;
   char target[linkpathsize];
   const outputplace place = outputtarget(path, target);
   if (place == outputplace::nothing) {
@@ -172,7 +173,7 @@ void checker::checkplace(const char *path, int line, const char *what, const cha
         std::string("the ") + what + " " + quoted(path) + " is a link to " + quoted(target) +
             ", which does not exist" +
             (nofolder ? " (nor does its folder " + quoted(folder.string()) + ")" : "") + ": " +
-            (index ? "every run stops with \"Unable to create index file\"" : stop) +
+            (index ? "every run stops with " + quoted(vknstop::createindex) : stop) +
             "; make the link lead to a file, or remove it");
     return;
   }
@@ -208,8 +209,8 @@ void checker::checkplace(const char *path, int line, const char *what, const cha
   // cannot replace, stops the run as a screen it cannot make does
   const std::string stops =
       !index ? stop
-      : fs::exists(target, ignored) ? "every run stops with \"Error updating index file\""
-                                    : "every run stops with \"Unable to create index file\"";
+      : fs::exists(target, ignored) ? "every run stops with " + quoted(vknstop::updateindex)
+                                    : "every run stops with " + quoted(vknstop::createindex);
   const bool nofolder = !fs::is_directory(folder, ignored);
   if (index && (nofolder || !canwrite(folder.string().c_str())))
     indexnowhere = true;
@@ -236,7 +237,7 @@ void checker::checkplace(const char *path, int line, const char *what, const cha
                         "run cannot rename the new file into its place: ") +
             (index || longname
                  ? stops
-                 : "every run stops with \"Error writing output file\" after moving the index on") +
+                 : "every run stops with " + quoted(vknstop::writeoutput) + " after moving the index on") +
             (longname ? "; give the file a shorter name"
                       : "; let the user vkn runs as own the file, or name a file in a folder of "
                         "that user's"));
@@ -249,14 +250,14 @@ void checker::checkplace(const char *path, int line, const char *what, const cha
 bool checker::opens(const char *path, int line, const char *what) {
   if (probeoutput(path))
     return true;
-  if (line == 6)
+  if (line == line::indexfile)
     indexnowhere = true;
   add(report.config, line, finding::error, kind::stream,
       std::string("the ") + what + " " + quoted(path) + " cannot be opened for writing (" +
           systemreason() + "), here nor in a run started as this check was: every run stops "
           "with " +
-          (line == 6 ? "\"Unable to create index file\""
-                     : "\"Error opening output file\" after moving the index on") +
+          (line == line::indexfile ? quoted(vknstop::createindex)
+                     : quoted(vknstop::openoutput) + " after moving the index on") +
           "; open it for the run, or name a regular file");
   return false;
 }
@@ -266,7 +267,7 @@ bool checker::opens(const char *path, int line, const char *what) {
 // /dev/fd/N), which depends on how each run is started. What each run
 // does with it.
 void checker::checkstream(const char *path, int line, const char *what, bool own) {
-  const bool index = line == 6;
+  const bool index = line == line::indexfile;
   const std::string named = std::string("the ") + what + " " + quoted(path);
   if (own) {
     if (index) {
@@ -274,8 +275,9 @@ void checker::checkstream(const char *path, int line, const char *what, bool own
       add(report.config, line, finding::error, kind::stream,
           named + " is a standard stream of each run's own: vkn reads the index from it before "
                   "anything else, and writes the new index after what it read: where it finds "
-                  "no count there (a terminal, an empty stream) every run stops with \"Error "
-                  "opening index file\" or \"Error reading line 1 of index file\", and a file "
+                  "no count there (a terminal, an empty stream) every run stops with " +
+                  quoted(vknstop::openindex) +
+                  " or \"Error reading line 1 of index file\", and a file "
                   "it leads to grows by an index at every run, whose rotation never moves on; "
                   "name a regular file");
       return;
@@ -304,21 +306,21 @@ void checker::checkstream(const char *path, int line, const char *what, bool own
       // whether something reads it cannot be told without waking its reader
       add(report.config, line, finding::error, kind::stream,
           named + " is a FIFO: vkn writes the screen into it only while something holds it "
-                  "open for reading, and never waits; when nothing does, the run stops with "
-                  "\"Error opening output file\" after moving the index on");
+                  "open for reading, and never waits; when nothing does, the run stops with " +
+                  quoted(vknstop::openoutput) + " after moving the index on");
       return;
     case inputkind::socket:
       add(report.config, line, finding::error, kind::stream,
-          named + " is a socket, not a file: every run stops with \"Error opening output "
-                  "file\" after moving the index on");
+          named + " is a socket, not a file: every run stops with " +
+                  quoted(vknstop::openoutput) + " after moving the index on");
       return;
     default:
       if (!opens(path, line, what))
         return;
       add(report.config, line, finding::note, kind::stream,
           named + " is a device: vkn writes each screen to it as it is, and replaces no file "
-                  "(a device that refuses the bytes stops the run with \"Error writing output "
-                  "file\")");
+                  "(a device that refuses the bytes stops the run with " +
+                  quoted(vknstop::writeoutput) + ")");
   }
 }
 
@@ -327,7 +329,7 @@ void checker::checkstream(const char *path, int line, const char *what, bool own
 // An index that does not read as one is left to checkindex, as vkn leaves
 // it to the index's reader.
 void checker::checkslips() {
-  for (int line : {6, 9}) {
+  for (int line : {line::indexfile, line::screenfile}) {
     slip s;
     // each alone, so that a read error's reason is still the last fault
     if (clashes[line] || findslips(cfg, &s, line) == 0)
@@ -336,12 +338,13 @@ void checker::checkslips() {
       // on a failing disk: the index's reader stops at it too
       slipped[line] = true;
       add(report.config, line, finding::error, kind::read,
-          std::string(line == 6 ? "the index file " : "the screen file ") + quoted(s.output) +
+          std::string(line == line::indexfile ? "the index file " : "the screen file ") + quoted(s.output) +
               ": read error (" + systemreason() + "), so no run can tell it for " +
-              (line == 6 ? "an index: every run stops with \"Error reading line 1 of index "
-                           "file\""
-                         : "a screen of vkn's: every run stops with \"Error opening output "
-                           "file\" before it writes anything"));
+              (line == line::indexfile
+                   ? std::string("an index: every run stops with \"Error reading line 1 of index "
+                                 "file\"")
+                   : "a screen of vkn's: every run stops with " + quoted(vknstop::openoutput) +
+                         " before it writes anything"));
       continue;
     }
     if (s.readfirst())
@@ -353,7 +356,7 @@ void checker::checkslips() {
     s.reason(reason, sizeof reason, false);
     std::string text = reason;
     text.insert(text.find(" file") + 5, " " + quoted(s.output));
-    add(report.config, s.line, finding::error, s.line == 6 ? kind::notindex : kind::notscreen,
+    add(report.config, s.line, finding::error, s.line == line::indexfile ? kind::notindex : kind::notscreen,
         text + ": " + stops);
   }
 }
@@ -365,7 +368,7 @@ void checker::checklinks(const char *target, int line, const char *what) {
   const std::uintmax_t names = fs::hard_link_count(target, ec);
   if (ec || names < 2 || !fs::is_regular_file(target, ec))
     return;
-  const std::string held = line == 6 ? "index" : "screen";
+  const std::string held = line == line::indexfile ? "index" : "screen";
   add(report.config, line, finding::warning, kind::hardlink,
       std::string("the ") + what + " " + quoted(target) + " has " + std::to_string(names) +
           " names (hard links): each run replaces this name alone, and the other names keep the "
@@ -376,7 +379,7 @@ void checker::checkindex() {
   const std::string file = cfg.indexpath;
   // what a clash, a file of another kind or a stream of the run's own
   // stops no index read can mend
-  if (clashes[6] || slipped[6] || indexstream) {
+  if (clashes[line::indexfile] || slipped[line::indexfile] || indexstream) {
     report.index = "index not read";
     return;
   }
@@ -401,9 +404,9 @@ void checker::checkindex() {
       report.index = "index will be created";
     } else {
       if (!fs::is_directory(cfg.indexpath, ignored))
-        add(report.config, 6, finding::error, indexinplace ? kind::stream : kind::indexopen,
+        add(report.config, line::indexfile, finding::error, indexinplace ? kind::stream : kind::indexopen,
             "index file " + quoted(file) + " cannot be opened (" + systemreason() +
-                "): every run stops with \"Error opening index file\"" +
+                "): every run stops with " + quoted(vknstop::openindex) +
                 (indexinplace ? regular : ""));
       report.index = "index unreadable";
     }
@@ -417,7 +420,7 @@ void checker::checkindex() {
       placeread(f, cfg.indexpath, read, 2, 0, values, &fault, "every run stops", "index");
   if (!readerror.empty()) {
     // a failing disk, not a fault of the index's bytes: nothing to recount
-    add(report.config, 6, finding::error, kind::read,
+    add(report.config, line::indexfile, finding::error, kind::read,
         "index file " + quoted(file) + ": " + readerror);
     report.index = "index unreadable";
     return;
@@ -429,7 +432,7 @@ void checker::checkindex() {
     // the sysop's to mend, as neither vkn nor a recount replaces it
     const bool empty =
         !indexinplace && lookat(cfg.indexpath, cfg.separator) == looks::nothing;
-    add(indexinplace ? report.config : file, indexinplace ? 6 : line, finding::error,
+    add(indexinplace ? report.config : file, indexinplace ? line::indexfile : line, finding::error,
         indexinplace ? kind::stream : empty ? kind::index : kind::handindex,
         (indexinplace ? "index file " + quoted(file) + ": " : std::string()) +
         "every run stops with " + quoted(fault.message("index")) +

@@ -222,12 +222,12 @@ void checker::readquotes() {
   textinput f;
   if (!f.open(cfg.quotepath)) {
     // the reason first: the probe of the index is a fault of its own
-    const std::string why = missing(cfg.quotepath, 5, "quote");
+    const std::string why = missing(cfg.quotepath, line::quotefile, "quote");
     // with no index the run stops counting the quotes; with one it moves
     // the index on and stops where it reads the chosen quote
     const bool indexed = probeinput(cfg.indexpath) != inputkind::missing;
-    add(report.config, 5, finding::error, kind::open,
-        why + ": every run stops with \"Error opening quote file\"" +
+    add(report.config, line::quotefile, finding::error, kind::open,
+        why + ": every run stops with " + quoted(vknstop::openquotes) +
             (indexed ? " after moving the index on" : ", before any index is made"));
     return;
   }
@@ -252,10 +252,10 @@ void checker::readquotes() {
   if (f.failed() || !utf8.whole())
     withdraw(file, kind::utf8);
   if (f.failed()) {
-    add(report.config, 5, finding::error, kind::read,
+    add(report.config, line::quotefile, finding::error, kind::read,
         "quote file " + quoted(file) + ": read error (" + systemreason() + ") at line " +
             std::to_string(scan.line) +
-            ": vkn stops with \"Error reading quote file\"");
+            ": vkn stops with " + quoted(vknstop::readquotes));
     return;
   }
   quotetotals(f.stopped() ? checktail(f) : 0);
@@ -316,7 +316,7 @@ void checker::quotetotals(long hidden) {
   if (count == 0 && lookat(cfg.quotepath, cfg.separator) == looks::index) {
     // an index where the quotes belong, as where lines 5 and 6 are swapped
     const bool swapped = lookat(cfg.indexpath, cfg.separator) == looks::quotes;
-    add(report.config, 5, finding::error, kind::notquotes,
+    add(report.config, line::quotefile, finding::error, kind::notquotes,
         "the quote file " + quoted(file) + " is an index, not quotes" +
             (swapped ? " (and the index file " + quoted(cfg.indexpath) +
                            " holds quotes: lines 5 and 6 look swapped)"
@@ -324,7 +324,7 @@ void checker::quotetotals(long hidden) {
             ": there is no quote to show, and every run stops with \"Selected quote not found in "
             "quote file\"");
   } else if (count == 0) {
-    add(report.config, 12, finding::error, kind::none,
+    add(report.config, line::separator, finding::error, kind::none,
         "no line of the quote file " + quoted(file) + " begins with the separator " +
             separatorname() + meantseparator() +
             ": there is no quote to show, and every run stops with \"Selected quote not found in "
@@ -387,7 +387,7 @@ void checker::checkseparator(long count) {
       !among(sep, '0', '9'))
     return;
   doubtfulseparator = true;
-  add(report.config, 12, finding::warning, kind::separator,
+  add(report.config, line::separator, finding::warning, kind::separator,
       "the separator is the first byte of this line, " + separatorname() +
           ", and every line of " + quoted(quotefile) + " that begins with it ends a quote: it "
           "makes " + plural(count, "quote", "quotes") + " of the file" + meantseparator() +

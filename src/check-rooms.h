@@ -22,7 +22,7 @@
 namespace checkrooms {
 
 const int columns = 80;
-const int configfields = 13;
+const int configfields = line::rows;  // the last line
 // the rows of the block of a quote of one line: its title bar, a blank
 // row, the line and the row under it, which vkn clears
 const int smallestblock = 4;
@@ -317,10 +317,10 @@ class checker {
 
   // the files vkn writes: the screen file and the index (check-outputs.cpp)
   void checkoutputs();
-  void checkoutput(const char *path, int line, const char *what, const char *stop);
+  void checkoutput(const char *path, int line, const char *what, const std::string &stop);
   void checkclashes();
   void checktemporaries();
-  void checkplace(const char *path, int line, const char *what, const char *stop);
+  void checkplace(const char *path, int line, const char *what, const std::string &stop);
   void checkstream(const char *path, int line, const char *what, bool own);
   bool opens(const char *path, int line, const char *what);
   void checkslips();
@@ -347,7 +347,9 @@ class checker {
   std::string separatorname();
 
   // the header, the footer and each block on the screen (check-geometry.cpp)
-  bool readscreen(const char *path, int line, const char *which, std::string *bytes);
+  // which: "header", "footer"; openstop, readstop: the reports vkn stops with
+  bool readscreen(const char *path, int line, const char *which, const char *openstop,
+                  const char *readstop, std::string *bytes);
   void checksaves(const char *path, const std::string &bytes);
   void checkheader();
   std::string keepheader(int family, int lines, long title, const std::vector<long> &wiped);

@@ -186,7 +186,7 @@ int recount(const std::string &path) {
   clash found[mostclashes];
   const int clashes = std::min(findclashes(cfg, path.c_str(), found, mostclashes), mostclashes);
   for (int i = 0; i < clashes; i++)
-    if (found[i].line == 6 || found[i].other == cfg.indexpath) {
+    if (found[i].line == line::indexfile || found[i].otherline == line::indexfile) {
       char reason[faultpathsize];
       found[i].reason(reason, sizeof reason);
       notefault(found[i].output, reason);
