@@ -71,21 +71,33 @@ std::string rowlist(const std::vector<long> &rows) {
   return text;
 }
 
-// What each way of saving the cursor does where, by the model's lists
-// (escsaves, csisaves), with its kind and the families that miss it.
-const char *const savewords[2] = {
-    "ESC 7 / ESC 8 save and restore the cursor on SyncTERM and VT terminals, but ANSI.SYS and "
-    "DOSBox ignore them: place the cursor with ESC[row;columnH",
-    "ESC[s / ESC[u save and restore the cursor on BBS terminals (ANSI.SYS, SyncTERM, DOSBox), "
-    "xterm and PuTTY, but not every VT terminal knows them (libvterm-based ones ignore them): "
-    "place the cursor with ESC[row;columnH"};
-const kind savekinds[2] = {kind::escsave, kind::csisave};
-const unsigned savefamilies[2] = {bbsfamily, vtfamily};
+// Each way of saving the cursor: the model's list of its uses, what it
+// does where, its kind and the families that miss it; in the order of
+// blockfit::saves.
+struct saveway {
+  std::vector<std::size_t> screenmodel::*uses;
+  const char *words;
+  kind type;
+  unsigned families;
+};
+const saveway saveways[2] = {
+    {&screenmodel::escsaves,
+     "ESC 7 / ESC 8 save and restore the cursor on SyncTERM and VT terminals, but ANSI.SYS and "
+     "DOSBox ignore them: place the cursor with ESC[row;columnH",
+     kind::escsave, bbsfamily},
+    {&screenmodel::csisaves,
+     "ESC[s / ESC[u save and restore the cursor on BBS terminals (ANSI.SYS, SyncTERM, DOSBox), "
+     "xterm and PuTTY, but not every VT terminal knows them (libvterm-based ones ignore them): "
+     "place the cursor with ESC[row;columnH",
+     kind::csisave, vtfamily}};
 
-// The families' rules and names, in the order of the checker's models.
-const terminalrules *const familyrules[2] = {&bbsrules, &vtrules};
-const char *const familynames[2] = {"BBS terminals (ANSI.SYS, SyncTERM)",
-                                    "VT terminals (xterm, PuTTY)"};
+// The families, in the order of the checker's models (bbs, vt).
+struct familyrow {
+  const terminalrules *rules;
+  const char *name;
+};
+const familyrow families[2] = {{&bbsrules, "BBS terminals (ANSI.SYS, SyncTERM)"},
+                               {&vtrules, "VT terminals (xterm, PuTTY)"}};
 
 // A block that meets nothing on the screen: no finding of its own.
 bool quiet(const blockfit &fit) {
@@ -140,15 +152,14 @@ bool checker::readscreen(const char *path, int line, const char *which, const ch
 void checker::checksaves(const char *path, const std::string &bytes) {
   screenmodel model(smallestblock);
   model.feed(bytes);
-  const std::vector<std::size_t> *uses[2] = {&model.escsaves, &model.csisaves};
-  for (int way = 0; way < 2; way++) {
+  for (const saveway &way : saveways) {
     long line = 1, said = 0;
     std::size_t counted = 0;
-    for (std::size_t at : *uses[way]) {
+    for (std::size_t at : model.*way.uses) {
       line += std::count(bytes.begin() + counted, bytes.begin() + at, '\n');
       counted = at;
       if (line != said)
-        add(path, line, finding::warning, savekinds[way], savewords[way], savefamilies[way]);
+        add(path, line, finding::warning, way.type, way.words, way.families);
       said = line;
     }
   }
@@ -170,7 +181,7 @@ void checker::checkheader() {
     return;
   std::string scrolled[2];
   for (int family = 0; family < 2; family++) {
-    afterheader[family] = std::make_unique<screenmodel>(cfg.screen, *familyrules[family]);
+    afterheader[family] = std::make_unique<screenmodel>(cfg.screen, *families[family].rules);
     screenmodel &screen = *afterheader[family];
     screen.feed(header);
     // a line that reaches column 80 of the last row has its finding at
@@ -183,12 +194,12 @@ void checker::checkheader() {
   }
   // counted with the screens that scroll, and mended as they are
   addfamilies(report.config, line::headerfile, kind::footer, scrolled);
-  const screenmodel &bbs = *afterheader[0];
-  checkedges(cfg.headerpath, header, 0, bbs.blankrows, bbs.lastcolumn, bbs.tabwraps);
-  const std::vector<std::size_t> &unhomed = afterheader[1]->unhomed;
+  const screenmodel &bbs = *afterheader[bbsmodel];
+  checkedges(cfg.headerpath, header, false, 0, bbs.blankrows, bbs.lastcolumn, bbs.tabwraps);
+  const std::vector<std::size_t> &unhomed = afterheader[vtmodel]->unhomed;
   if (!unhomed.empty())
     add(cfg.headerpath, lineat(header, unhomed[0]), finding::warning, kind::home,
-        "ESC[2J clears the screen, but on " + std::string(familynames[1]) +
+        "ESC[2J clears the screen, but on " + std::string(families[vtmodel].name) +
             " leaves the cursor where it was: the header starts on the row the caller's "
             "cursor is on, not on the top row; put ESC[H after the ESC[2J",
         vtfamily);
@@ -204,22 +215,21 @@ void checker::checkheader() {
 // The lines of a header or a footer (its bytes from the model's byte from
 // on) that leave a blank row on ANSI-BBS terminals, or scroll there, by
 // reaching column 80, and those whose tab there goes on to the next row.
-void checker::checkedges(const char *path, const std::string &bytes, std::size_t from,
-                         const std::vector<std::size_t> &blankrows,
+void checker::checkedges(const char *path, const std::string &bytes, bool isfooter,
+                         std::size_t from, const std::vector<std::size_t> &blankrows,
                          const std::vector<std::size_t> &lastcolumn,
                          const std::vector<std::size_t> &tabwraps) {
-  const bool isfooter = &bytes == &footer;
   std::set<long> scrolls;
   for (std::size_t at : lastcolumn) {
     if (at < from || at - from >= bytes.size())
       continue;
     const long line = lineat(bytes, at - from);
     scrolls.insert(line);
-    if (isfooter && !footeredges[1].insert(line).second)
+    if (isfooter && !footeredges.lastcolumn.insert(line).second)
       continue;
     add(path, line, finding::warning, kind::lastcolumn,
         "the line reaches column 80 on the last row, " + std::to_string(cfg.screen) + ": on " +
-            familynames[0] +
+            families[bbsmodel].name +
             " the cursor goes on to the next row at once, which scrolls the screen up a "
             "row; make the line 79 columns",
         bbsfamily);
@@ -228,10 +238,10 @@ void checker::checkedges(const char *path, const std::string &bytes, std::size_t
     if (at < from || at - from >= bytes.size())
       continue;
     const long line = lineat(bytes, at - from);
-    if (scrolls.count(line) != 0 || (isfooter && !footeredges[0].insert(line).second))
+    if (scrolls.count(line) != 0 || (isfooter && !footeredges.blankrows.insert(line).second))
       continue;
     add(path, line, finding::warning, kind::edge,
-        "the line fills column 80 and then ends: on " + std::string(familynames[0]) +
+        "the line fills column 80 and then ends: on " + std::string(families[bbsmodel].name) +
             " the cursor goes on to the next row as soon as column 80 is filled, so the line "
             "end leaves a blank row, and everything below it moves down a row; drop the line "
             "end, or make the line 79 columns",
@@ -241,12 +251,12 @@ void checker::checkedges(const char *path, const std::string &bytes, std::size_t
     if (at < from || at - from >= bytes.size())
       continue;
     const long line = lineat(bytes, at - from);
-    if (isfooter && !footeredges[2].insert(line).second)
+    if (isfooter && !footeredges.tabwraps.insert(line).second)
       continue;
     add(path, line, finding::warning, kind::tabwrap,
-        "a tab at column 73 or past it: on " + std::string(familynames[0]) +
+        "a tab at column 73 or past it: on " + std::string(families[bbsmodel].name) +
             " it finds no tab stop left and takes the cursor to column 1 of the next row, so "
-            "everything below it moves down a row (" + familynames[1] +
+            "everything below it moves down a row (" + families[vtmodel].name +
             " take it to column 80); use spaces, or end the line before column 73",
         bbsfamily);
   }
@@ -261,13 +271,14 @@ void checker::addfamilies(const std::string &file, long line, kind type,
   if (text[0] == text[1]) {
     said = "on both BBS and VT terminals, " + text[0];
   } else if (text[1].empty()) {
-    said = "on " + std::string(familynames[0]) + ", " + text[0];
+    said = "on " + std::string(families[bbsmodel].name) + ", " + text[0];
     terminals = bbsfamily;
   } else if (text[0].empty()) {
-    said = "on " + std::string(familynames[1]) + ", " + text[1];
+    said = "on " + std::string(families[vtmodel].name) + ", " + text[1];
     terminals = vtfamily;
   } else {
-    said = "on " + std::string(familynames[0]) + ", " + text[0] + "; on " + familynames[1] +
+    said = "on " + std::string(families[bbsmodel].name) + ", " + text[0] + "; on " +
+           families[vtmodel].name +
            ", " + text[1];
   }
   add(file, line, finding::warning, type, said, terminals);
@@ -345,10 +356,12 @@ bool checker::fitblock(int family, int lines, long title, blockfit *fit) {
   screen.feed(block.data(), lineend);
   fit->afterheader = screen.scrolls > 0;
   const long first = screen.scrolls;
-  const std::size_t saves[2] = {screen.escsaves.size(), screen.csisaves.size()};
+  std::size_t saves[2];
+  for (int way = 0; way < 2; way++)
+    saves[way] = (screen.*saveways[way].uses).size();
   screen.feed(block.data() + lineend, block.size() - lineend);
-  fit->saves[0] = screen.escsaves.size() > saves[0];
-  fit->saves[1] = screen.csisaves.size() > saves[1];
+  for (int way = 0; way < 2; way++)
+    fit->saves[way] = (screen.*saveways[way].uses).size() > saves[way];
   fit->byblock = screen.scrolls > first;
   fit->wiped = screen.erased;
   screen.watching = false;
@@ -364,8 +377,8 @@ bool checker::fitblock(int family, int lines, long title, blockfit *fit) {
   screen.mark(std::max(title, 1L) - (byblock - first), fit->footerrow - 1, true);
   const std::size_t footerat = screen.fed;
   screen.feed(footer);
-  if (family == 0)
-    checkedges(cfg.footerpath, footer, footerat, screen.blankrows, screen.lastcolumn,
+  if (family == bbsmodel)
+    checkedges(cfg.footerpath, footer, true, footerat, screen.blankrows, screen.lastcolumn,
                screen.tabwraps);
   // a footer line that reaches column 80 of the last row has its finding
   // at that line (checkedges), not at every quote as well
@@ -448,10 +461,10 @@ void checker::checkblock(long line, int lines) {
       return;
   }
   for (int way = 0; way < 2; way++)
-    if (fits[0]->saves[way])
-      add(cfg.quotepath, line, finding::warning, savekinds[way],
-          std::string("a line of the quote saves or restores the cursor: ") + savewords[way],
-          savefamilies[way]);
+    if (fits[bbsmodel]->saves[way])
+      add(cfg.quotepath, line, finding::warning, saveways[way].type,
+          std::string("a line of the quote saves or restores the cursor: ") + saveways[way].words,
+          saveways[way].families);
   // nearly every block of a collection: nothing to say on either family
   if (quiet(*fits[0]) && quiet(*fits[1])) {
     plainquiet[lines] = scan.moving.empty();

@@ -448,7 +448,7 @@ void checker::checkindex() {
   // the numbers as written: vkn keeps the low 16 bits of each
   const std::int16_t numbers[] = {count, last};
   for (int line = 1; line <= 2; line++) {
-    indexlines[line] = values[line].line;
+    (line == 1 ? indexlines.count : indexlines.last) = values[line].line;
     const std::string written = pastbits(values[line], numbers[line - 1]);
     if (!written.empty())
       add(file, values[line].line, finding::warning, kind::value,
@@ -508,7 +508,7 @@ void checker::comparecount(std::int16_t count) {
              " are never shown";
   }
   // a recount before line 12 is right counts what the wrong separator makes
-  add(cfg.indexpath, indexlines[1], level, doubtfulseparator ? kind::doubtcount : kind::count,
+  add(cfg.indexpath, indexlines.count, level, doubtfulseparator ? kind::doubtcount : kind::count,
       "the index counts " + plural(count, "quote", "quotes") + ", the quote file holds " +
           std::to_string(realcount) + ": " + effect +
           (doubtfulseparator ? " (once line 12 is right, vkncheck --recount mends it)"
@@ -523,14 +523,14 @@ void checker::comparelast(std::int16_t count, std::int16_t last) {
     return;
   const std::string shown = "the last quote shown, " + std::to_string(last) + ", ";
   if (last > count) {
-    add(file, indexlines[2], finding::warning, kind::last,
+    add(file, indexlines.last, finding::warning, kind::last,
         shown + "is beyond the count " + std::to_string(count) + ": the next run goes on at quote 1");
   } else if (last == -1) {
-    add(file, indexlines[2], finding::warning, kind::last,
+    add(file, indexlines.last, finding::warning, kind::last,
         shown + "is below 0: the next run shows an empty block, the one after goes on at quote 1");
   } else {
     // the next number is below 0 too, and no quote: vkn starts again at 1
-    add(file, indexlines[2], finding::warning, kind::last,
+    add(file, indexlines.last, finding::warning, kind::last,
         shown + "is below 0: the next run starts again at quote 1 (vkncheck --recount mends it)");
   }
 }

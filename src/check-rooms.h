@@ -23,6 +23,9 @@ namespace checkrooms {
 
 const int columns = 80;
 const int configfields = line::rows;  // the last line
+// the slots of the models of the two families of terminal (afterheader,
+// plainfits, ownfits ...)
+const int bbsmodel = 0, vtmodel = 1;
 // the rows of the block of a quote of one line: its title bar, a blank
 // row, the line and the row under it, which vkn clears
 const int smallestblock = 4;
@@ -353,7 +356,7 @@ class checker {
   void checksaves(const char *path, const std::string &bytes);
   void checkheader();
   std::string keepheader(int family, int lines, long title, const std::vector<long> &wiped);
-  void checkedges(const char *path, const std::string &bytes, std::size_t from,
+  void checkedges(const char *path, const std::string &bytes, bool isfooter, std::size_t from,
                   const std::vector<std::size_t> &blankrows,
                   const std::vector<std::size_t> &lastcolumn,
                   const std::vector<std::size_t> &tabwraps);
@@ -394,8 +397,11 @@ class checker {
   // the plain block of so many lines meets nothing on either family
   bool plainquiet[quotelines + 1] = {};
   std::map<std::string, blockfit> ownfits[2];
-  // the lines of the footer already found at column 80, as the blocks meet them
-  std::set<long> footeredges[3];
+  // the lines of the footer already found at column 80 or with a tab that
+  // wraps, as the blocks meet them, by the model's list that found them
+  struct {
+    std::set<long> blankrows, lastcolumn, tabwraps;
+  } footeredges;
   // the text output that vkn writes its screens with, into memory
   std::unique_ptr<textoutput> out;
   textoutput &output() {
@@ -415,7 +421,10 @@ class checker {
   bool slipped[configfields + 1] = {};
   bool indexstream = false;   // the index is a stream of the run's own
   bool indexinplace = false;  // the index is no regular file, but written in place
-  long indexlines[3] = {0, 1, 2};  // where the index's count and last quote stand
+  // where the index's count and last quote stand
+  struct {
+    long count = 1, last = 2;
+  } indexlines;
   bool keeptext = false;      // the footer meets some block's rows
   utf8reading utf8;
 };
