@@ -7,6 +7,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "check-probes.h"
 #include "check-rooms.h"
 
 namespace fs = std::filesystem;

@@ -579,20 +579,6 @@ outputplace outputtarget(const char *path, char *target) {
   return outputplace::unknown;
 }
 
-#if !defined(VKN_DOS)
-bool probeoutput(const char *path) {
-  clearfault();
-  nodekind kind;
-  filehandle file = openinplace(path, &kind);
-  if (file == nofile) {
-    notefault(path);
-    return false;
-  }
-  closefile(file);
-  return true;
-}
-#endif
-
 inputkind probeinput(const char *path) {
   clearfault();
   bool missing;
@@ -636,14 +622,7 @@ bool samename(const char *a, const char *b, bool fold) {
   }
 }
 
-namespace {
-
-// DOS gives a name to come its canonical name too (identify), so there no
-// output's target is missing: none needs these.
 #if !defined(VKN_DOS)
-
-// The folder part of path, up to and including its last separator, into
-// folder ("" for a bare name); false when it does not fit.
 bool splitname(const char *path, char *folder, const char **name) {
   const char *base = path;
   for (const char *p = path; *p != 0; p++)
@@ -657,6 +636,13 @@ bool splitname(const char *path, char *folder, const char **name) {
   *name = base;
   return true;
 }
+#endif
+
+namespace {
+
+// DOS gives a name to come its canonical name too (identify), so there no
+// output's target is missing: none needs these.
+#if !defined(VKN_DOS)
 
 // writesover for an output whose target is not there yet: the other name
 // is not there either (nothing, or a link to nothing) and leads to the
@@ -915,23 +901,6 @@ int readcharacter(textinput &f, char *c) {
   *c = static_cast<char>(byte);
   return 1;
 }
-
-#if !defined(VKN_DOS)
-bool namedastemporary(const char *input, const char *output) {
-  char target[linkpathsize], inputtarget[linkpathsize];
-  unsigned mode;
-  if (placement(output, target, &mode) != place::byrename ||
-      placement(input, inputtarget, &mode) != place::byrename)
-    return false;
-  char folder[linkpathsize], inputfolder[linkpathsize];
-  const char *name, *inputname;
-  fileid a, b;
-  return splitname(target, folder, &name) && splitname(inputtarget, inputfolder, &inputname) &&
-         istemporary(inputname, name, namesfold) &&
-         identify(folder[0] != 0 ? folder : ".", &a) &&
-         identify(inputfolder[0] != 0 ? inputfolder : ".", &b) && sameid(a, b);
-}
-#endif
 
 int fnewline(textinput &f) {
   int c;
