@@ -162,7 +162,33 @@ std::string pastbits(const valueplace &place, long value) {
   return "";
 }
 
-bool checker::readconfiguration() {
+// The configuration's room: it fills in the configuration as it reads it.
+class configroom {
+ public:
+  configroom(findings &sink, configuration *c)
+      : sink(sink), report(sink.report), cfg(c->cfg), look(c->look), configvalues(c->values),
+        atline(c->atline) {}
+  bool readconfiguration();
+
+ private:
+  void add(const std::string &file, long line, finding::level level, kind type,
+           const std::string &text) {
+    sink.add(file, line, level, type, text);
+  }
+  long valueline(long field) const { return configvalues[field].line; }
+  void checkvalues(const configlook &look);
+  bool emptyvalues() const;
+  void checkcolors(int lines, bool read = true);
+
+  findings &sink;
+  checkreport &report;
+  config &cfg;
+  configlook &look;
+  valueplace *configvalues;
+  std::set<long> &atline;
+};
+
+bool configroom::readconfiguration() {
   const std::string &path = report.config;
   textinput f;
   if (!f.open(path.c_str())) {
@@ -252,7 +278,7 @@ bool checker::readconfiguration() {
                                   " on them"
                             : "value " + value + " on it");
       // it stands at the line passed over, which is no value's
-      atline.insert(added);
+      atline.insert(sink.added());
       add(path, v.firstpassed, finding::error, kind::config, says);
     }
     // the end of the file is the line passed over's
@@ -270,10 +296,11 @@ bool checker::readconfiguration() {
         "the line is empty, so vkn takes its line end, LF, for the separator (quotes end at "
         "empty lines) and line 13's value from the line after it: put the separator at the "
         "start of this line");
+  checkcolors(4);
   return true;
 }
 
-void checker::checkvalues(const configlook &look) {
+void configroom::checkvalues(const configlook &look) {
   const std::string &path = report.config;
   const std::int16_t values[] = {cfg.titleback, cfg.titlefore, cfg.quoteback, cfg.quotefore,
                                  0, 0, 0, 0, 0, cfg.randomquotes, cfg.centerquotes, 0, cfg.screen};
@@ -304,7 +331,7 @@ void checker::checkvalues(const configlook &look) {
 
 // Whether vkn would read every value where each line of white space it
 // passes over before a value held one: the lines of values left empty.
-bool checker::emptyvalues() const {
+bool configroom::emptyvalues() const {
   // an empty separator line takes the line after it along, which is kept nowhere
   const valueplace &separator = configvalues[12];
   if (separator.text.empty() && separator.blanks == 0 && !separator.cut)
@@ -337,7 +364,7 @@ bool checker::emptyvalues() const {
   return passed && field > configfields;
 }
 
-void checker::checkcolors(int lines, bool read) {
+void configroom::checkcolors(int lines, bool read) {
   struct {
     std::int16_t value;
     int line;
@@ -361,11 +388,11 @@ void checker::checkcolors(int lines, bool read) {
 
 // The word after the path on configuration line line when it reads as the
 // rest of the path the sysop meant, not as a description; empty otherwise.
-std::string checker::spacedword(const char *path, int line) {
+std::string configuration::spacedword(const char *path, int line) const {
   const int next = look.after[line - 1];
   if (next != ' ' && next != '\t')
     return "";
-  const valueplace &place = configvalues[line];
+  const valueplace &place = values[line];
   const std::string &raw = place.text;
   std::size_t at = raw.find(path);
   std::size_t rest = at == std::string::npos ? at : raw.find_first_not_of(" \t", at + std::strlen(path));
@@ -384,7 +411,7 @@ std::string checker::spacedword(const char *path, int line) {
 
 // Why a file that configuration line line names cannot be opened, and what
 // may mend it.
-std::string checker::missing(const char *path, int line, const char *which) {
+std::string configuration::missing(const char *path, int line, const char *which) const {
   std::error_code ignored;
   std::string text = std::string(which) + " file " + quoted(path);
   if (fs::is_directory(path, ignored))
@@ -404,6 +431,16 @@ std::string checker::missing(const char *path, int line, const char *which) {
     text += " (paths are taken from the current folder, " + fs::current_path(ec).string() + ")";
   }
   return text;
+}
+
+configuration checkconfiguration(findings &sink) {
+  configuration c;
+  c.read = configroom(sink, &c).readconfiguration();
+  if (c.read) {
+    sink.report.kit = c.cfg;
+    sink.report.kitread = true;
+  }
+  return c;
 }
 
 }  // namespace checkrooms

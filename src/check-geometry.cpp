@@ -111,7 +111,7 @@ long lineat(const std::string &text, std::size_t at) {
 
 }  // namespace
 
-bool checker::readscreen(const char *path, int line, const char *which, const char *openstop,
+bool geometry::readscreen(const char *path, int line, const char *which, const char *openstop,
                          const char *readstop, std::string *bytes) {
   textinput f;
   const std::string stops =
@@ -149,7 +149,7 @@ bool checker::readscreen(const char *path, int line, const char *which, const ch
 
 // The lines of a header or a footer that save or restore the cursor, each
 // once for each way of doing it.
-void checker::checksaves(const char *path, const std::string &bytes) {
+void geometry::checksaves(const char *path, const std::string &bytes) {
   screenmodel model(smallestblock);
   model.feed(bytes);
   for (const saveway &way : saveways) {
@@ -165,10 +165,14 @@ void checker::checksaves(const char *path, const std::string &bytes) {
   }
 }
 
+geometry::geometry(const configuration &conf, findings &sink) : room(conf, sink) {
+  checkheader();
+}
+
 // The header and the footer as vkn copies them, and the screen once the
 // header is drawn on each family of terminal, where the rows can be
 // measured.
-void checker::checkheader() {
+void geometry::checkheader() {
   const bool haveheader = readscreen(cfg.headerpath, line::headerfile, "header",
                                      vknstop::openheader, vknstop::readheader, &header);
   const bool havefooter = readscreen(cfg.footerpath, line::footerfile, "footer",
@@ -205,17 +209,19 @@ void checker::checkheader() {
         vtfamily);
   // the quotes' lines are kept for a closer look only where the footer
   // meets the rows of a block
-  for (int lines = 0; lines <= quotelines && !keeptext; lines++)
+  const quotescan::moves plain;
+  for (int lines = 0; lines <= quotelines && !meets; lines++)
     for (int family = 0; family < 2; family++) {
-      const blockfit *fit = measure(family, lines, titlerow(cfg.screen, lines), std::string());
-      keeptext = keeptext || (fit != nullptr && fit->overdraws);
+      const blockfit *fit =
+          measure(family, lines, titlerow(cfg.screen, lines), std::string(), plain);
+      meets = meets || (fit != nullptr && fit->overdraws);
     }
 }
 
 // The lines of a header or a footer (its bytes from the model's byte from
 // on) that leave a blank row on ANSI-BBS terminals, or scroll there, by
 // reaching column 80, and those whose tab there goes on to the next row.
-void checker::checkedges(const char *path, const std::string &bytes, bool isfooter,
+void geometry::checkedges(const char *path, const std::string &bytes, bool isfooter,
                          std::size_t from, const std::vector<std::size_t> &blankrows,
                          const std::vector<std::size_t> &lastcolumn,
                          const std::vector<std::size_t> &tabwraps) {
@@ -262,7 +268,7 @@ void checker::checkedges(const char *path, const std::string &bytes, bool isfoot
   }
 }
 
-void checker::addfamilies(const std::string &file, long line, kind type,
+void geometry::addfamilies(const std::string &file, long line, kind type,
                           const std::string (&text)[2]) {
   if (text[0].empty() && text[1].empty())
     return;
@@ -285,7 +291,7 @@ void checker::addfamilies(const std::string &file, long line, kind type,
 }
 
 // A screen height that leaves no room for any block: every screen is wrong.
-void checker::screentoosmall() {
+void geometry::screentoosmall() {
   // the fewest lines of a quote whose title bar vkn puts below row 1
   int below = -1;
   for (int lines = quotelines; lines >= 0; lines--)
@@ -312,10 +318,11 @@ void checker::screentoosmall() {
 
 // The screen of a quote of lines lines as a terminal of the family shows
 // it after the header, from the cache where its shape was measured before.
-const blockfit *checker::measure(int family, int lines, long title, const std::string &key) {
-  if (scan.moving.empty()) {
+const blockfit *geometry::measure(int family, int lines, long title, const std::string &key,
+                                  const quotescan::moves &moving) {
+  if (moving.empty()) {
     if (!plainknown[family][lines]) {
-      if (!fitblock(family, lines, title, &plainfits[family][lines]))
+      if (!fitblock(family, lines, title, moving, &plainfits[family][lines]))
         return nullptr;
       plainknown[family][lines] = true;
     }
@@ -325,7 +332,7 @@ const blockfit *checker::measure(int family, int lines, long title, const std::s
   if (found != ownfits[family].end())
     return &found->second;
   blockfit fit;
-  if (!fitblock(family, lines, title, &fit))
+  if (!fitblock(family, lines, title, moving, &fit))
     return nullptr;
   // a cache of the quotes seen last, not of every quote of a large file
   if (ownfits[family].size() >= 512)
@@ -336,12 +343,13 @@ const blockfit *checker::measure(int family, int lines, long title, const std::s
 // The screen of a quote of lines lines, built with vkn's own writer, as a
 // terminal of the family and of the configured height shows it after the
 // header.
-bool checker::fitblock(int family, int lines, long title, blockfit *fit) {
+bool geometry::fitblock(int family, int lines, long title, const quotescan::moves &moving,
+                        blockfit *fit) {
   // a plain line takes a row as any other plain line does
   char buffer[quotelines + 1][slotsize];
   for (int i = 0; i < lines; i++)
     std::strcpy(buffer[i], "x\n");
-  for (const auto &m : scan.moving) {
+  for (const auto &m : moving) {
     std::memcpy(buffer[m.first], m.second.data(), m.second.size());
     buffer[m.first][m.second.size()] = 0;
   }
@@ -391,7 +399,7 @@ bool checker::fitblock(int family, int lines, long title, blockfit *fit) {
 }
 
 // The block of lines lines as vkn writes it, into bytes.
-bool checker::writescreen(char (*buffer)[slotsize], int lines, std::string *block) {
+bool geometry::writescreen(char (*buffer)[slotsize], int lines, std::string *block) {
   // the colours move nothing; those out of range are reported already
   config colours = cfg;
   colours.titlefore = colours.titleback = colours.quotefore = colours.quoteback = 0;
@@ -402,7 +410,8 @@ bool checker::writescreen(char (*buffer)[slotsize], int lines, std::string *bloc
 
 // The rows, as the block drew them, where the footer prints over or erases
 // the text of the quote just read.
-std::vector<long> checker::overdrawn(int family, int lines, long title) {
+std::vector<long> geometry::overdrawn(int family, int lines, long title,
+                                     const quotescan &scan) {
   char buffer[quotelines + 1][slotsize];
   std::memcpy(buffer, scan.text, sizeof scan.text);
   // a line passed over unkept (its block alone met the footer, by the
@@ -431,7 +440,7 @@ std::vector<long> checker::overdrawn(int family, int lines, long title) {
 }
 
 // The quote of lines lines that begins at line: its block on the screen.
-void checker::checkblock(long line, int lines) {
+void geometry::checkblock(long line, int lines, const quotescan &scan) {
   // no block fits: the configuration's error says so, once
   if (cfg.screen < smallestblock)
     return;
@@ -456,7 +465,7 @@ void checker::checkblock(long line, int lines) {
   }
   const blockfit *fits[2];
   for (int family = 0; family < 2; family++) {
-    fits[family] = measure(family, lines, l, key);
+    fits[family] = measure(family, lines, l, key, scan.moving);
     if (fits[family] == nullptr)
       return;
   }
@@ -474,7 +483,7 @@ void checker::checkblock(long line, int lines) {
   for (int family = 0; family < 2; family++) {
     const blockfit *fit = fits[family];
     const std::vector<long> hidden =
-        fit->overdraws ? overdrawn(family, lines, l) : std::vector<long>();
+        fit->overdraws ? overdrawn(family, lines, l, scan) : std::vector<long>();
     if (!hidden.empty())
       overdrawing[family] = "the footer " + quoted(cfg.footerpath) + " (" + report.config + ":" +
                             std::to_string(valueline(line::footerfile)) +
@@ -502,7 +511,7 @@ void checker::checkblock(long line, int lines) {
 // What keeps the header's text clear of a block of lines lines whose title
 // bar is on row title, where the block's own rows cleared it (rows wiped):
 // the header ended above the title bar, fewer lines, or a taller screen.
-std::string checker::keepheader(int family, int lines, long title,
+std::string geometry::keepheader(int family, int lines, long title,
                                 const std::vector<long> &wiped) {
   if (wiped.front() < title)
     return "";  // the quote's own sequences cleared rows above its block
@@ -528,7 +537,7 @@ std::string checker::keepheader(int family, int lines, long title,
 }
 
 // Why a block's screen scrolls, and by how much.
-std::string checker::scrolltext(const blockfit &fit) {
+std::string geometry::scrolltext(const blockfit &fit) {
   const std::string lost = "the screen scrolls up " + plural(fit.scrolls, "row", "rows") +
                            " and loses its top " +
                            (fit.scrolls == 1 ? std::string("row")

@@ -82,7 +82,26 @@ const kindrow outputrows[] = {
 const kindtable outputkinds = {outputrows, sizeof outputrows / sizeof *outputrows};
 
 
-void checker::checkoutputs() {
+// The outputs' room: what each output would replace, and what it hands
+// on to the index's room (found).
+class outputroom : room {
+ public:
+  outputroom(const configuration &conf, findings &sink) : room(conf, sink) {}
+  void checkoutputs();
+  outputs result;
+
+ private:
+  void checkoutput(const char *path, int line, const char *what, const std::string &stop);
+  void checkclashes();
+  void checktemporaries();
+  void checkplace(const char *path, int line, const char *what, const std::string &stop);
+  void checkstream(const char *path, int line, const char *what, bool own);
+  bool opens(const char *path, int line, const char *what);
+  void checkslips();
+  void checklinks(const char *target, int line, const char *what);
+};
+
+void outputroom::checkoutputs() {
   checkclashes();
   checktemporaries();
   checkslips();
@@ -94,10 +113,10 @@ void checker::checkoutputs() {
 
 // The output that configuration line line names: what it is called, and
 // how a run stops that cannot open it.
-void checker::checkoutput(const char *path, int line, const char *what, const std::string &stop) {
+void outputroom::checkoutput(const char *path, int line, const char *what, const std::string &stop) {
   std::error_code ignored;
   // vkn runs, but writes another file than the one the board reads
-  const std::string word = spacedword(path, line);
+  const std::string word = conf.spacedword(path, line);
   if (!word.empty())
     add(report.config, line, finding::warning, kind::space,
         std::string("the ") + what + "'s path ends at its first space, so vkn writes " +
@@ -108,14 +127,14 @@ void checker::checkoutput(const char *path, int line, const char *what, const st
         std::string("the ") + what + " " + quoted(path) + " is a folder: " + stop);
     return;
   }
-  if (!clashes[line])
+  if (!result.clashes[line])
     checkplace(path, line, what, stop);
 }
 
 // An output that is, links followed, one of the files a run reads or the
 // other output, by the identity vkn compares (findclashes): vkn stops
 // before it writes anything, with the output's own report.
-void checker::checkclashes() {
+void outputroom::checkclashes() {
   clash found[mostclashes];
   const int count = std::min(findclashes(cfg, report.config.c_str(), found, mostclashes), mostclashes);
   for (int i = 0; i < count; i++) {
@@ -123,7 +142,7 @@ void checker::checkclashes() {
     char reason[faultpathsize];
     c.reason(reason, sizeof reason);
     const char *stop = c.stop();
-    clashes[c.line] = true;
+    result.clashes[c.line] = true;
     add(report.config, c.line, finding::error, kind::clash,
         std::string(reason) + ": every run stops before it writes anything, with " +
             quoted(stop) + ", and " + c.otherrole + " stays as it is");
@@ -133,7 +152,7 @@ void checker::checkclashes() {
 // A file a run reads named as a run names its temporary files beside an
 // output, in the output's folder: taken at a glance for one that a run
 // left, or by a run's sweep of what dead runs left.
-void checker::checktemporaries() {
+void outputroom::checktemporaries() {
   const struct {
     const char *path;
     int line;
@@ -159,7 +178,7 @@ void checker::checktemporaries() {
 
 // Where the output goes: vkn writes the file a link leads to, through a
 // temporary in its folder.
-void checker::checkplace(const char *path, int line, const char *what, const std::string &stop) {
+void outputroom::checkplace(const char *path, int line, const char *what, const std::string &stop) {
   std::error_code ignored;
   const bool index = line == line::indexfile;
   char target[linkpathsize];
@@ -169,7 +188,7 @@ void checker::checkplace(const char *path, int line, const char *what, const std
     const bool nofolder = !folder.empty() && !fs::is_directory(folder, ignored);
     // the index is missing for vkn then, and the file it makes in its place cannot be
     if (index)
-      indexnowhere = true;
+      result.indexnowhere = true;
     add(report.config, line, finding::error, kind::link,
         std::string("the ") + what + " " + quoted(path) + " is a link to " + quoted(target) +
             ", which does not exist" +
@@ -214,7 +233,7 @@ void checker::checkplace(const char *path, int line, const char *what, const std
                                     : "every run stops with " + quoted(vknstop::createindex);
   const bool nofolder = !fs::is_directory(folder, ignored);
   if (index && (nofolder || !canwrite(folder.string().c_str())))
-    indexnowhere = true;
+    result.indexnowhere = true;
   if (nofolder)
     add(report.config, line, finding::error, kind::folder,
         std::string("the ") + what + "'s folder " + quoted(folder.string()) +
@@ -226,7 +245,7 @@ void checker::checkplace(const char *path, int line, const char *what, const std
             "; let the user vkn runs as write in it, or name a folder that user can write");
   else if (const unreplaceable why = whynotreplaced(target); why != unreplaceable::no) {
     if (index)
-      indexnowhere = true;
+      result.indexnowhere = true;
     // the temporary name cannot be made; or the new file is written whole
     // under it, and the rename then fails
     const bool longname = why == unreplaceable::longname;
@@ -248,11 +267,11 @@ void checker::checkplace(const char *path, int line, const char *what, const std
 // A stream a run writes in place but cannot open (a closed descriptor,
 // /dev/tty with no terminal, as under cron): every run stops. True where
 // it opens, as vkncheck's own descriptors and terminal tell.
-bool checker::opens(const char *path, int line, const char *what) {
+bool outputroom::opens(const char *path, int line, const char *what) {
   if (probeoutput(path))
     return true;
   if (line == line::indexfile)
-    indexnowhere = true;
+    result.indexnowhere = true;
   add(report.config, line, finding::error, kind::stream,
       std::string("the ") + what + " " + quoted(path) + " cannot be opened for writing (" +
           systemreason() + "), here nor in a run started as this check was: every run stops "
@@ -267,12 +286,12 @@ bool checker::opens(const char *path, int line, const char *what) {
 // FIFO, or, own, what a link into /dev or /proc leads to (/dev/stdout,
 // /dev/fd/N), which depends on how each run is started. What each run
 // does with it.
-void checker::checkstream(const char *path, int line, const char *what, bool own) {
+void outputroom::checkstream(const char *path, int line, const char *what, bool own) {
   const bool index = line == line::indexfile;
   const std::string named = std::string("the ") + what + " " + quoted(path);
   if (own) {
     if (index) {
-      indexstream = true;
+      result.indexstream = true;
       add(report.config, line, finding::error, kind::stream,
           named + " is a standard stream of each run's own: vkn reads the index from it before "
                   "anything else, and writes the new index after what it read: where it finds "
@@ -294,7 +313,7 @@ void checker::checkstream(const char *path, int line, const char *what, bool own
   }
   if (index) {
     // read first, as vkn reads it: checkindex says what a run makes of it
-    indexinplace = true;
+    result.indexinplace = true;
     return;
   }
   switch (probeinput(path)) {
@@ -329,15 +348,15 @@ void checker::checkstream(const char *path, int line, const char *what, bool own
 // vkn looks at it (findslips): every run stops before it writes anything.
 // An index that does not read as one is left to checkindex, as vkn leaves
 // it to the index's reader.
-void checker::checkslips() {
+void outputroom::checkslips() {
   for (int line : {line::indexfile, line::screenfile}) {
     slip s;
     // each alone, so that a read error's reason is still the last fault
-    if (clashes[line] || findslips(cfg, &s, line) == 0)
+    if (result.clashes[line] || findslips(cfg, &s, line) == 0)
       continue;
     if (s.holds == looks::unread) {
       // on a failing disk: the index's reader stops at it too
-      slipped[line] = true;
+      result.slipped[line] = true;
       add(report.config, line, finding::error, kind::read,
           std::string(line == line::indexfile ? "the index file " : "the screen file ") + quoted(s.output) +
               ": read error (" + systemreason() + "), so no run can tell it for " +
@@ -350,7 +369,7 @@ void checker::checkslips() {
     }
     if (s.readfirst())
       continue;
-    slipped[s.line] = true;
+    result.slipped[s.line] = true;
     const std::string stops = "every run stops with " + quoted(s.stop()) +
                               " before it writes anything, and the file stays as it is";
     char reason[faultpathsize];
@@ -364,7 +383,7 @@ void checker::checkslips() {
 
 // A regular output with other names: the run puts a new file in the place
 // of this one, and the others keep the old file.
-void checker::checklinks(const char *target, int line, const char *what) {
+void outputroom::checklinks(const char *target, int line, const char *what) {
   std::error_code ec;
   const std::uintmax_t names = fs::hard_link_count(target, ec);
   if (ec || names < 2 || !fs::is_regular_file(target, ec))
@@ -376,26 +395,46 @@ void checker::checklinks(const char *target, int line, const char *what) {
           "old " + held + " for good; make them symbolic links to it instead");
 }
 
-void checker::checkindex() {
+// The index's room: the index against what the outputs' room and the
+// quote scan found.
+class indexroom : room {
+ public:
+  indexroom(const configuration &conf, const outputs &o, const quotes &q, findings &sink)
+      : room(conf, sink), o(o), q(q) {}
+  void checkindex();
+
+ private:
+  void comparecount(std::int16_t count);
+  void comparelast(std::int16_t count, std::int16_t last);
+
+  const outputs &o;
+  const quotes &q;
+  // where the index's count and last quote stand
+  struct {
+    long count = 1, last = 2;
+  } indexlines;
+};
+
+void indexroom::checkindex() {
   const std::string file = cfg.indexpath;
   // what a clash, a file of another kind or a stream of the run's own
   // stops no index read can mend
-  if (clashes[line::indexfile] || slipped[line::indexfile] || indexstream) {
+  if (o.clashes[line::indexfile] || o.slipped[line::indexfile] || o.indexstream) {
     report.index = "index not read";
     return;
   }
   // what mends an index that is no regular file
   const std::string regular = ": it is no regular file, so name one for the index instead";
   // a run stops before it writes anything
-  const bool clashed = std::find(std::begin(clashes), std::end(clashes), true) != std::end(clashes);
+  const bool clashed = std::find(std::begin(o.clashes), std::end(o.clashes), true) != std::end(o.clashes);
   textinput f;
   if (!f.open(cfg.indexpath)) {
     std::error_code ignored;
-    if (f.missing() && indexnowhere) {
+    if (f.missing() && o.indexnowhere) {
       report.index = "index cannot be created";
-    } else if (f.missing() && (realcount < 0 || clashed)) {
+    } else if (f.missing() && (q.realcount < 0 || clashed)) {
       add(file, 0, finding::note, kind::index,
-          realcount < 0 ? "no index yet: vkn makes one only from a quote file it can read"
+          q.realcount < 0 ? "no index yet: vkn makes one only from a quote file it can read"
                         : "no index yet: no run makes one while an output is another file of "
                           "the kit");
       report.index = "no index yet";
@@ -405,10 +444,10 @@ void checker::checkindex() {
       report.index = "index will be created";
     } else {
       if (!fs::is_directory(cfg.indexpath, ignored))
-        add(report.config, line::indexfile, finding::error, indexinplace ? kind::stream : kind::indexopen,
+        add(report.config, line::indexfile, finding::error, o.indexinplace ? kind::stream : kind::indexopen,
             "index file " + quoted(file) + " cannot be opened (" + systemreason() +
                 "): every run stops with " + quoted(vknstop::openindex) +
-                (indexinplace ? regular : ""));
+                (o.indexinplace ? regular : ""));
       report.index = "index unreadable";
     }
     return;
@@ -432,12 +471,12 @@ void checker::checkindex() {
     // a file with nothing in it is all a new index replaces; any other is
     // the sysop's to mend, as neither vkn nor a recount replaces it
     const bool empty =
-        !indexinplace && lookat(cfg.indexpath, cfg.separator) == looks::nothing;
-    add(indexinplace ? report.config : file, indexinplace ? line::indexfile : line, finding::error,
-        indexinplace ? kind::stream : empty ? kind::index : kind::handindex,
-        (indexinplace ? "index file " + quoted(file) + ": " : std::string()) +
+        !o.indexinplace && lookat(cfg.indexpath, cfg.separator) == looks::nothing;
+    add(o.indexinplace ? report.config : file, o.indexinplace ? line::indexfile : line, finding::error,
+        o.indexinplace ? kind::stream : empty ? kind::index : kind::handindex,
+        (o.indexinplace ? "index file " + quoted(file) + ": " : std::string()) +
         "every run stops with " + quoted(fault.message("index")) +
-            (indexinplace ? regular
+            (o.indexinplace ? regular
              : empty ? ": the file is empty: vkncheck --recount writes it anew from the quote "
                        "file, or delete it and the next run makes a new one"
                      : ": the file does not read as an index, so neither vkn nor vkncheck "
@@ -458,7 +497,7 @@ void checker::checkindex() {
   }
   // with no quote at all, the quote file is what to mend, and a recount
   // would mend nothing
-  if (realcount <= 0) {
+  if (q.realcount <= 0) {
     report.index = "index not compared with the quotes";
     return;
   }
@@ -468,8 +507,8 @@ void checker::checkindex() {
 }
 
 // The index's count against the quotes the quote file holds.
-void checker::comparecount(std::int16_t count) {
-  if (count == realcount)
+void indexroom::comparecount(std::int16_t count) {
+  if (count == q.realcount)
     return;
   const bool random = cfg.randomquotes == 1;
   const std::string notfound = " with \"Selected quote not found in quote file\"";
@@ -487,38 +526,38 @@ void checker::comparecount(std::int16_t count) {
     effect = "a random run draws a quote from " + std::to_string(count + 2) + " to 1" +
              (count < -2 ? ", and shows quote 1 for a number below 0" : "") + ": about one in " +
              std::to_string(draws) + " shows an empty block";
-    if (realcount == 2)
+    if (q.realcount == 2)
       effect += ", and no run shows quote 2";
-    else if (realcount > 2)
-      effect += ", and no run shows quotes 2 to " + std::to_string(realcount);
-    if (realcount == 1)
+    else if (q.realcount > 2)
+      effect += ", and no run shows quotes 2 to " + std::to_string(q.realcount);
+    if (q.realcount == 1)
       level = finding::warning;
-  } else if (count > realcount && random) {
-    effect = "runs that draw quote " + std::to_string(realcount + 1) + " or above (about " +
-             plural(count - realcount, "run", "runs") + " in " + std::to_string(draws) + ") stop" +
+  } else if (count > q.realcount && random) {
+    effect = "runs that draw quote " + std::to_string(q.realcount + 1) + " or above (about " +
+             plural(count - q.realcount, "run", "runs") + " in " + std::to_string(draws) + ") stop" +
              notfound;
-  } else if (count > realcount) {
-    effect = "runs that reach quote " + std::to_string(realcount + 1) + " stop" + notfound;
-  } else if (unshown > realcount) {
+  } else if (count > q.realcount) {
+    effect = "runs that reach quote " + std::to_string(q.realcount + 1) + " stop" + notfound;
+  } else if (unshown > q.realcount) {
     effect = "every quote is shown all the same";
     level = finding::note;
-  } else if (unshown == realcount) {
-    effect = "quote " + std::to_string(realcount) + " is never shown";
+  } else if (unshown == q.realcount) {
+    effect = "quote " + std::to_string(q.realcount) + " is never shown";
   } else {
-    effect = "quotes " + std::to_string(unshown) + " to " + std::to_string(realcount) +
+    effect = "quotes " + std::to_string(unshown) + " to " + std::to_string(q.realcount) +
              " are never shown";
   }
   // a recount before line 12 is right counts what the wrong separator makes
-  add(cfg.indexpath, indexlines.count, level, doubtfulseparator ? kind::doubtcount : kind::count,
+  add(cfg.indexpath, indexlines.count, level, q.doubtfulseparator ? kind::doubtcount : kind::count,
       "the index counts " + plural(count, "quote", "quotes") + ", the quote file holds " +
-          std::to_string(realcount) + ": " + effect +
-          (doubtfulseparator ? " (once line 12 is right, vkncheck --recount mends it)"
+          std::to_string(q.realcount) + ": " + effect +
+          (q.doubtfulseparator ? " (once line 12 is right, vkncheck --recount mends it)"
                              : " (vkncheck --recount mends it)"));
   report.index = "index out of date";
 }
 
 // The last quote shown, from which the next run goes on in turn.
-void checker::comparelast(std::int16_t count, std::int16_t last) {
+void indexroom::comparelast(std::int16_t count, std::int16_t last) {
   const std::string file = cfg.indexpath;
   if (cfg.randomquotes == 1 || last == count || (last >= 0 && last < count))
     return;
@@ -534,6 +573,17 @@ void checker::comparelast(std::int16_t count, std::int16_t last) {
     add(file, indexlines.last, finding::warning, kind::last,
         shown + "is below 0: the next run starts again at quote 1 (vkncheck --recount mends it)");
   }
+}
+
+outputs checkoutputs(const configuration &conf, findings &sink) {
+  outputroom room(conf, sink);
+  room.checkoutputs();
+  return room.result;
+}
+
+void checkindex(const configuration &conf, const outputs &found, const quotes &counted,
+                findings &sink) {
+  indexroom(conf, found, counted, sink).checkindex();
 }
 
 }  // namespace checkrooms

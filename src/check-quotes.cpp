@@ -194,7 +194,7 @@ bool movescursor(const char *piece, int n, bool centred) {
 }
 
 // A whole line, begun on a line of its own, that every check of
-// checker::piece passes over without a word: the common line.
+// quoteroom::piece passes over without a word: the common line.
 inline bool needsnolook(const quotescan &s, int first, int length, bool plain) {
   return plain && !s.midline && first != s.sep && length <= shownwidth &&
          length <= std::max(s.longest, s.quotelongest) &&
@@ -216,7 +216,38 @@ void utf8reading::follow(const char *text, int n) {
   }
 }
 
-void checker::readquotes() {
+// The quote scan's room: the file a piece at a time, with the state of
+// the scan, the whole file's UTF-8 reading and what it hands on (found).
+class quoteroom : room {
+ public:
+  quoteroom(const configuration &conf, geometry &screens, findings &sink)
+      : room(conf, sink), screens(screens) {}
+  void readquotes();
+  quotes found;
+
+ private:
+  std::size_t plainlines(const char *data, std::size_t size);
+  void keepline(int slot, const char *p, int n);
+  void piece(const char *p, int n, bool plain);
+  void controlbytes(const char *p, int shown, int written, long at);
+  void hold(long line, finding::level level, kind type, const std::string &text) {
+    scan.findings.push_back({line, level, type, text});
+  }
+  void closequote();
+  void endquote(long at);
+  long checktail(textinput &f);
+  void quotetotals(long hidden);
+  void checkseparator(long count);
+  std::string meantseparator();
+  std::string separatorname();
+
+  geometry &screens;
+  quotescan scan = {};
+  std::string quotefile;
+  utf8reading utf8;
+};
+
+void quoteroom::readquotes() {
   quotefile = cfg.quotepath;
   const std::string &file = quotefile;
   textinput f;
@@ -250,7 +281,7 @@ void checker::readquotes() {
     piece(one, n, clean(one, n));
   }
   if (f.failed() || !utf8.whole())
-    withdraw(file, kind::utf8);
+    sink.withdraw(file, kind::utf8);
   if (f.failed()) {
     add(report.config, line::quotefile, finding::error, kind::read,
         "quote file " + quoted(file) + ": read error (" + systemreason() + ") at line " +
@@ -264,7 +295,7 @@ void checker::readquotes() {
 #if defined(VKN_SCAN64)
 // The whole plain lines at the start of data, taken as the pieces they are
 // where they lie in the block: the bytes they take.
-std::size_t checker::plainlines(const char *data, std::size_t size) {
+std::size_t quoteroom::plainlines(const char *data, std::size_t size) {
   const char *p = data;
   const char *end = data + size;
   bool going = true;
@@ -284,7 +315,7 @@ std::size_t checker::plainlines(const char *data, std::size_t size) {
         break;
       }
       if (needsnolook(scan, static_cast<unsigned char>(*p), length, true)) {
-        if (keeptext)
+        if (screens.keeptext())
           keepline(scan.lines, p, length + 1);
         scan.lines++;
         scan.line++;
@@ -302,7 +333,7 @@ std::size_t checker::plainlines(const char *data, std::size_t size) {
 
 // The line of slot, as vkn's reader gives it, for a closer look at the
 // quote's block.
-void checker::keepline(int slot, const char *p, int n) {
+void quoteroom::keepline(int slot, const char *p, int n) {
   std::memcpy(scan.text[slot], p, n);
   scan.text[slot][n] = 0;
   scan.kept[slot] = true;
@@ -310,7 +341,7 @@ void checker::keepline(int slot, const char *p, int n) {
 
 // The file's findings once every quote is read; hidden: the quotes a
 // Ctrl-Z hides.
-void checker::quotetotals(long hidden) {
+void quoteroom::quotetotals(long hidden) {
   const std::string &file = quotefile;
   const long count = scan.count;
   if (count == 0 && lookat(cfg.quotepath, cfg.separator) == looks::index) {
@@ -345,7 +376,7 @@ void checker::quotetotals(long hidden) {
         "quotes " + std::to_string(mostquotes + 1) + " to " + std::to_string(count) +
             " are never shown: the index counts at most " + std::to_string(mostquotes) +
             " quotes; put the rest in a kit of their own");
-  realcount = std::min<long>(count, mostquotes);
+  found.realcount = std::min<long>(count, mostquotes);
   report.quotes = count;
   if (count > 0) {
     add(file, 0, finding::note, kind::count, plural(count, "quote", "quotes"));
@@ -360,11 +391,11 @@ void checker::quotetotals(long hidden) {
 // What a separator taken from a blank that begins line 12 would be at the
 // first byte after the blanks: the quotes it makes of the file, as a
 // clause; empty where that byte is no likely separator.
-std::string checker::meantseparator() {
+std::string quoteroom::meantseparator() {
   if (scan.sep != ' ' && scan.sep != '\t')
     return "";
   // the line's text begins past its spaces and tabs
-  const std::string &raw = configvalues[12].text;
+  const std::string &raw = conf.values[line::separator].text;
   const std::size_t at = raw.empty() ? std::string::npos : 0;
   const int meant = at == std::string::npos ? -1 : static_cast<unsigned char>(raw[at]);
   textinput f;
@@ -380,13 +411,13 @@ std::string checker::meantseparator() {
 // A separator that begins lines of text too: a space or a tab (line 12
 // typed with a leading blank), a letter or a digit. count: the quotes it
 // makes of the file.
-void checker::checkseparator(long count) {
+void quoteroom::checkseparator(long count) {
   const int sep = scan.sep;
   auto among = [](int c, char from, char to) { return c >= from && c <= to; };
   if (sep != ' ' && sep != '\t' && !among(sep, 'a', 'z') && !among(sep, 'A', 'Z') &&
       !among(sep, '0', '9'))
     return;
-  doubtfulseparator = true;
+  found.doubtfulseparator = true;
   add(report.config, line::separator, finding::warning, kind::separator,
       "the separator is the first byte of this line, " + separatorname() +
           ", and every line of " + quoted(quotefile) + " that begins with it ends a quote: it "
@@ -394,12 +425,12 @@ void checker::checkseparator(long count) {
           ": make line 12 begin with a byte that begins no line of a quote, such as %");
 }
 
-std::string checker::separatorname() {
+std::string quoteroom::separatorname() {
   return scan.sep == ' ' ? std::string("\" \" (a space)") : bytename(scan.sep);
 }
 
 // One piece as vkn reads it; plain: it holds no byte to warn of.
-void checker::piece(const char *p, int n, bool plain) {
+void quoteroom::piece(const char *p, int n, bool plain) {
   const std::string &file = quotefile;
   const long at = scan.line;
   const bool continued = scan.midline;
@@ -429,7 +460,7 @@ void checker::piece(const char *p, int n, bool plain) {
     scan.start = at;
   if (++scan.lines == quotelines + 1)
     scan.dropped = at;
-  if (keeptext && scan.lines <= quotelines)
+  if (screens.keeptext() && scan.lines <= quotelines)
     keepline(scan.lines - 1, p, n);
   // vkn writes a line up to its first NUL byte
   const void *nul = plain ? nullptr : std::memchr(p, 0, n);
@@ -498,7 +529,7 @@ void checker::piece(const char *p, int n, bool plain) {
 
 // The control bytes among the shown bytes of the line at at, each once, by
 // what callers' terminals do with it; vkn writes written bytes of the line.
-void checker::controlbytes(const char *p, int shown, int written, long at) {
+void quoteroom::controlbytes(const char *p, int shown, int written, long at) {
   bool seen[32] = {};
   // a sequence that acts on the caller unseen (or ENQ, byte 5) has its own
   // error, and its bytes no warning of their own
@@ -529,7 +560,7 @@ void checker::controlbytes(const char *p, int shown, int written, long at) {
 
 // A separator line closes the quote being read: the findings on its lines
 // stand, and its longest line counts.
-void checker::closequote() {
+void quoteroom::closequote() {
   for (const quotescan::held &f : scan.findings)
     add(quotefile, f.line, f.level, f.type, f.text);
   scan.findings.clear();
@@ -541,7 +572,7 @@ void checker::closequote() {
 }
 
 // The separator line at line at closes the quote being read.
-void checker::endquote(long at) {
+void quoteroom::endquote(long at) {
   const std::string &file = quotefile;
   const long count = ++scan.count;
   const long first = scan.start != 0 ? scan.start : at;
@@ -564,7 +595,7 @@ void checker::endquote(long at) {
   if (count == mostquotes + 1)
     scan.beyond = first;
   const int shown = std::min(scan.lines, quotelines);
-  checkblock(first, shown);
+  screens.checkblock(first, shown, scan);
   report.held.push_back(static_cast<unsigned char>(shown));
   scan.start = 0;
   scan.lines = 0;
@@ -575,7 +606,7 @@ void checker::endquote(long at) {
 // The quote file ended at a Ctrl-Z on the line the scan stands at: the
 // quotes that the bytes after it would close are never shown. Returns how
 // many.
-long checker::checktail(textinput &f) {
+long quoteroom::checktail(textinput &f) {
   const std::string file = cfg.quotepath;
   long hidden = 0;
   bool linestart = !scan.midline;
@@ -603,6 +634,12 @@ long checker::checktail(textinput &f) {
         "a Ctrl-Z (byte 26) ends the file here for vkn: the text after it closes no quote and is "
         "never read");
   return hidden;
+}
+
+quotes checkquotes(const configuration &conf, geometry &screens, findings &sink) {
+  quoteroom room(conf, screens, sink);
+  room.readquotes();
+  return room.found;
 }
 
 }  // namespace checkrooms
