@@ -171,6 +171,8 @@ class configroom {
   bool readconfiguration();
 
  private:
+  int stopped(fieldfault &fault, bool ended);
+  int emptiedvalues(const fieldfault &fault, bool ended, const std::string &stop);
   void add(const std::string &file, long line, finding::level level, kind type,
            const std::string &text) {
     sink.add(file, line, level, type, text);
@@ -223,70 +225,8 @@ bool configroom::readconfiguration() {
     return false;
   }
   if (!read) {
-    const std::string stop = "vkn stops with " + quoted(fault.message("config"));
-    const valueplace &first = configvalues[1];
-    const bool bom = n == 1 && first.line == 1 && first.blanks == 0 &&
-                     first.text.rfind("\xef\xbb\xbf", 0) == 0;
-    std::string text;
-    if (bom)
-      text = "the file begins with a UTF-8 byte-order mark, which " + stop +
-             ": save the file without one (as ANSI or ASCII text)";
-    else if (n == line::rows && cfg.separator == LF)
-      text = "the line of the separator is empty, so vkn takes its line end for the separator "
-             "and passes over the line after it, and " + stop +
-             ": put the separator at the start of this line";
-    else if (fault.noline && n == line::rows)
-      text = "the last line has no line end, and " + stop +
-             ": end it with a line end (Enter after the value) and save";
-    else if (fault.noline)
-      text = "the file ends after line " + std::to_string(valueline(n)) + ", without a line end, and " +
-             stop + ": a configuration has 13 lines, each ended by a line end";
-    else if (ended)
-      text = "the file ends before line " + std::to_string(n) + ", and " + stop +
-             ": a configuration has 13 lines, each ended by a line end";
-    else
-      text = std::string(n == line::separator                             ? "no separator"
-                         : n >= line::quotefile && n <= line::screenfile ? "no path"
-                                                                         : "no number") +
-             " on this line, and " + stop;
-    // value lines left empty, which vkn passes over and takes the values
-    // after them a line too far down
-    const bool emptied =
-        !bom && !(n == line::rows && (cfg.separator == LF || fault.noline)) && emptyvalues();
-    int firstemptied = n;
-    for (int g = 1; emptied && g <= n; g++) {
-      const valueplace &v = configvalues[g];
-      if (v.passed == 0)
-        continue;
-      firstemptied = std::min(firstemptied, g);
-      const std::string value = std::to_string(g);
-      std::string says = v.passed > 1 ? "this line and the " + plural(v.passed - 1, "one", "ones") +
-                                            " after it hold no value"
-                         : v.passedempty ? "the line is empty"
-                                         : "the line holds only white space";
-      says += std::string(", so vkn passes over ") + (v.passed > 1 ? "them" : "it");
-      if (g < n)
-        says += " and takes value " + value + " from line " + std::to_string(v.line) +
-                ", and each later value from a line further down: it seeks value " +
-                std::to_string(n) + " on line " + std::to_string(valueline(n));
-      else if (ended)
-        says += " and seeks value " + value + " past the end of the file";
-      else
-        says += " and seeks value " + value + " on line " + std::to_string(v.line);
-      says += ", and " + stop + ": put " +
-              (v.passed > 1 ? "values " + value + " to " + std::to_string(g + v.passed - 1) +
-                                  " on them"
-                            : "value " + value + " on it");
-      // it stands at the line passed over, which is no value's
-      atline.insert(sink.added());
-      add(path, v.firstpassed, finding::error, kind::config, says);
-    }
-    // the end of the file is the line passed over's
-    if (!(emptied && ended && configvalues[n].passed > 0))
-      add(path, n == line::rows && cfg.separator == LF ? line::separator : n, finding::error,
-          kind::config, text);
     // a colour read from a line moved down is none the sysop wrote
-    checkcolors(firstemptied - 1, false);
+    checkcolors(stopped(fault, ended) - 1, false);
     unread();
     return false;
   }
@@ -298,6 +238,88 @@ bool configroom::readconfiguration() {
         "start of this line");
   checkcolors(4);
   return true;
+}
+
+// Where vkn's reader stopped at fault (ended: the file ends before the
+// value it looks for): the finding, and each line of white space before it
+// that took a value's place. Returns the first value read from a line
+// moved down, or the one vkn stopped at.
+int configroom::stopped(fieldfault &fault, bool ended) {
+  const std::string &path = report.config;
+  const int n = fault.line;
+  const std::string stop = "vkn stops with " + quoted(fault.message("config"));
+  const valueplace &first = configvalues[1];
+  const bool bom = n == 1 && first.line == 1 && first.blanks == 0 &&
+                   first.text.rfind("\xef\xbb\xbf", 0) == 0;
+  std::string text;
+  if (bom)
+    text = "the file begins with a UTF-8 byte-order mark, which " + stop +
+           ": save the file without one (as ANSI or ASCII text)";
+  else if (n == line::rows && cfg.separator == LF)
+    text = "the line of the separator is empty, so vkn takes its line end for the separator "
+           "and passes over the line after it, and " + stop +
+           ": put the separator at the start of this line";
+  else if (fault.noline && n == line::rows)
+    text = "the last line has no line end, and " + stop +
+           ": end it with a line end (Enter after the value) and save";
+  else if (fault.noline)
+    text = "the file ends after line " + std::to_string(valueline(n)) + ", without a line end, and " +
+           stop + ": a configuration has 13 lines, each ended by a line end";
+  else if (ended)
+    text = "the file ends before line " + std::to_string(n) + ", and " + stop +
+           ": a configuration has 13 lines, each ended by a line end";
+  else
+    text = std::string(n == line::separator                             ? "no separator"
+                       : n >= line::quotefile && n <= line::screenfile ? "no path"
+                                                                       : "no number") +
+           " on this line, and " + stop;
+  // value lines left empty, which vkn passes over and takes the values
+  // after them a line too far down
+  const bool emptied =
+      !bom && !(n == line::rows && (cfg.separator == LF || fault.noline)) && emptyvalues();
+  const int firstemptied = emptied ? emptiedvalues(fault, ended, stop) : n;
+  // the end of the file is the line passed over's
+  if (!(emptied && ended && configvalues[n].passed > 0))
+    add(path, n == line::rows && cfg.separator == LF ? line::separator : n, finding::error,
+        kind::config, text);
+  return firstemptied;
+}
+
+// The value lines left empty before the value vkn stopped at, which vkn
+// passes over and takes the values after them a line too far down, each a
+// finding; returns the first value so moved, or the one vkn stopped at.
+int configroom::emptiedvalues(const fieldfault &fault, bool ended, const std::string &stop) {
+  const std::string &path = report.config;
+  const int n = fault.line;
+  int firstemptied = n;
+  for (int g = 1; g <= n; g++) {
+    const valueplace &v = configvalues[g];
+    if (v.passed == 0)
+      continue;
+    firstemptied = std::min(firstemptied, g);
+    const std::string value = std::to_string(g);
+    std::string says = v.passed > 1 ? "this line and the " + plural(v.passed - 1, "one", "ones") +
+                                          " after it hold no value"
+                       : v.passedempty ? "the line is empty"
+                                       : "the line holds only white space";
+    says += std::string(", so vkn passes over ") + (v.passed > 1 ? "them" : "it");
+    if (g < n)
+      says += " and takes value " + value + " from line " + std::to_string(v.line) +
+              ", and each later value from a line further down: it seeks value " +
+              std::to_string(n) + " on line " + std::to_string(valueline(n));
+    else if (ended)
+      says += " and seeks value " + value + " past the end of the file";
+    else
+      says += " and seeks value " + value + " on line " + std::to_string(v.line);
+    says += ", and " + stop + ": put " +
+            (v.passed > 1 ? "values " + value + " to " + std::to_string(g + v.passed - 1) +
+                                " on them"
+                          : "value " + value + " on it");
+    // it stands at the line passed over, which is no value's
+    atline.insert(sink.added());
+    add(path, v.firstpassed, finding::error, kind::config, says);
+  }
+  return firstemptied;
 }
 
 void configroom::checkvalues(const configlook &look) {
