@@ -397,6 +397,9 @@ void outputroom::checklinks(const char *target, int line, const char *what) {
 
 // The index's room: the index against what the outputs' room and the
 // quote scan found.
+// what mends an index that is no regular file
+const char regular[] = ": it is no regular file, so name one for the index instead";
+
 class indexroom : room {
  public:
   indexroom(const configuration &conf, const outputs &o, const quotes &q, findings &sink)
@@ -404,6 +407,7 @@ class indexroom : room {
   void checkindex();
 
  private:
+  void unopened(bool missing);
   void comparecount(std::int16_t count);
   void comparelast(std::int16_t count, std::int16_t last);
 
@@ -415,6 +419,35 @@ class indexroom : room {
   } indexlines;
 };
 
+// An index the open of which failed (missing: there is none): what the
+// next run makes of it.
+void indexroom::unopened(bool missing) {
+  const std::string file = cfg.indexpath;
+  // a run stops before it writes anything
+  const bool clashed = std::find(std::begin(o.clashes), std::end(o.clashes), true) != std::end(o.clashes);
+  std::error_code ignored;
+  if (missing && o.indexnowhere) {
+    report.index = "index cannot be created";
+  } else if (missing && (q.realcount < 0 || clashed)) {
+    add(file, 0, finding::note, kind::index,
+        q.realcount < 0 ? "no index yet: vkn makes one only from a quote file it can read"
+                      : "no index yet: no run makes one while an output is another file of "
+                        "the kit");
+    report.index = "no index yet";
+  } else if (missing) {
+    add(file, 0, finding::note, kind::index,
+        "no index yet: the next run counts the quotes into a new one");
+    report.index = "index will be created";
+  } else {
+    if (!fs::is_directory(cfg.indexpath, ignored))
+      add(report.config, line::indexfile, finding::error, o.indexinplace ? kind::stream : kind::indexopen,
+          "index file " + quoted(file) + " cannot be opened (" + systemreason() +
+              "): every run stops with " + quoted(vknstop::openindex) +
+              (o.indexinplace ? regular : ""));
+    report.index = "index unreadable";
+  }
+}
+
 void indexroom::checkindex() {
   const std::string file = cfg.indexpath;
   // what a clash, a file of another kind or a stream of the run's own
@@ -423,33 +456,9 @@ void indexroom::checkindex() {
     report.index = "index not read";
     return;
   }
-  // what mends an index that is no regular file
-  const std::string regular = ": it is no regular file, so name one for the index instead";
-  // a run stops before it writes anything
-  const bool clashed = std::find(std::begin(o.clashes), std::end(o.clashes), true) != std::end(o.clashes);
   textinput f;
   if (!f.open(cfg.indexpath)) {
-    std::error_code ignored;
-    if (f.missing() && o.indexnowhere) {
-      report.index = "index cannot be created";
-    } else if (f.missing() && (q.realcount < 0 || clashed)) {
-      add(file, 0, finding::note, kind::index,
-          q.realcount < 0 ? "no index yet: vkn makes one only from a quote file it can read"
-                        : "no index yet: no run makes one while an output is another file of "
-                          "the kit");
-      report.index = "no index yet";
-    } else if (f.missing()) {
-      add(file, 0, finding::note, kind::index,
-          "no index yet: the next run counts the quotes into a new one");
-      report.index = "index will be created";
-    } else {
-      if (!fs::is_directory(cfg.indexpath, ignored))
-        add(report.config, line::indexfile, finding::error, o.indexinplace ? kind::stream : kind::indexopen,
-            "index file " + quoted(file) + " cannot be opened (" + systemreason() +
-                "): every run stops with " + quoted(vknstop::openindex) +
-                (o.indexinplace ? regular : ""));
-      report.index = "index unreadable";
-    }
+    unopened(f.missing());
     return;
   }
   std::int16_t count, last;
