@@ -95,6 +95,7 @@ class outputroom : room {
   void checkclashes();
   void checktemporaries();
   void checkplace(const char *path, int line, const char *what, const std::string &stop);
+  void checkfolder(const char *target, int line, const char *what, const std::string &stop);
   void checkstream(const char *path, int line, const char *what, bool own);
   bool opens(const char *path, int line, const char *what);
   void checkslips();
@@ -222,11 +223,19 @@ void outputroom::checkplace(const char *path, int line, const char *what, const 
     if (std::strncmp(path, own, std::strlen(own)) == 0 && !opens(path, line, what))
       return;
   checklinks(target, line, what);
+  checkfolder(target, line, what, stop);
+}
+
+// A regular output's folder, where vkn makes the new file beside target:
+// an index it cannot make, or cannot replace, stops the run as a screen
+// it cannot make does.
+void outputroom::checkfolder(const char *target, int line, const char *what,
+                             const std::string &stop) {
+  std::error_code ignored;
+  const bool index = line == line::indexfile;
   fs::path folder = fs::path(target).parent_path();
   if (folder.empty())
     folder = ".";
-  // vkn makes the new file in the folder: an index it cannot make, or
-  // cannot replace, stops the run as a screen it cannot make does
   const std::string stops =
       !index ? stop
       : fs::exists(target, ignored) ? "every run stops with " + quoted(vknstop::updateindex)
