@@ -229,6 +229,10 @@ class quoteroom : room {
   std::size_t plainlines(const char *data, std::size_t size);
   void keepline(int slot, const char *p, int n);
   void piece(const char *p, int n, bool plain);
+  void lookcloser(const char *p, int n, long at, const void *nul, int text, int written,
+                  bool shown);
+  void widthnotes(const char *p, long at, int length, int written, bool plain, bool goeson,
+                  long from);
   void controlbytes(const char *p, int shown, int written, long at);
   void hold(long line, finding::level level, kind type, const std::string &text) {
     scan.findings.push_back({line, level, type, text});
@@ -475,18 +479,29 @@ void quoteroom::piece(const char *p, int n, bool plain) {
   const bool shown = scan.lines <= quotelines;
   // vkn cuts a line at a number of bytes; BS bytes among them take columns back
   const int written = std::max(std::min(length, shownwidth), 0);
-  const bool overstrikes =
-      !plain && std::memchr(p, 8, static_cast<std::size_t>(written)) != nullptr;
-  // a line longer than a piece: the first piece is only a part of it, and
-  // each further piece is a line of its own for vkn
-  auto lineof = [&](const char *unit) {
+  if (shown && length >= shownwidth) {
+    // a line longer than a piece: the first piece is only a part of it,
+    // and each further piece is a line of its own for vkn
     const bool goeson = !continued && !lf && nul == nullptr && n == piecesize;
+    widthnotes(p, at, length, written, plain, goeson, continued ? before + 1 : 0);
+  }
+  if (!plain)
+    lookcloser(p, n, at, nul, text, written, shown);
+}
+
+// A line of length bytes, written written of them, that is as wide as vkn
+// shows a line or wider (goeson: it runs on past the piece; from: the
+// byte of its physical line that vkn reads it from, 0 at its start).
+void quoteroom::widthnotes(const char *p, long at, int length, int written, bool plain,
+                           bool goeson, long from) {
+  const bool overstrikes =
+      !plain && std::memchr(p, BS, static_cast<std::size_t>(written)) != nullptr;
+  auto lineof = [&](const char *unit) {
     return "line of " + std::string(goeson ? "more than " : "") + std::to_string(length) + " " +
-           unit +
-           (continued ? " that vkn reads from byte " + std::to_string(before + 1) + " of this line"
-                      : "");
+           unit + (from > 0 ? " that vkn reads from byte " + std::to_string(from) + " of this line"
+                            : "");
   };
-  if (length > shownwidth && shown)
+  if (length > shownwidth)
     hold(at, finding::warning, kind::wide,
         overstrikes ? lineof("bytes") + ": vkn writes its first " + std::to_string(shownwidth) +
                           ", which callers see as " +
@@ -496,15 +511,21 @@ void quoteroom::piece(const char *p, int n, bool plain) {
                           std::to_string(shownwidth));
   // centring moves a line as wide as a line is shown by ESC[0C, which
   // terminals part on
-  if (scan.centred && length >= shownwidth && shown)
+  if (scan.centred)
     hold(at, finding::note, kind::zeromove,
         "a centred " + lineof("characters") + ": vkn writes ESC[0C before " +
             (length == shownwidth ? "it" : "its first " + std::to_string(shownwidth)) +
             ", which moves the cursor no column on "
             "SyncTERM and one on other terminals, so SyncTERM callers see the line one column "
             "further left");
-  if (plain)
-    return;
+}
+
+// A line's bytes past the plain ones, as vkn writes them (text: up to its
+// NUL, if any, at nul; written: the bytes written of it; shown: the line
+// is one vkn shows): what callers' terminals make of them.
+void quoteroom::lookcloser(const char *p, int n, long at, const void *nul, int text, int written,
+                           bool shown) {
+  const std::string &file = quotefile;
   if (readsutf8(p, n))
     add(file, at, finding::warning, kind::utf8,
         "bytes that read as UTF-8, shown to callers as code page 437 characters; to convert "
