@@ -671,6 +671,53 @@ bool asksback(const std::string &text) {
 
 }  // namespace
 
+namespace {
+
+// The command string of kind text[at + 1] (OSC, DCS, APC or PM) from at up
+// to end, its end included: its name and what it does.
+trap stringtrap(const char *text, std::size_t at, std::size_t end) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+  const unsigned char kind = p[at + 1];
+  const std::size_t i = at;
+  std::string name = kind == ']' ? "OSC" : kind == 'P' ? "DCS" : kind == '_' ? "APC" : "PM";
+  const char *effect = "hands the caller's terminal a command string that it acts on unseen";
+  // the string's text, without its end
+  std::size_t last = end;
+  if (last > i + 2 && (p[last - 1] == BEL || p[last - 1] == CAN || p[last - 1] == SUB))
+    last--;
+  else if (last > i + 3 && p[last - 1] == '\\' && p[last - 2] == ESC)
+    last -= 2;
+  const std::string body(text + i + 2, last - i - 2);
+  if (kind == ']') {
+    std::size_t j = 0;
+    while (j < body.size() && j < 6 && body[j] >= '0' && body[j] <= '9')
+      j++;
+    const std::string number = body.substr(0, j);
+    const long n = number.empty() ? -1 : std::stol(number);
+    const bool asks = j < body.size() && body[j] == ';' && asksback(body.substr(j + 1));
+    if (!number.empty())
+      name += " " + number;
+    if (number == "52")
+      effect = asks ? "makes the caller's terminal answer with what its clipboard holds, "
+                      "into the board's input as if the caller typed it"
+                    : "writes the caller's clipboard";
+    else if (number == "0" || number == "2")
+      effect = "sets the window title";
+    else if (asks && (n == 4 || n == 5 || (n >= 10 && n <= 19)))
+      effect = "makes the caller's terminal answer with its colours, into the board's input "
+               "as if the caller typed it";
+  } else if (kind == 'P' && (body.rfind("$q", 0) == 0 || body.rfind("+q", 0) == 0)) {
+    effect = body[0] == '$' ? "makes the caller's terminal answer with its settings, into "
+                              "the board's input as if the caller typed it"
+                            : "makes the caller's terminal answer with entries of its "
+                              "terminal description, into the board's input as if the "
+                              "caller typed it";
+  }
+  return {i, end - i, name, effect};
+}
+
+}  // namespace
+
 std::vector<trap> findtraps(const char *text, std::size_t size) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
   std::vector<trap> found;
@@ -716,41 +763,7 @@ std::vector<trap> findtraps(const char *text, std::size_t size) {
       i++;
     } else if (kind == ']' || kind == 'P' || kind == '_' || kind == '^') {
       const std::size_t end = stringend(p, i + 2, size);
-      std::string name = kind == ']' ? "OSC" : kind == 'P' ? "DCS" : kind == '_' ? "APC" : "PM";
-      const char *effect = "hands the caller's terminal a command string that it acts on unseen";
-      // the string's text, without its end
-      std::size_t last = end;
-      if (last > i + 2 && (p[last - 1] == BEL || p[last - 1] == CAN || p[last - 1] == SUB))
-        last--;
-      else if (last > i + 3 && p[last - 1] == '\\' && p[last - 2] == ESC)
-        last -= 2;
-      const std::string body(text + i + 2, last - i - 2);
-      if (kind == ']') {
-        std::size_t j = 0;
-        while (j < body.size() && j < 6 && body[j] >= '0' && body[j] <= '9')
-          j++;
-        const std::string number = body.substr(0, j);
-        const long n = number.empty() ? -1 : std::stol(number);
-        const bool asks = j < body.size() && body[j] == ';' && asksback(body.substr(j + 1));
-        if (!number.empty())
-          name += " " + number;
-        if (number == "52")
-          effect = asks ? "makes the caller's terminal answer with what its clipboard holds, "
-                          "into the board's input as if the caller typed it"
-                        : "writes the caller's clipboard";
-        else if (number == "0" || number == "2")
-          effect = "sets the window title";
-        else if (asks && (n == 4 || n == 5 || (n >= 10 && n <= 19)))
-          effect = "makes the caller's terminal answer with its colours, into the board's input "
-                   "as if the caller typed it";
-      } else if (kind == 'P' && (body.rfind("$q", 0) == 0 || body.rfind("+q", 0) == 0)) {
-        effect = body[0] == '$' ? "makes the caller's terminal answer with its settings, into "
-                                  "the board's input as if the caller typed it"
-                                : "makes the caller's terminal answer with entries of its "
-                                  "terminal description, into the board's input as if the "
-                                  "caller typed it";
-      }
-      found.push_back({i, end - i, name, effect});
+      found.push_back(stringtrap(text, i, end));
       i = end - 1;
     }
   }
