@@ -49,6 +49,31 @@ bool relative(const char *path) {
 
 }  // namespace
 
+namespace {
+
+// A line into place by vkn's text rules, up to its LF or the end (which it
+// returns, LF or -1): whether it holds only white space (blank), or
+// nothing at all (empty).
+int readplace(textinput &f, valueplace *place, bool *blank, bool *empty) {
+  *blank = true;
+  *empty = true;
+  int c;
+  while ((c = f.getbyte()) >= 0 && c != LF) {
+    *empty = false;
+    const bool space = c == ' ' || c == '\t';
+    *blank = *blank && (space || c == '\v' || c == '\f');
+    if (space && place->text.empty() && !place->cut)
+      place->blanks++;
+    else if (place->text.size() < keptbytes)
+      place->text += static_cast<char>(c);
+    else
+      place->cut = true;
+  }
+  return c;
+}
+
+}  // namespace
+
 bool placevalues(textinput &f, int fields, int characterfield, valueplace *at, int *failed) {
   for (int n = 1; n <= fields; n++)
     at[n] = valueplace();
@@ -60,20 +85,8 @@ bool placevalues(textinput &f, int fields, int characterfield, valueplace *at, i
   for (long index = 0;; index++) {
     line = valueplace();
     line.line = index + 1;
-    bool blank = true;
-    empty = true;
-    int c;
-    while ((c = f.getbyte()) >= 0 && c != LF) {
-      empty = false;
-      const bool space = c == ' ' || c == '\t';
-      blank = blank && (space || c == '\v' || c == '\f');
-      if (space && line.text.empty() && !line.cut)
-        line.blanks++;
-      else if (line.text.size() < keptbytes)
-        line.text += static_cast<char>(c);
-      else
-        line.cut = true;
-    }
+    bool blank;
+    const int c = readplace(f, &line, &blank, &empty);
     if (f.failed()) {
       // on the line after an empty one that a character took, vkn still
       // reads that value's line

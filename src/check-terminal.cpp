@@ -271,6 +271,9 @@ void screenmodel::reset() {
   home(1, 1);
 }
 
+// One case a final byte, each a line or two: the switch is the table of
+// the sequences the model knows, read against a terminal's list as it is,
+// and longer than 60 lines for that.
 void screenmodel::sequence(unsigned char final) {
   // a count or a position of 0 is taken for 1
   auto arg = [&](int i) { return i < count && given[i] && args[i] > 0 ? args[i] : 1L; };
