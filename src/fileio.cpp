@@ -369,6 +369,8 @@ void keepinputs(const char *const *paths, int count) {
 }
 #endif
 
+// One function, past 60 lines: it is in VKN.COM, whose segment has little
+// room left, and a split would add calls and frames to it.
 bool textoutput::open(const char *path, bool durable) {
   discard();
   clearfault();

@@ -248,7 +248,9 @@ bool blankline(const char *piece) {
 
 }  // namespace
 
-// One reader, opened afresh for each look: one block on the stack.
+// One reader, opened afresh for each look: one block on the stack. One
+// function, past 60 lines: it is in VKN.COM, whose segment has little
+// room left, and a split would add calls and frames to it.
 OWNFRAME looks lookat(const char *path, char separator, long most) {
   char target[linkpathsize];
   // written in place, or not there to replace; a link that cannot be

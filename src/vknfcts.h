@@ -192,9 +192,9 @@ int findslips(const config &cfg, slip *found, int only = 0);
 
 // The routine names the fatal report gives. makeindex is a part of getpos
 // and reports as getpos.
-inline constexpr const char *initdataname = "initdata";
-inline constexpr const char *getposname = "getpos";
-inline constexpr const char *makequotename = "makequote";
+inline constexpr char initdataname[] = "initdata";
+inline constexpr char getposname[] = "getpos";
+inline constexpr char makequotename[] = "makequote";
 
 // Before the run writes anything: where standard output or standard
 // error is a file of the kit (the configuration, a file it names, or an
