@@ -249,7 +249,7 @@ bool configroom::readconfiguration() {
         "the line is empty, so vkn takes its line end, LF, for the separator (quotes end at "
         "empty lines) and line 13's value from the line after it: put the separator at the "
         "start of this line");
-  checkcolors(4);
+  checkcolors(line::quotefore);
   return true;
 }
 
@@ -407,10 +407,10 @@ void configroom::checkcolors(int lines, bool read) {
     const char *what;
     const char *report;
   } colors[] = {
-      {cfg.titleback, 1, 7, "title bar background", "Invalid background color code"},
-      {cfg.titlefore, 2, 15, "title bar text colour", "Invalid foreground color code"},
-      {cfg.quoteback, 3, 7, "quote background", "Invalid background color code"},
-      {cfg.quotefore, 4, 15, "quote text colour", "Invalid foreground color code"},
+      {cfg.titleback, line::titleback, 7, "title bar background", "Invalid background color code"},
+      {cfg.titlefore, line::titlefore, 15, "title bar text colour", "Invalid foreground color code"},
+      {cfg.quoteback, line::quoteback, 7, "quote background", "Invalid background color code"},
+      {cfg.quotefore, line::quotefore, 15, "quote text colour", "Invalid foreground color code"},
   };
   for (const auto &c : colors)
     if (c.line <= lines && (c.value < 0 || c.value > c.most))

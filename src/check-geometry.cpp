@@ -270,22 +270,23 @@ void geometry::checkedges(const char *path, const std::string &bytes, bool isfoo
 
 void geometry::addfamilies(const std::string &file, long line, kind type,
                           const std::string (&text)[2]) {
-  if (text[0].empty() && text[1].empty())
+  const std::string &bbs = text[bbsmodel], &vt = text[vtmodel];
+  if (bbs.empty() && vt.empty())
     return;
   std::string said;
   unsigned terminals = bbsfamily | vtfamily;
-  if (text[0] == text[1]) {
-    said = "on both BBS and VT terminals, " + text[0];
-  } else if (text[1].empty()) {
-    said = "on " + std::string(families[bbsmodel].name) + ", " + text[0];
+  if (bbs == vt) {
+    said = "on both BBS and VT terminals, " + bbs;
+  } else if (vt.empty()) {
+    said = "on " + std::string(families[bbsmodel].name) + ", " + bbs;
     terminals = bbsfamily;
-  } else if (text[0].empty()) {
-    said = "on " + std::string(families[vtmodel].name) + ", " + text[1];
+  } else if (bbs.empty()) {
+    said = "on " + std::string(families[vtmodel].name) + ", " + vt;
     terminals = vtfamily;
   } else {
-    said = "on " + std::string(families[bbsmodel].name) + ", " + text[0] + "; on " +
+    said = "on " + std::string(families[bbsmodel].name) + ", " + bbs + "; on " +
            families[vtmodel].name +
-           ", " + text[1];
+           ", " + vt;
   }
   add(file, line, finding::warning, type, said, terminals);
 }
@@ -454,7 +455,7 @@ void geometry::checkblock(long line, int lines, const quotescan &scan) {
             (l < 0 ? "; vkn writes ESC[" + std::to_string(l) + ";0H for its title bar, which is no "
                      "cursor position, so terminals draw the block where the cursor stands"
                    : ""));
-  if (afterheader[0] == nullptr || (scan.moving.empty() && plainquiet[lines]))
+  if (afterheader[bbsmodel] == nullptr || (scan.moving.empty() && plainquiet[lines]))
     return;
   // the shape of a quote whose lines move the cursor, once for both families
   std::string key;
@@ -475,7 +476,7 @@ void geometry::checkblock(long line, int lines, const quotescan &scan) {
           std::string("a line of the quote saves or restores the cursor: ") + saveways[way].words,
           saveways[way].families);
   // nearly every block of a collection: nothing to say on either family
-  if (quiet(*fits[0]) && quiet(*fits[1])) {
+  if (quiet(*fits[bbsmodel]) && quiet(*fits[vtmodel])) {
     plainquiet[lines] = scan.moving.empty();
     return;
   }
