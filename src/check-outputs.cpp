@@ -424,7 +424,7 @@ class indexroom : room {
   const quotes &q;
   // where the index's count and last quote stand
   struct {
-    long count = 1, last = 2;
+    long count = indexline::count, last = indexline::last;
   } indexlines;
 };
 
@@ -473,9 +473,9 @@ void indexroom::checkindex() {
   std::int16_t count, last;
   fieldfault fault;
   const bool read = readindex(f, &count, &last, &fault);
-  valueplace values[3];
-  const std::string readerror =
-      placeread(f, cfg.indexpath, read, 2, 0, values, &fault, "every run stops", "index");
+  valueplace values[indexline::last + 1];
+  const std::string readerror = placeread(f, cfg.indexpath, read, indexline::last, 0, values,
+                                          &fault, "every run stops", "index");
   if (!readerror.empty()) {
     // a failing disk, not a fault of the index's bytes: nothing to recount
     add(report.config, line::indexfile, finding::error, kind::read,
@@ -485,7 +485,8 @@ void indexroom::checkindex() {
   }
   if (!read) {
     // at the line the value stands on, past the lines of white space vkn passes over
-    const long line = values[std::min(std::max(fault.line, 1), 2)].line;
+    const long line =
+        values[std::min(std::max(fault.line, indexline::count), indexline::last)].line;
     // a file with nothing in it is all a new index replaces; any other is
     // the sysop's to mend, as neither vkn nor a recount replaces it
     const bool empty =
@@ -505,8 +506,8 @@ void indexroom::checkindex() {
   }
   // the numbers as written: vkn keeps the low 16 bits of each
   const std::int16_t numbers[] = {count, last};
-  for (int line = 1; line <= 2; line++) {
-    (line == 1 ? indexlines.count : indexlines.last) = values[line].line;
+  for (int line = indexline::count; line <= indexline::last; line++) {
+    (line == indexline::count ? indexlines.count : indexlines.last) = values[line].line;
     const std::string written = pastbits(values[line], numbers[line - 1]);
     if (!written.empty())
       add(file, values[line].line, finding::warning, kind::value,

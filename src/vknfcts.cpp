@@ -77,8 +77,8 @@ bool readconfig(textinput &f, config *cfg, fieldfault *fault, configlook *look) 
 }
 
 bool readindex(textinput &f, std::int16_t *count, std::int16_t *last, fieldfault *fault) {
-  return fieldline(readinteger(f, count), f, 1, fault) &&
-         fieldline(readinteger(f, last), f, 2, fault);
+  return fieldline(readinteger(f, count), f, indexline::count, fault) &&
+         fieldline(readinteger(f, last), f, indexline::last, fault);
 }
 
 std::int16_t countquotes(textinput &f, char separator) {

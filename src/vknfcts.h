@@ -88,6 +88,11 @@ struct configlook {
   int after[13];  // the byte right after each line's value, -1 at the end
 };
 bool readconfig(textinput &f, config *cfg, fieldfault *fault, configlook *look = nullptr);
+// The index file's two lines by number: the count, the last quote shown.
+namespace indexline {
+inline constexpr int count = 1, last = 2;
+}  // namespace indexline
+
 // The index file's two field lines.
 bool readindex(textinput &f, std::int16_t *count, std::int16_t *last, fieldfault *fault);
 // Separator lines in the rest of a quote file, as an index counts them: at
