@@ -440,6 +440,19 @@ std::vector<long> geometry::overdrawn(int family, int lines, long title,
   return screen.overdrawn;
 }
 
+// The quote at line of lines lines, whose block's title bar would go on
+// row l, above the first.
+void geometry::toohigh(long line, int lines, long l) {
+  add(cfg.quotepath, line, finding::warning, kind::height,
+      "its block of " + plural(lines + 3, "row", "rows") + " does not fit the configured " +
+          std::to_string(cfg.screen) + " rows: its title bar would go on row " +
+          std::to_string(l) + "; it needs a screen height of at least " +
+          std::to_string(lines + 3) +
+          (l < 0 ? "; vkn writes ESC[" + std::to_string(l) + ";0H for its title bar, which is no "
+                   "cursor position, so terminals draw the block where the cursor stands"
+                 : ""));
+}
+
 // The quote of lines lines that begins at line: its block on the screen.
 void geometry::checkblock(long line, int lines, const quotescan &scan) {
   // no block fits: the configuration's error says so, once
@@ -447,14 +460,7 @@ void geometry::checkblock(long line, int lines, const quotescan &scan) {
     return;
   const long l = titlerow(cfg.screen, lines);
   if (l < 1)
-    add(cfg.quotepath, line, finding::warning, kind::height,
-        "its block of " + plural(lines + 3, "row", "rows") + " does not fit the configured " +
-            std::to_string(cfg.screen) + " rows: its title bar would go on row " +
-            std::to_string(l) + "; it needs a screen height of at least " +
-            std::to_string(lines + 3) +
-            (l < 0 ? "; vkn writes ESC[" + std::to_string(l) + ";0H for its title bar, which is no "
-                     "cursor position, so terminals draw the block where the cursor stands"
-                   : ""));
+    toohigh(line, lines, l);
   if (afterheader[bbsmodel] == nullptr || (scan.moving.empty() && plainquiet[lines]))
     return;
   // the shape of a quote whose lines move the cursor, once for both families

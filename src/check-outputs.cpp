@@ -417,6 +417,7 @@ class indexroom : room {
 
  private:
   void unopened(bool missing);
+  void unreadable(fieldfault &fault, const valueplace *values);
   void comparecount(std::int16_t count);
   void comparelast(std::int16_t count, std::int16_t last);
 
@@ -457,6 +458,30 @@ void indexroom::unopened(bool missing) {
   }
 }
 
+// An index vkn's reader stops at (fault), its values' places as the
+// second reader found them.
+void indexroom::unreadable(fieldfault &fault, const valueplace *values) {
+  const std::string file = cfg.indexpath;
+  // at the line the value stands on, past the lines of white space vkn passes over
+  const long line =
+      values[std::min(std::max(fault.line, indexline::count), indexline::last)].line;
+  // a file with nothing in it is all a new index replaces; any other is
+  // the sysop's to mend, as neither vkn nor a recount replaces it
+  const bool empty =
+      !o.indexinplace && lookat(cfg.indexpath, cfg.separator) == looks::nothing;
+  add(o.indexinplace ? report.config : file, o.indexinplace ? line::indexfile : line, finding::error,
+      o.indexinplace ? kind::stream : empty ? kind::index : kind::handindex,
+      (o.indexinplace ? "index file " + quoted(file) + ": " : std::string()) +
+      "every run stops with " + quoted(fault.message("index")) +
+          (o.indexinplace ? regular
+           : empty ? ": the file is empty: vkncheck --recount writes it anew from the quote "
+                     "file, or delete it and the next run makes a new one"
+                   : ": the file does not read as an index, so neither vkn nor vkncheck "
+                     "--recount replaces it: write the count of quotes and the last quote "
+                     "shown (0 for none) on its first two lines"));
+  report.index = "index unreadable";
+}
+
 void indexroom::checkindex() {
   const std::string file = cfg.indexpath;
   // what a clash, a file of another kind or a stream of the run's own
@@ -484,24 +509,7 @@ void indexroom::checkindex() {
     return;
   }
   if (!read) {
-    // at the line the value stands on, past the lines of white space vkn passes over
-    const long line =
-        values[std::min(std::max(fault.line, indexline::count), indexline::last)].line;
-    // a file with nothing in it is all a new index replaces; any other is
-    // the sysop's to mend, as neither vkn nor a recount replaces it
-    const bool empty =
-        !o.indexinplace && lookat(cfg.indexpath, cfg.separator) == looks::nothing;
-    add(o.indexinplace ? report.config : file, o.indexinplace ? line::indexfile : line, finding::error,
-        o.indexinplace ? kind::stream : empty ? kind::index : kind::handindex,
-        (o.indexinplace ? "index file " + quoted(file) + ": " : std::string()) +
-        "every run stops with " + quoted(fault.message("index")) +
-            (o.indexinplace ? regular
-             : empty ? ": the file is empty: vkncheck --recount writes it anew from the quote "
-                       "file, or delete it and the next run makes a new one"
-                     : ": the file does not read as an index, so neither vkn nor vkncheck "
-                       "--recount replaces it: write the count of quotes and the last quote "
-                       "shown (0 for none) on its first two lines"));
-    report.index = "index unreadable";
+    unreadable(fault, values);
     return;
   }
   // the numbers as written: vkn keeps the low 16 bits of each

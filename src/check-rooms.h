@@ -415,6 +415,7 @@ class geometry : room {
                 blockfit *fit);
   std::vector<long> overdrawn(int family, int lines, long title, const quotescan &scan);
   void screentoosmall();
+  void toohigh(long line, int lines, long l);
   bool writescreen(char (*buffer)[slotsize], int lines, std::string *block);
   std::string scrolltext(const blockfit &fit);
   // a finding of each family's text ("" where it has none), as one
