@@ -403,7 +403,7 @@ std::string quoteroom::meantseparator() {
   const std::size_t at = raw.empty() ? std::string::npos : 0;
   const int meant = at == std::string::npos ? -1 : static_cast<unsigned char>(raw[at]);
   textinput f;
-  if (meant <= ' ' || meant >= 0x7f || !f.open(cfg.quotepath))
+  if (meant <= ' ' || meant >= DEL || !f.open(cfg.quotepath))
     return "";
   const long made = f.skipseparators(meant, LONG_MAX);
   if (f.failed())

@@ -29,7 +29,7 @@ std::string quoted(const std::string &text) { return "\"" + text + "\""; }
 // A byte as the sysop can read it in a message: never the control byte
 // itself, which would break the line or act on the terminal.
 std::string bytename(int c) {
-  if (c >= 0x20 && c < 0x7f)
+  if (c >= 0x20 && c < DEL)
     return quoted(std::string(1, static_cast<char>(c)));
   const std::string number = "byte " + std::to_string(c);
   const char *name = c == NUL ? "NUL" : c == HT ? "TAB" : c == LF ? "LF" : c == CR ? "CR"

@@ -439,7 +439,7 @@ void screenmodel::feed(const char *bytes, std::size_t size) {
       control(c);
       continue;
     }
-    if (state == ground && (c != 0x7f || rules.glyphs))
+    if (state == ground && (c != DEL || rules.glyphs))
       print(c);
     else if (state == escape)
       afterescape(c);
@@ -506,7 +506,7 @@ std::string drawscreen(const shownscreen &screen, bool colours) {
         out += sgr(cell);
       char utf8text[3];
       const unsigned code = cell.character < 0x20   ? controlglyphs[cell.character]
-                            : cell.character == 0x7f ? 0x2302
+                            : cell.character == DEL ? 0x2302
                                                       : cp437tounicode(cell.character);
       out.append(utf8text, utf8(code, utf8text));
     }
