@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "check-rooms.h"
+#include "stdfcts.h"
 
 namespace fs = std::filesystem;
 
@@ -407,10 +408,10 @@ void configroom::checkcolors(int lines, bool read) {
     const char *what;
     const char *report;
   } colors[] = {
-      {cfg.titleback, line::titleback, 7, "title bar background", "Invalid background color code"},
-      {cfg.titlefore, line::titlefore, 15, "title bar text colour", "Invalid foreground color code"},
-      {cfg.quoteback, line::quoteback, 7, "quote background", "Invalid background color code"},
-      {cfg.quotefore, line::quotefore, 15, "quote text colour", "Invalid foreground color code"},
+      {cfg.titleback, line::titleback, 7, "title bar background", vknstop::badbackground},
+      {cfg.titlefore, line::titlefore, 15, "title bar text colour", vknstop::badforeground},
+      {cfg.quoteback, line::quoteback, 7, "quote background", vknstop::badbackground},
+      {cfg.quotefore, line::quotefore, 15, "quote text colour", vknstop::badforeground},
   };
   for (const auto &c : colors)
     if (c.line <= lines && (c.value < 0 || c.value > c.most))

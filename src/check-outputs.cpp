@@ -538,7 +538,7 @@ void indexroom::comparecount(std::int16_t count) {
   if (count == q.realcount)
     return;
   const bool random = cfg.randomquotes == 1;
-  const std::string notfound = " with \"Selected quote not found in quote file\"";
+  const std::string notfound = " with " + quoted(vknstop::notfound);
   // past the count vkn goes on at quote 1, so a count below 1 still shows
   // it; a random draw of count * r / 32768 + 1, r from 0 to 32767, gives
   // each number from count + 1 to count alike, or from count + 2 to 1

@@ -356,14 +356,14 @@ void quoteroom::quotetotals(long hidden) {
             (swapped ? " (and the index file " + quoted(cfg.indexpath) +
                            " holds quotes: lines 5 and 6 look swapped)"
                      : std::string()) +
-            ": there is no quote to show, and every run stops with \"Selected quote not found in "
-            "quote file\"");
+            ": there is no quote to show, and every run stops with " +
+            quoted(vknstop::notfound));
   } else if (count == 0) {
     add(report.config, line::separator, finding::error, kind::none,
         "no line of the quote file " + quoted(file) + " begins with the separator " +
             separatorname() + meantseparator() +
-            ": there is no quote to show, and every run stops with \"Selected quote not found in "
-            "quote file\"");
+            ": there is no quote to show, and every run stops with " +
+            quoted(vknstop::notfound));
   } else if (scan.start != 0 && hidden == 0) {
     // the lines of the file, not the pieces of a long one
     const long lines = scan.line - scan.start + (scan.midline ? 1 : 0);

@@ -59,6 +59,13 @@ inline void (assert)(int condition, const char *fctname, std::int16_t errorcode,
 void *getheap(std::uint32_t nbytes);
 void freeheap(void *heapptr);
 
+// ansicolor's reports of a colour out of range, which the checker quotes
+// from here (with vknstop's of the stages, vknfcts.h).
+namespace vknstop {
+inline constexpr const char *badforeground = "Invalid foreground color code";
+inline constexpr const char *badbackground = "Invalid background color code";
+}  // namespace vknstop
+
 // The routine name ansicolor's fatal reports give.
 inline constexpr char ansicolorname[] = "ansicolor";
 

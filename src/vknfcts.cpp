@@ -514,7 +514,7 @@ std::int16_t getpos(const config &cfg, std::uint32_t now) {
   // update, under a lock on the index's folder (filelock).
   filelock lock;
   (assert)(lock.lock(cfg.indexpath, cfg.quotepath), getposname, 0,
-           "Index file still in use by another run");
+           vknstop::indexinuse);
   const char *const outputs[] = {cfg.indexpath, cfg.outputpath};
   removeleftovers(outputs, 2);
   std::int16_t count;
@@ -557,24 +557,23 @@ namespace {
 // the quote's lines, and one that takes every line beyond them
 const int slots = quotelines + 1;
 
-const char notfound[] = "Selected quote not found in quote file";
 
 // Quote number's lines, the first 20 of them, into buffer; returns how many.
 int findquote(textinput &f, char separator, std::int16_t number,
               char buffer[slots][slotsize]) {
   const int sep = static_cast<unsigned char>(separator);
   // no separator line closes a negative quote number
-  (assert)(number >= 0, makequotename, 0, notfound);
+  (assert)(number >= 0, makequotename, 0, vknstop::notfound);
   if (number == 0)
     return 0;
   bool passed = f.skipseparators(sep, number - 1) == number - 1;
   (assert)(!f.failed(), makequotename, 0, vknstop::readquotes);
-  (assert)(passed, makequotename, 0, notfound);
+  (assert)(passed, makequotename, 0, vknstop::notfound);
   int lines = 0;
   for (;;) {
     int n = f.getpiece(buffer[lines], piecesize + 1);
     (assert)(!f.failed(), makequotename, 0, vknstop::readquotes);
-    (assert)(n > 0, makequotename, 0, notfound);
+    (assert)(n > 0, makequotename, 0, vknstop::notfound);
     if (static_cast<unsigned char>(buffer[lines][0]) == sep)
       return lines;
     if (lines < quotelines)

@@ -51,6 +51,8 @@ inline constexpr const char *openheader = "Error opening header file";
 inline constexpr const char *readheader = "Error reading header file";
 inline constexpr const char *openfooter = "Error opening footer file";
 inline constexpr const char *readfooter = "Error reading footer file";
+inline constexpr const char *notfound = "Selected quote not found in quote file";
+inline constexpr const char *indexinuse = "Index file still in use by another run";
 }  // namespace vknstop
 
 // The settings of a run, one field for each line of the configuration.
