@@ -84,6 +84,17 @@ const kindtable outputkinds = {outputrows, sizeof outputrows / sizeof *outputrow
 
 // The outputs' room: what each output would replace, and what it hands
 // on to the index's room (found).
+namespace {
+
+// vkn's report of a read of the index that stops at its line line, quoted
+std::string indexreadstop(int line) {
+  fieldfault fault;
+  fault.line = line;
+  return quoted(fault.message("index"));
+}
+
+}  // namespace
+
 class outputroom : room {
  public:
   outputroom(const configuration &conf, findings &sink) : room(conf, sink) {}
@@ -306,7 +317,7 @@ void outputroom::checkstream(const char *path, int line, const char *what, bool 
                   "anything else, and writes the new index after what it read: where it finds "
                   "no count there (a terminal, an empty stream) every run stops with " +
                   quoted(vknstop::openindex) +
-                  " or \"Error reading line 1 of index file\", and a file "
+                  " or " + indexreadstop(indexline::count) + ", and a file "
                   "it leads to grows by an index at every run, whose rotation never moves on; "
                   "name a regular file");
       return;
@@ -370,8 +381,7 @@ void outputroom::checkslips() {
           std::string(line == line::indexfile ? "the index file " : "the screen file ") + quoted(s.output) +
               ": read error (" + systemreason() + "), so no run can tell it for " +
               (line == line::indexfile
-                   ? std::string("an index: every run stops with \"Error reading line 1 of index "
-                                 "file\"")
+                   ? "an index: every run stops with " + indexreadstop(indexline::count)
                    : "a screen of vkn's: every run stops with " + quoted(vknstop::openoutput) +
                          " before it writes anything"));
       continue;
