@@ -7,6 +7,9 @@
 #include <cstdint>
 
 // The report texts of error codes 1 to 9; code 0 is the caller's own.
+// Every stage of vkn reports with code 0 and a text of its own, so no run
+// reaches the table; it stays as the fatal report's part, which gives each
+// code its text (tests/fatal_test.cpp holds it to that).
 extern const char *const err[10];
 
 // Writes the fatal report in light gray, discards the outputs still open
