@@ -67,7 +67,7 @@ def build():
     run(["cmake", "--build", plain, "-j", str(os.cpu_count()), "--target", "vkncheck"])
     separators = os.path.join(OUT, "separators")
     run([os.environ.get("CXX", "c++"), "-O2", "-std=c++17", "-I", os.path.join(ROOT, "src"), "-o",
-         separators, os.path.join(ROOT, "bench", "separators.cpp"), os.path.join(OUT, "libvknlib.a")])
+         separators, os.path.join(ROOT, "bench", "separators.cpp"), os.path.join(OUT, "libvkncore.a")])
     return (os.path.join(OUT, "vkn"), os.path.join(OUT, "vkncheck"), floor,
             os.path.join(plain, "vkncheck"), separators)
 

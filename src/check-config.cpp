@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "check-rooms.h"
+#include "stdfcts.h"
 
 namespace fs = std::filesystem;
 
@@ -49,6 +50,31 @@ bool relative(const char *path) {
 
 }  // namespace
 
+namespace {
+
+// A line into place by vkn's text rules, up to its LF or the end (which it
+// returns, LF or -1): whether it holds only white space (blank), or
+// nothing at all (empty).
+int readplace(textinput &f, valueplace *place, bool *blank, bool *empty) {
+  *blank = true;
+  *empty = true;
+  int c;
+  while ((c = f.getbyte()) >= 0 && c != LF) {
+    *empty = false;
+    const bool space = c == ' ' || c == '\t';
+    *blank = *blank && (space || c == '\v' || c == '\f');
+    if (space && place->text.empty() && !place->cut)
+      place->blanks++;
+    else if (place->text.size() < keptbytes)
+      place->text += static_cast<char>(c);
+    else
+      place->cut = true;
+  }
+  return c;
+}
+
+}  // namespace
+
 bool placevalues(textinput &f, int fields, int characterfield, valueplace *at, int *failed) {
   for (int n = 1; n <= fields; n++)
     at[n] = valueplace();
@@ -60,20 +86,8 @@ bool placevalues(textinput &f, int fields, int characterfield, valueplace *at, i
   for (long index = 0;; index++) {
     line = valueplace();
     line.line = index + 1;
-    bool blank = true;
-    empty = true;
-    int c;
-    while ((c = f.getbyte()) >= 0 && c != LF) {
-      empty = false;
-      const bool space = c == ' ' || c == '\t';
-      blank = blank && (space || c == '\v' || c == '\f');
-      if (space && line.text.empty() && !line.cut)
-        line.blanks++;
-      else if (line.text.size() < keptbytes)
-        line.text += static_cast<char>(c);
-      else
-        line.cut = true;
-    }
+    bool blank;
+    const int c = readplace(f, &line, &blank, &empty);
     if (f.failed()) {
       // on the line after an empty one that a character took, vkn still
       // reads that value's line
@@ -162,7 +176,35 @@ std::string pastbits(const valueplace &place, long value) {
   return "";
 }
 
-bool checker::readconfiguration() {
+// The configuration's room: it fills in the configuration as it reads it.
+class configroom {
+ public:
+  configroom(findings &sink, configuration *c)
+      : sink(sink), report(sink.report), cfg(c->cfg), look(c->look), configvalues(c->values),
+        atline(c->atline) {}
+  bool readconfiguration();
+
+ private:
+  int stopped(fieldfault &fault, bool ended);
+  int emptiedvalues(const fieldfault &fault, bool ended, const std::string &stop);
+  void add(const std::string &file, long line, finding::level level, kind type,
+           const std::string &text) {
+    sink.add(file, line, level, type, text);
+  }
+  long valueline(long field) const { return configvalues[field].line; }
+  void checkvalues(const configlook &look);
+  bool emptyvalues() const;
+  void checkcolors(int lines, bool read = true);
+
+  findings &sink;
+  checkreport &report;
+  config &cfg;
+  configlook &look;
+  valueplace *configvalues;
+  std::set<long> &atline;
+};
+
+bool configroom::readconfiguration() {
   const std::string &path = report.config;
   textinput f;
   if (!f.open(path.c_str())) {
@@ -171,7 +213,7 @@ bool checker::readconfiguration() {
         std::string(f.missing() ? "no such file"
                     : fs::is_directory(path, ignored) ? "is a folder, not a file"
                                                       : "cannot be opened (" + systemreason() + ")") +
-            ": vkn stops with \"Config file not found !\"");
+            ": vkn stops with " + quoted(vknstop::noconfig));
     return false;
   }
   fieldfault fault;
@@ -180,7 +222,7 @@ bool checker::readconfiguration() {
   const bool ended = !read && !fault.noline && f.peekbyte() < 0;
   // every value placed, past a line vkn stops at too, to tell what lines
   // left empty do
-  const std::string readerror = placeread(f, path.c_str(), read, configfields, 12, configvalues,
+  const std::string readerror = placeread(f, path.c_str(), read, configfields, line::separator, configvalues,
                                           &fault, "vkn stops", "config");
   const int n = fault.line;
   auto unread = [&]() {
@@ -197,84 +239,109 @@ bool checker::readconfiguration() {
     return false;
   }
   if (!read) {
-    const std::string stop = "vkn stops with " + quoted(fault.message("config"));
-    const valueplace &first = configvalues[1];
-    const bool bom = n == 1 && first.line == 1 && first.blanks == 0 &&
-                     first.text.rfind("\xef\xbb\xbf", 0) == 0;
-    std::string text;
-    if (bom)
-      text = "the file begins with a UTF-8 byte-order mark, which " + stop +
-             ": save the file without one (as ANSI or ASCII text)";
-    else if (n == 13 && cfg.separator == LF)
-      text = "the line of the separator is empty, so vkn takes its line end for the separator "
-             "and passes over the line after it, and " + stop +
-             ": put the separator at the start of this line";
-    else if (fault.noline && n == 13)
-      text = "the last line has no line end, and " + stop +
-             ": end it with a line end (Enter after the value) and save";
-    else if (fault.noline)
-      text = "the file ends after line " + std::to_string(valueline(n)) + ", without a line end, and " +
-             stop + ": a configuration has 13 lines, each ended by a line end";
-    else if (ended)
-      text = "the file ends before line " + std::to_string(n) + ", and " + stop +
-             ": a configuration has 13 lines, each ended by a line end";
-    else
-      text = std::string(n == 12 ? "no separator" : n >= 5 && n <= 9 ? "no path" : "no number") +
-             " on this line, and " + stop;
-    // value lines left empty, which vkn passes over and takes the values
-    // after them a line too far down
-    const bool emptied =
-        !bom && !(n == 13 && (cfg.separator == LF || fault.noline)) && emptyvalues();
-    int firstemptied = n;
-    for (int g = 1; emptied && g <= n; g++) {
-      const valueplace &v = configvalues[g];
-      if (v.passed == 0)
-        continue;
-      firstemptied = std::min(firstemptied, g);
-      const std::string value = std::to_string(g);
-      std::string says = v.passed > 1 ? "this line and the " + plural(v.passed - 1, "one", "ones") +
-                                            " after it hold no value"
-                         : v.passedempty ? "the line is empty"
-                                         : "the line holds only white space";
-      says += std::string(", so vkn passes over ") + (v.passed > 1 ? "them" : "it");
-      if (g < n)
-        says += " and takes value " + value + " from line " + std::to_string(v.line) +
-                ", and each later value from a line further down: it seeks value " +
-                std::to_string(n) + " on line " + std::to_string(valueline(n));
-      else if (ended)
-        says += " and seeks value " + value + " past the end of the file";
-      else
-        says += " and seeks value " + value + " on line " + std::to_string(v.line);
-      says += ", and " + stop + ": put " +
-              (v.passed > 1 ? "values " + value + " to " + std::to_string(g + v.passed - 1) +
-                                  " on them"
-                            : "value " + value + " on it");
-      // it stands at the line passed over, which is no value's
-      atline.insert(added);
-      add(path, v.firstpassed, finding::error, kind::config, says);
-    }
-    // the end of the file is the line passed over's
-    if (!(emptied && ended && configvalues[n].passed > 0))
-      add(path, n == 13 && cfg.separator == LF ? 12 : n, finding::error, kind::config, text);
     // a colour read from a line moved down is none the sysop wrote
-    checkcolors(firstemptied - 1, false);
+    checkcolors(stopped(fault, ended) - 1, false);
     unread();
     return false;
   }
   checkvalues(look);
   if (cfg.separator == LF)
-    add(path, 12, finding::warning, kind::separator,
+    add(path, line::separator, finding::warning, kind::separator,
         "the line is empty, so vkn takes its line end, LF, for the separator (quotes end at "
         "empty lines) and line 13's value from the line after it: put the separator at the "
         "start of this line");
+  checkcolors(line::quotefore);
   return true;
 }
 
-void checker::checkvalues(const configlook &look) {
+// Where vkn's reader stopped at fault (ended: the file ends before the
+// value it looks for): the finding, and each line of white space before it
+// that took a value's place. Returns the first value read from a line
+// moved down, or the one vkn stopped at.
+int configroom::stopped(fieldfault &fault, bool ended) {
+  const std::string &path = report.config;
+  const int n = fault.line;
+  const std::string stop = "vkn stops with " + quoted(fault.message("config"));
+  const valueplace &first = configvalues[1];
+  const bool bom = n == 1 && first.line == 1 && first.blanks == 0 &&
+                   first.text.rfind("\xef\xbb\xbf", 0) == 0;
+  std::string text;
+  if (bom)
+    text = "the file begins with a UTF-8 byte-order mark, which " + stop +
+           ": save the file without one (as ANSI or ASCII text)";
+  else if (n == line::rows && cfg.separator == LF)
+    text = "the line of the separator is empty, so vkn takes its line end for the separator "
+           "and passes over the line after it, and " + stop +
+           ": put the separator at the start of this line";
+  else if (fault.noline && n == line::rows)
+    text = "the last line has no line end, and " + stop +
+           ": end it with a line end (Enter after the value) and save";
+  else if (fault.noline)
+    text = "the file ends after line " + std::to_string(valueline(n)) + ", without a line end, and " +
+           stop + ": a configuration has 13 lines, each ended by a line end";
+  else if (ended)
+    text = "the file ends before line " + std::to_string(n) + ", and " + stop +
+           ": a configuration has 13 lines, each ended by a line end";
+  else
+    text = std::string(n == line::separator                             ? "no separator"
+                       : n >= line::quotefile && n <= line::screenfile ? "no path"
+                                                                       : "no number") +
+           " on this line, and " + stop;
+  // value lines left empty, which vkn passes over and takes the values
+  // after them a line too far down
+  const bool emptied =
+      !bom && !(n == line::rows && (cfg.separator == LF || fault.noline)) && emptyvalues();
+  const int firstemptied = emptied ? emptiedvalues(fault, ended, stop) : n;
+  // the end of the file is the line passed over's
+  if (!(emptied && ended && configvalues[n].passed > 0))
+    add(path, n == line::rows && cfg.separator == LF ? line::separator : n, finding::error,
+        kind::config, text);
+  return firstemptied;
+}
+
+// The value lines left empty before the value vkn stopped at, which vkn
+// passes over and takes the values after them a line too far down, each a
+// finding; returns the first value so moved, or the one vkn stopped at.
+int configroom::emptiedvalues(const fieldfault &fault, bool ended, const std::string &stop) {
+  const std::string &path = report.config;
+  const int n = fault.line;
+  int firstemptied = n;
+  for (int g = 1; g <= n; g++) {
+    const valueplace &v = configvalues[g];
+    if (v.passed == 0)
+      continue;
+    firstemptied = std::min(firstemptied, g);
+    const std::string value = std::to_string(g);
+    std::string says = v.passed > 1 ? "this line and the " + plural(v.passed - 1, "one", "ones") +
+                                          " after it hold no value"
+                       : v.passedempty ? "the line is empty"
+                                       : "the line holds only white space";
+    says += std::string(", so vkn passes over ") + (v.passed > 1 ? "them" : "it");
+    if (g < n)
+      says += " and takes value " + value + " from line " + std::to_string(v.line) +
+              ", and each later value from a line further down: it seeks value " +
+              std::to_string(n) + " on line " + std::to_string(valueline(n));
+    else if (ended)
+      says += " and seeks value " + value + " past the end of the file";
+    else
+      says += " and seeks value " + value + " on line " + std::to_string(v.line);
+    says += ", and " + stop + ": put " +
+            (v.passed > 1 ? "values " + value + " to " + std::to_string(g + v.passed - 1) +
+                                " on them"
+                          : "value " + value + " on it");
+    // it stands at the line passed over, which is no value's
+    atline.insert(sink.added());
+    add(path, v.firstpassed, finding::error, kind::config, says);
+  }
+  return firstemptied;
+}
+
+void configroom::checkvalues(const configlook &look) {
   const std::string &path = report.config;
   const std::int16_t values[] = {cfg.titleback, cfg.titlefore, cfg.quoteback, cfg.quotefore,
                                  0, 0, 0, 0, 0, cfg.randomquotes, cfg.centerquotes, 0, cfg.screen};
-  for (int line : {1, 2, 3, 4, 10, 11, 13}) {
+  for (int line : {line::titleback, line::titlefore, line::quoteback, line::quotefore,
+                   line::randomquotes, line::centerquotes, line::rows}) {
     // the number as written, on the line the value is on
     const std::string written = pastbits(configvalues[line], values[line - 1]);
     if (!written.empty())
@@ -292,7 +359,7 @@ void checker::checkvalues(const configlook &look) {
                          cfg.outputpath};
   for (int i = 0; i < 5; i++)
     if (look.cut[i])
-      add(path, 5 + i, finding::error, kind::path,
+      add(path, line::quotefile + i, finding::error, kind::path,
           "path longer than " + std::to_string(wordwidth) + " bytes: vkn uses its first " +
               std::to_string(wordwidth) + ", " + quoted(paths[i]) +
               ", another file than the one named");
@@ -300,7 +367,7 @@ void checker::checkvalues(const configlook &look) {
 
 // Whether vkn would read every value where each line of white space it
 // passes over before a value held one: the lines of values left empty.
-bool checker::emptyvalues() const {
+bool configroom::emptyvalues() const {
   // an empty separator line takes the line after it along, which is kept nowhere
   const valueplace &separator = configvalues[12];
   if (separator.text.empty() && separator.blanks == 0 && !separator.cut)
@@ -324,14 +391,16 @@ bool checker::emptyvalues() const {
     const std::size_t digit = sign ? at + 1 : at;
     const bool number = digit < text.size() && text[digit] >= '0' && text[digit] <= '9';
     const bool word = at < text.size();
-    if (field == 12 ? false : field >= 5 && field <= 9 ? !word : !number)
+    if (field == line::separator                               ? false
+        : field >= line::quotefile && field <= line::screenfile ? !word
+                                                                : !number)
       return false;
     field++;
   }
   return passed && field > configfields;
 }
 
-void checker::checkcolors(int lines, bool read) {
+void configroom::checkcolors(int lines, bool read) {
   struct {
     std::int16_t value;
     int line;
@@ -339,10 +408,10 @@ void checker::checkcolors(int lines, bool read) {
     const char *what;
     const char *report;
   } colors[] = {
-      {cfg.titleback, 1, 7, "title bar background", "Invalid background color code"},
-      {cfg.titlefore, 2, 15, "title bar text colour", "Invalid foreground color code"},
-      {cfg.quoteback, 3, 7, "quote background", "Invalid background color code"},
-      {cfg.quotefore, 4, 15, "quote text colour", "Invalid foreground color code"},
+      {cfg.titleback, line::titleback, 7, "title bar background", vknstop::badbackground},
+      {cfg.titlefore, line::titlefore, 15, "title bar text colour", vknstop::badforeground},
+      {cfg.quoteback, line::quoteback, 7, "quote background", vknstop::badbackground},
+      {cfg.quotefore, line::quotefore, 15, "quote text colour", vknstop::badforeground},
   };
   for (const auto &c : colors)
     if (c.line <= lines && (c.value < 0 || c.value > c.most))
@@ -355,11 +424,11 @@ void checker::checkcolors(int lines, bool read) {
 
 // The word after the path on configuration line line when it reads as the
 // rest of the path the sysop meant, not as a description; empty otherwise.
-std::string checker::spacedword(const char *path, int line) {
+std::string configuration::spacedword(const char *path, int line) const {
   const int next = look.after[line - 1];
   if (next != ' ' && next != '\t')
     return "";
-  const valueplace &place = configvalues[line];
+  const valueplace &place = values[line];
   const std::string &raw = place.text;
   std::size_t at = raw.find(path);
   std::size_t rest = at == std::string::npos ? at : raw.find_first_not_of(" \t", at + std::strlen(path));
@@ -378,7 +447,7 @@ std::string checker::spacedword(const char *path, int line) {
 
 // Why a file that configuration line line names cannot be opened, and what
 // may mend it.
-std::string checker::missing(const char *path, int line, const char *which) {
+std::string configuration::missing(const char *path, int line, const char *which) const {
   std::error_code ignored;
   std::string text = std::string(which) + " file " + quoted(path);
   if (fs::is_directory(path, ignored))
@@ -398,6 +467,16 @@ std::string checker::missing(const char *path, int line, const char *which) {
     text += " (paths are taken from the current folder, " + fs::current_path(ec).string() + ")";
   }
   return text;
+}
+
+configuration checkconfiguration(findings &sink) {
+  configuration c;
+  c.read = configroom(sink, &c).readconfiguration();
+  if (c.read) {
+    sink.report.kit = c.cfg;
+    sink.report.kitread = true;
+  }
+  return c;
 }
 
 }  // namespace checkrooms

@@ -71,21 +71,33 @@ std::string rowlist(const std::vector<long> &rows) {
   return text;
 }
 
-// What each way of saving the cursor does where, by the model's lists
-// (escsaves, csisaves), with its kind and the families that miss it.
-const char *const savewords[2] = {
-    "ESC 7 / ESC 8 save and restore the cursor on SyncTERM and VT terminals, but ANSI.SYS and "
-    "DOSBox ignore them: place the cursor with ESC[row;columnH",
-    "ESC[s / ESC[u save and restore the cursor on BBS terminals (ANSI.SYS, SyncTERM, DOSBox), "
-    "xterm and PuTTY, but not every VT terminal knows them (libvterm-based ones ignore them): "
-    "place the cursor with ESC[row;columnH"};
-const kind savekinds[2] = {kind::escsave, kind::csisave};
-const unsigned savefamilies[2] = {bbsfamily, vtfamily};
+// Each way of saving the cursor: the model's list of its uses, what it
+// does where, its kind and the families that miss it; in the order of
+// blockfit::saves.
+struct saveway {
+  std::vector<std::size_t> screenmodel::*uses;
+  const char *words;
+  kind type;
+  unsigned families;
+};
+const saveway saveways[2] = {
+    {&screenmodel::escsaves,
+     "ESC 7 / ESC 8 save and restore the cursor on SyncTERM and VT terminals, but ANSI.SYS and "
+     "DOSBox ignore them: place the cursor with ESC[row;columnH",
+     kind::escsave, bbsfamily},
+    {&screenmodel::csisaves,
+     "ESC[s / ESC[u save and restore the cursor on BBS terminals (ANSI.SYS, SyncTERM, DOSBox), "
+     "xterm and PuTTY, but not every VT terminal knows them (libvterm-based ones ignore them): "
+     "place the cursor with ESC[row;columnH",
+     kind::csisave, vtfamily}};
 
-// The families' rules and names, in the order of the checker's models.
-const terminalrules *const familyrules[2] = {&bbsrules, &vtrules};
-const char *const familynames[2] = {"BBS terminals (ANSI.SYS, SyncTERM)",
-                                    "VT terminals (xterm, PuTTY)"};
+// The families, in the order of the checker's models (bbs, vt).
+struct familyrow {
+  const terminalrules *rules;
+  const char *name;
+};
+const familyrow families[2] = {{&bbsrules, "BBS terminals (ANSI.SYS, SyncTERM)"},
+                               {&vtrules, "VT terminals (xterm, PuTTY)"}};
 
 // A block that meets nothing on the screen: no finding of its own.
 bool quiet(const blockfit &fit) {
@@ -99,11 +111,11 @@ long lineat(const std::string &text, std::size_t at) {
 
 }  // namespace
 
-bool checker::readscreen(const char *path, int line, const char *which, std::string *bytes) {
+bool geometry::readscreen(const char *path, int line, const char *which, const char *openstop,
+                         const char *readstop, std::string *bytes) {
   textinput f;
-  const std::string stops = std::string("every run stops with ") +
-                            quoted(std::string("Error opening ") + which + " file") +
-                            " after moving the index on";
+  const std::string stops =
+      std::string("every run stops with ") + quoted(openstop) + " after moving the index on";
   if (!f.open(path)) {
     add(report.config, line, finding::error, kind::open, missing(path, line, which) + ": " + stops);
     return false;
@@ -114,8 +126,7 @@ bool checker::readscreen(const char *path, int line, const char *which, std::str
   if (f.failed()) {
     add(report.config, line, finding::error, kind::read,
         std::string(which) + " file " + quoted(path) + ": read error (" + systemreason() +
-            "): every run stops with " +
-            quoted(std::string("Error reading ") + which + " file"));
+            "): every run stops with " + quoted(readstop));
     return false;
   }
   if (!output().close())
@@ -138,29 +149,34 @@ bool checker::readscreen(const char *path, int line, const char *which, std::str
 
 // The lines of a header or a footer that save or restore the cursor, each
 // once for each way of doing it.
-void checker::checksaves(const char *path, const std::string &bytes) {
+void geometry::checksaves(const char *path, const std::string &bytes) {
   screenmodel model(smallestblock);
   model.feed(bytes);
-  const std::vector<std::size_t> *uses[2] = {&model.escsaves, &model.csisaves};
-  for (int way = 0; way < 2; way++) {
+  for (const saveway &way : saveways) {
     long line = 1, said = 0;
     std::size_t counted = 0;
-    for (std::size_t at : *uses[way]) {
+    for (std::size_t at : model.*way.uses) {
       line += std::count(bytes.begin() + counted, bytes.begin() + at, '\n');
       counted = at;
       if (line != said)
-        add(path, line, finding::warning, savekinds[way], savewords[way], savefamilies[way]);
+        add(path, line, finding::warning, way.type, way.words, way.families);
       said = line;
     }
   }
 }
 
+geometry::geometry(const configuration &conf, findings &sink) : room(conf, sink) {
+  checkheader();
+}
+
 // The header and the footer as vkn copies them, and the screen once the
 // header is drawn on each family of terminal, where the rows can be
 // measured.
-void checker::checkheader() {
-  const bool haveheader = readscreen(cfg.headerpath, 7, "header", &header);
-  const bool havefooter = readscreen(cfg.footerpath, 8, "footer", &footer);
+void geometry::checkheader() {
+  const bool haveheader = readscreen(cfg.headerpath, line::headerfile, "header",
+                                     vknstop::openheader, vknstop::readheader, &header);
+  const bool havefooter = readscreen(cfg.footerpath, line::footerfile, "footer",
+                                     vknstop::openfooter, vknstop::readfooter, &footer);
   if (cfg.screen < smallestblock) {
     screentoosmall();
     return;
@@ -169,7 +185,7 @@ void checker::checkheader() {
     return;
   std::string scrolled[2];
   for (int family = 0; family < 2; family++) {
-    afterheader[family] = std::make_unique<screenmodel>(cfg.screen, *familyrules[family]);
+    afterheader[family] = std::make_unique<screenmodel>(cfg.screen, *families[family].rules);
     screenmodel &screen = *afterheader[family];
     screen.feed(header);
     // a line that reaches column 80 of the last row has its finding at
@@ -181,44 +197,45 @@ void checker::checkheader() {
                          " before the quote is drawn";
   }
   // counted with the screens that scroll, and mended as they are
-  addfamilies(report.config, 7, kind::footer, scrolled);
-  const screenmodel &bbs = *afterheader[0];
-  checkedges(cfg.headerpath, header, 0, bbs.blankrows, bbs.lastcolumn, bbs.tabwraps);
-  const std::vector<std::size_t> &unhomed = afterheader[1]->unhomed;
+  addfamilies(report.config, line::headerfile, kind::footer, scrolled);
+  const screenmodel &bbs = *afterheader[bbsmodel];
+  checkedges(cfg.headerpath, header, false, 0, bbs.blankrows, bbs.lastcolumn, bbs.tabwraps);
+  const std::vector<std::size_t> &unhomed = afterheader[vtmodel]->unhomed;
   if (!unhomed.empty())
     add(cfg.headerpath, lineat(header, unhomed[0]), finding::warning, kind::home,
-        "ESC[2J clears the screen, but on " + std::string(familynames[1]) +
+        "ESC[2J clears the screen, but on " + std::string(families[vtmodel].name) +
             " leaves the cursor where it was: the header starts on the row the caller's "
             "cursor is on, not on the top row; put ESC[H after the ESC[2J",
         vtfamily);
   // the quotes' lines are kept for a closer look only where the footer
   // meets the rows of a block
-  for (int lines = 0; lines <= quotelines && !keeptext; lines++)
+  const quotescan::moves plain;
+  for (int lines = 0; lines <= quotelines && !meets; lines++)
     for (int family = 0; family < 2; family++) {
-      const blockfit *fit = measure(family, lines, titlerow(cfg.screen, lines), std::string());
-      keeptext = keeptext || (fit != nullptr && fit->overdraws);
+      const blockfit *fit =
+          measure(family, lines, titlerow(cfg.screen, lines), std::string(), plain);
+      meets = meets || (fit != nullptr && fit->overdraws);
     }
 }
 
 // The lines of a header or a footer (its bytes from the model's byte from
 // on) that leave a blank row on ANSI-BBS terminals, or scroll there, by
 // reaching column 80, and those whose tab there goes on to the next row.
-void checker::checkedges(const char *path, const std::string &bytes, std::size_t from,
-                         const std::vector<std::size_t> &blankrows,
+void geometry::checkedges(const char *path, const std::string &bytes, bool isfooter,
+                         std::size_t from, const std::vector<std::size_t> &blankrows,
                          const std::vector<std::size_t> &lastcolumn,
                          const std::vector<std::size_t> &tabwraps) {
-  const bool isfooter = &bytes == &footer;
   std::set<long> scrolls;
   for (std::size_t at : lastcolumn) {
     if (at < from || at - from >= bytes.size())
       continue;
     const long line = lineat(bytes, at - from);
     scrolls.insert(line);
-    if (isfooter && !footeredges[1].insert(line).second)
+    if (isfooter && !footeredges.lastcolumn.insert(line).second)
       continue;
     add(path, line, finding::warning, kind::lastcolumn,
         "the line reaches column 80 on the last row, " + std::to_string(cfg.screen) + ": on " +
-            familynames[0] +
+            families[bbsmodel].name +
             " the cursor goes on to the next row at once, which scrolls the screen up a "
             "row; make the line 79 columns",
         bbsfamily);
@@ -227,10 +244,10 @@ void checker::checkedges(const char *path, const std::string &bytes, std::size_t
     if (at < from || at - from >= bytes.size())
       continue;
     const long line = lineat(bytes, at - from);
-    if (scrolls.count(line) != 0 || (isfooter && !footeredges[0].insert(line).second))
+    if (scrolls.count(line) != 0 || (isfooter && !footeredges.blankrows.insert(line).second))
       continue;
     add(path, line, finding::warning, kind::edge,
-        "the line fills column 80 and then ends: on " + std::string(familynames[0]) +
+        "the line fills column 80 and then ends: on " + std::string(families[bbsmodel].name) +
             " the cursor goes on to the next row as soon as column 80 is filled, so the line "
             "end leaves a blank row, and everything below it moves down a row; drop the line "
             "end, or make the line 79 columns",
@@ -240,40 +257,42 @@ void checker::checkedges(const char *path, const std::string &bytes, std::size_t
     if (at < from || at - from >= bytes.size())
       continue;
     const long line = lineat(bytes, at - from);
-    if (isfooter && !footeredges[2].insert(line).second)
+    if (isfooter && !footeredges.tabwraps.insert(line).second)
       continue;
     add(path, line, finding::warning, kind::tabwrap,
-        "a tab at column 73 or past it: on " + std::string(familynames[0]) +
+        "a tab at column 73 or past it: on " + std::string(families[bbsmodel].name) +
             " it finds no tab stop left and takes the cursor to column 1 of the next row, so "
-            "everything below it moves down a row (" + familynames[1] +
+            "everything below it moves down a row (" + families[vtmodel].name +
             " take it to column 80); use spaces, or end the line before column 73",
         bbsfamily);
   }
 }
 
-void checker::addfamilies(const std::string &file, long line, kind type,
+void geometry::addfamilies(const std::string &file, long line, kind type,
                           const std::string (&text)[2]) {
-  if (text[0].empty() && text[1].empty())
+  const std::string &bbs = text[bbsmodel], &vt = text[vtmodel];
+  if (bbs.empty() && vt.empty())
     return;
   std::string said;
   unsigned terminals = bbsfamily | vtfamily;
-  if (text[0] == text[1]) {
-    said = "on both BBS and VT terminals, " + text[0];
-  } else if (text[1].empty()) {
-    said = "on " + std::string(familynames[0]) + ", " + text[0];
+  if (bbs == vt) {
+    said = "on both BBS and VT terminals, " + bbs;
+  } else if (vt.empty()) {
+    said = "on " + std::string(families[bbsmodel].name) + ", " + bbs;
     terminals = bbsfamily;
-  } else if (text[0].empty()) {
-    said = "on " + std::string(familynames[1]) + ", " + text[1];
+  } else if (bbs.empty()) {
+    said = "on " + std::string(families[vtmodel].name) + ", " + vt;
     terminals = vtfamily;
   } else {
-    said = "on " + std::string(familynames[0]) + ", " + text[0] + "; on " + familynames[1] +
-           ", " + text[1];
+    said = "on " + std::string(families[bbsmodel].name) + ", " + bbs + "; on " +
+           families[vtmodel].name +
+           ", " + vt;
   }
   add(file, line, finding::warning, type, said, terminals);
 }
 
 // A screen height that leaves no room for any block: every screen is wrong.
-void checker::screentoosmall() {
+void geometry::screentoosmall() {
   // the fewest lines of a quote whose title bar vkn puts below row 1
   int below = -1;
   for (int lines = quotelines; lines >= 0; lines--)
@@ -295,15 +314,16 @@ void checker::screentoosmall() {
             std::to_string(-titlerow(cfg.screen, std::max(below, 1))) + ";0H\")";
   else
     text += ": every block runs past the last row, and the screen scrolls";
-  add(report.config, 13, finding::error, kind::screen, text);
+  add(report.config, line::rows, finding::error, kind::screen, text);
 }
 
 // The screen of a quote of lines lines as a terminal of the family shows
 // it after the header, from the cache where its shape was measured before.
-const blockfit *checker::measure(int family, int lines, long title, const std::string &key) {
-  if (scan.moving.empty()) {
+const blockfit *geometry::measure(int family, int lines, long title, const std::string &key,
+                                  const quotescan::moves &moving) {
+  if (moving.empty()) {
     if (!plainknown[family][lines]) {
-      if (!fitblock(family, lines, title, &plainfits[family][lines]))
+      if (!fitblock(family, lines, title, moving, &plainfits[family][lines]))
         return nullptr;
       plainknown[family][lines] = true;
     }
@@ -313,7 +333,7 @@ const blockfit *checker::measure(int family, int lines, long title, const std::s
   if (found != ownfits[family].end())
     return &found->second;
   blockfit fit;
-  if (!fitblock(family, lines, title, &fit))
+  if (!fitblock(family, lines, title, moving, &fit))
     return nullptr;
   // a cache of the quotes seen last, not of every quote of a large file
   if (ownfits[family].size() >= 512)
@@ -324,12 +344,13 @@ const blockfit *checker::measure(int family, int lines, long title, const std::s
 // The screen of a quote of lines lines, built with vkn's own writer, as a
 // terminal of the family and of the configured height shows it after the
 // header.
-bool checker::fitblock(int family, int lines, long title, blockfit *fit) {
+bool geometry::fitblock(int family, int lines, long title, const quotescan::moves &moving,
+                        blockfit *fit) {
   // a plain line takes a row as any other plain line does
   char buffer[quotelines + 1][slotsize];
   for (int i = 0; i < lines; i++)
     std::strcpy(buffer[i], "x\n");
-  for (const auto &m : scan.moving) {
+  for (const auto &m : moving) {
     std::memcpy(buffer[m.first], m.second.data(), m.second.size());
     buffer[m.first][m.second.size()] = 0;
   }
@@ -344,10 +365,12 @@ bool checker::fitblock(int family, int lines, long title, blockfit *fit) {
   screen.feed(block.data(), lineend);
   fit->afterheader = screen.scrolls > 0;
   const long first = screen.scrolls;
-  const std::size_t saves[2] = {screen.escsaves.size(), screen.csisaves.size()};
+  std::size_t saves[2];
+  for (int way = 0; way < 2; way++)
+    saves[way] = (screen.*saveways[way].uses).size();
   screen.feed(block.data() + lineend, block.size() - lineend);
-  fit->saves[0] = screen.escsaves.size() > saves[0];
-  fit->saves[1] = screen.csisaves.size() > saves[1];
+  for (int way = 0; way < 2; way++)
+    fit->saves[way] = (screen.*saveways[way].uses).size() > saves[way];
   fit->byblock = screen.scrolls > first;
   fit->wiped = screen.erased;
   screen.watching = false;
@@ -363,8 +386,8 @@ bool checker::fitblock(int family, int lines, long title, blockfit *fit) {
   screen.mark(std::max(title, 1L) - (byblock - first), fit->footerrow - 1, true);
   const std::size_t footerat = screen.fed;
   screen.feed(footer);
-  if (family == 0)
-    checkedges(cfg.footerpath, footer, footerat, screen.blankrows, screen.lastcolumn,
+  if (family == bbsmodel)
+    checkedges(cfg.footerpath, footer, true, footerat, screen.blankrows, screen.lastcolumn,
                screen.tabwraps);
   // a footer line that reaches column 80 of the last row has its finding
   // at that line (checkedges), not at every quote as well
@@ -377,7 +400,7 @@ bool checker::fitblock(int family, int lines, long title, blockfit *fit) {
 }
 
 // The block of lines lines as vkn writes it, into bytes.
-bool checker::writescreen(char (*buffer)[slotsize], int lines, std::string *block) {
+bool geometry::writescreen(char (*buffer)[slotsize], int lines, std::string *block) {
   // the colours move nothing; those out of range are reported already
   config colours = cfg;
   colours.titlefore = colours.titleback = colours.quotefore = colours.quoteback = 0;
@@ -388,7 +411,8 @@ bool checker::writescreen(char (*buffer)[slotsize], int lines, std::string *bloc
 
 // The rows, as the block drew them, where the footer prints over or erases
 // the text of the quote just read.
-std::vector<long> checker::overdrawn(int family, int lines, long title) {
+std::vector<long> geometry::overdrawn(int family, int lines, long title,
+                                     const quotescan &scan) {
   char buffer[quotelines + 1][slotsize];
   std::memcpy(buffer, scan.text, sizeof scan.text);
   // a line passed over unkept (its block alone met the footer, by the
@@ -416,22 +440,28 @@ std::vector<long> checker::overdrawn(int family, int lines, long title) {
   return screen.overdrawn;
 }
 
+// The quote at line of lines lines, whose block's title bar would go on
+// row l, above the first.
+void geometry::toohigh(long line, int lines, long l) {
+  add(cfg.quotepath, line, finding::warning, kind::height,
+      "its block of " + plural(lines + 3, "row", "rows") + " does not fit the configured " +
+          std::to_string(cfg.screen) + " rows: its title bar would go on row " +
+          std::to_string(l) + "; it needs a screen height of at least " +
+          std::to_string(lines + 3) +
+          (l < 0 ? "; vkn writes ESC[" + std::to_string(l) + ";0H for its title bar, which is no "
+                   "cursor position, so terminals draw the block where the cursor stands"
+                 : ""));
+}
+
 // The quote of lines lines that begins at line: its block on the screen.
-void checker::checkblock(long line, int lines) {
+void geometry::checkblock(long line, int lines, const quotescan &scan) {
   // no block fits: the configuration's error says so, once
   if (cfg.screen < smallestblock)
     return;
   const long l = titlerow(cfg.screen, lines);
   if (l < 1)
-    add(cfg.quotepath, line, finding::warning, kind::height,
-        "its block of " + plural(lines + 3, "row", "rows") + " does not fit the configured " +
-            std::to_string(cfg.screen) + " rows: its title bar would go on row " +
-            std::to_string(l) + "; it needs a screen height of at least " +
-            std::to_string(lines + 3) +
-            (l < 0 ? "; vkn writes ESC[" + std::to_string(l) + ";0H for its title bar, which is no "
-                     "cursor position, so terminals draw the block where the cursor stands"
-                   : ""));
-  if (afterheader[0] == nullptr || (scan.moving.empty() && plainquiet[lines]))
+    toohigh(line, lines, l);
+  if (afterheader[bbsmodel] == nullptr || (scan.moving.empty() && plainquiet[lines]))
     return;
   // the shape of a quote whose lines move the cursor, once for both families
   std::string key;
@@ -442,17 +472,17 @@ void checker::checkblock(long line, int lines) {
   }
   const blockfit *fits[2];
   for (int family = 0; family < 2; family++) {
-    fits[family] = measure(family, lines, l, key);
+    fits[family] = measure(family, lines, l, key, scan.moving);
     if (fits[family] == nullptr)
       return;
   }
   for (int way = 0; way < 2; way++)
-    if (fits[0]->saves[way])
-      add(cfg.quotepath, line, finding::warning, savekinds[way],
-          std::string("a line of the quote saves or restores the cursor: ") + savewords[way],
-          savefamilies[way]);
+    if (fits[bbsmodel]->saves[way])
+      add(cfg.quotepath, line, finding::warning, saveways[way].type,
+          std::string("a line of the quote saves or restores the cursor: ") + saveways[way].words,
+          saveways[way].families);
   // nearly every block of a collection: nothing to say on either family
-  if (quiet(*fits[0]) && quiet(*fits[1])) {
+  if (quiet(*fits[bbsmodel]) && quiet(*fits[vtmodel])) {
     plainquiet[lines] = scan.moving.empty();
     return;
   }
@@ -460,10 +490,10 @@ void checker::checkblock(long line, int lines) {
   for (int family = 0; family < 2; family++) {
     const blockfit *fit = fits[family];
     const std::vector<long> hidden =
-        fit->overdraws ? overdrawn(family, lines, l) : std::vector<long>();
+        fit->overdraws ? overdrawn(family, lines, l, scan) : std::vector<long>();
     if (!hidden.empty())
       overdrawing[family] = "the footer " + quoted(cfg.footerpath) + " (" + report.config + ":" +
-                            std::to_string(valueline(8)) +
+                            std::to_string(valueline(line::footerfile)) +
                             ") clears or writes over the text its block shows on " +
                             rowlist(hidden) + ", so callers do not see it there";
     if (!fit->wiped.empty())
@@ -472,7 +502,7 @@ void checker::checkblock(long line, int lines) {
                        keepheader(family, lines, l, fit->wiped);
     if (!fit->unheaded.empty())
       unheading[family] = "the footer " + quoted(cfg.footerpath) + " (" + report.config + ":" +
-                          std::to_string(valueline(8)) +
+                          std::to_string(valueline(line::footerfile)) +
                           ") clears or writes over the header's text on " +
                           rowlist(fit->unheaded);
     if (fit->scrolls > 0)
@@ -488,7 +518,7 @@ void checker::checkblock(long line, int lines) {
 // What keeps the header's text clear of a block of lines lines whose title
 // bar is on row title, where the block's own rows cleared it (rows wiped):
 // the header ended above the title bar, fewer lines, or a taller screen.
-std::string checker::keepheader(int family, int lines, long title,
+std::string geometry::keepheader(int family, int lines, long title,
                                 const std::vector<long> &wiped) {
   if (wiped.front() < title)
     return "";  // the quote's own sequences cleared rows above its block
@@ -514,7 +544,7 @@ std::string checker::keepheader(int family, int lines, long title,
 }
 
 // Why a block's screen scrolls, and by how much.
-std::string checker::scrolltext(const blockfit &fit) {
+std::string geometry::scrolltext(const blockfit &fit) {
   const std::string lost = "the screen scrolls up " + plural(fit.scrolls, "row", "rows") +
                            " and loses its top " +
                            (fit.scrolls == 1 ? std::string("row")

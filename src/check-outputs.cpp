@@ -7,6 +7,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "check-probes.h"
 #include "check-rooms.h"
 
 namespace fs = std::filesystem;
@@ -81,21 +82,53 @@ const kindrow outputrows[] = {
 const kindtable outputkinds = {outputrows, sizeof outputrows / sizeof *outputrows};
 
 
-void checker::checkoutputs() {
+// The outputs' room: what each output would replace, and what it hands
+// on to the index's room (found).
+namespace {
+
+// vkn's report of a read of the index that stops at its line line, quoted
+std::string indexreadstop(int line) {
+  fieldfault fault;
+  fault.line = line;
+  return quoted(fault.message("index"));
+}
+
+}  // namespace
+
+class outputroom : room {
+ public:
+  outputroom(const configuration &conf, findings &sink) : room(conf, sink) {}
+  void checkoutputs();
+  outputs result;
+
+ private:
+  void checkoutput(const char *path, int line, const char *what, const std::string &stop);
+  void checkclashes();
+  void checktemporaries();
+  void checkplace(const char *path, int line, const char *what, const std::string &stop);
+  void checkfolder(const char *target, int line, const char *what, const std::string &stop);
+  void checkstream(const char *path, int line, const char *what, bool own);
+  bool opens(const char *path, int line, const char *what);
+  void checkslips();
+  void checklinks(const char *target, int line, const char *what);
+};
+
+void outputroom::checkoutputs() {
   checkclashes();
   checktemporaries();
   checkslips();
-  checkoutput(cfg.indexpath, 6, "index file", "every run stops with \"Error opening index file\"");
-  checkoutput(cfg.outputpath, 9, "screen file",
-              "every run stops with \"Error opening output file\" after moving the index on");
+  checkoutput(cfg.indexpath, line::indexfile, "index file",
+              "every run stops with " + quoted(vknstop::openindex));
+  checkoutput(cfg.outputpath, line::screenfile, "screen file",
+              "every run stops with " + quoted(vknstop::openoutput) + " after moving the index on");
 }
 
 // The output that configuration line line names: what it is called, and
 // how a run stops that cannot open it.
-void checker::checkoutput(const char *path, int line, const char *what, const char *stop) {
+void outputroom::checkoutput(const char *path, int line, const char *what, const std::string &stop) {
   std::error_code ignored;
   // vkn runs, but writes another file than the one the board reads
-  const std::string word = spacedword(path, line);
+  const std::string word = conf.spacedword(path, line);
   if (!word.empty())
     add(report.config, line, finding::warning, kind::space,
         std::string("the ") + what + "'s path ends at its first space, so vkn writes " +
@@ -106,14 +139,14 @@ void checker::checkoutput(const char *path, int line, const char *what, const ch
         std::string("the ") + what + " " + quoted(path) + " is a folder: " + stop);
     return;
   }
-  if (!clashes[line])
+  if (!result.clashes[line])
     checkplace(path, line, what, stop);
 }
 
 // An output that is, links followed, one of the files a run reads or the
 // other output, by the identity vkn compares (findclashes): vkn stops
 // before it writes anything, with the output's own report.
-void checker::checkclashes() {
+void outputroom::checkclashes() {
   clash found[mostclashes];
   const int count = std::min(findclashes(cfg, report.config.c_str(), found, mostclashes), mostclashes);
   for (int i = 0; i < count; i++) {
@@ -121,7 +154,7 @@ void checker::checkclashes() {
     char reason[faultpathsize];
     c.reason(reason, sizeof reason);
     const char *stop = c.stop();
-    clashes[c.line] = true;
+    result.clashes[c.line] = true;
     add(report.config, c.line, finding::error, kind::clash,
         std::string(reason) + ": every run stops before it writes anything, with " +
             quoted(stop) + ", and " + c.otherrole + " stays as it is");
@@ -131,15 +164,15 @@ void checker::checkclashes() {
 // A file a run reads named as a run names its temporary files beside an
 // output, in the output's folder: taken at a glance for one that a run
 // left, or by a run's sweep of what dead runs left.
-void checker::checktemporaries() {
+void outputroom::checktemporaries() {
   const struct {
     const char *path;
     int line;
     const char *what;
   } inputs[] = {{report.config.c_str(), 0, "configuration"},
-                {cfg.quotepath, 5, "quote file"},
-                {cfg.headerpath, 7, "header file"},
-                {cfg.footerpath, 8, "footer file"}};
+                {cfg.quotepath, line::quotefile, "quote file"},
+                {cfg.headerpath, line::headerfile, "header file"},
+                {cfg.footerpath, line::footerfile, "footer file"}};
   const struct {
     const char *path;
     const char *what;
@@ -157,9 +190,9 @@ void checker::checktemporaries() {
 
 // Where the output goes: vkn writes the file a link leads to, through a
 // temporary in its folder.
-void checker::checkplace(const char *path, int line, const char *what, const char *stop) {
+void outputroom::checkplace(const char *path, int line, const char *what, const std::string &stop) {
   std::error_code ignored;
-  const bool index = line == 6;
+  const bool index = line == line::indexfile;
   char target[linkpathsize];
   const outputplace place = outputtarget(path, target);
   if (place == outputplace::nothing) {
@@ -167,12 +200,12 @@ void checker::checkplace(const char *path, int line, const char *what, const cha
     const bool nofolder = !folder.empty() && !fs::is_directory(folder, ignored);
     // the index is missing for vkn then, and the file it makes in its place cannot be
     if (index)
-      indexnowhere = true;
+      result.indexnowhere = true;
     add(report.config, line, finding::error, kind::link,
         std::string("the ") + what + " " + quoted(path) + " is a link to " + quoted(target) +
             ", which does not exist" +
             (nofolder ? " (nor does its folder " + quoted(folder.string()) + ")" : "") + ": " +
-            (index ? "every run stops with \"Unable to create index file\"" : stop) +
+            (index ? "every run stops with " + quoted(vknstop::createindex) : stop) +
             "; make the link lead to a file, or remove it");
     return;
   }
@@ -201,18 +234,26 @@ void checker::checkplace(const char *path, int line, const char *what, const cha
     if (std::strncmp(path, own, std::strlen(own)) == 0 && !opens(path, line, what))
       return;
   checklinks(target, line, what);
+  checkfolder(target, line, what, stop);
+}
+
+// A regular output's folder, where vkn makes the new file beside target:
+// an index it cannot make, or cannot replace, stops the run as a screen
+// it cannot make does.
+void outputroom::checkfolder(const char *target, int line, const char *what,
+                             const std::string &stop) {
+  std::error_code ignored;
+  const bool index = line == line::indexfile;
   fs::path folder = fs::path(target).parent_path();
   if (folder.empty())
     folder = ".";
-  // vkn makes the new file in the folder: an index it cannot make, or
-  // cannot replace, stops the run as a screen it cannot make does
   const std::string stops =
       !index ? stop
-      : fs::exists(target, ignored) ? "every run stops with \"Error updating index file\""
-                                    : "every run stops with \"Unable to create index file\"";
+      : fs::exists(target, ignored) ? "every run stops with " + quoted(vknstop::updateindex)
+                                    : "every run stops with " + quoted(vknstop::createindex);
   const bool nofolder = !fs::is_directory(folder, ignored);
   if (index && (nofolder || !canwrite(folder.string().c_str())))
-    indexnowhere = true;
+    result.indexnowhere = true;
   if (nofolder)
     add(report.config, line, finding::error, kind::folder,
         std::string("the ") + what + "'s folder " + quoted(folder.string()) +
@@ -224,7 +265,7 @@ void checker::checkplace(const char *path, int line, const char *what, const cha
             "; let the user vkn runs as write in it, or name a folder that user can write");
   else if (const unreplaceable why = whynotreplaced(target); why != unreplaceable::no) {
     if (index)
-      indexnowhere = true;
+      result.indexnowhere = true;
     // the temporary name cannot be made; or the new file is written whole
     // under it, and the rename then fails
     const bool longname = why == unreplaceable::longname;
@@ -236,7 +277,7 @@ void checker::checkplace(const char *path, int line, const char *what, const cha
                         "run cannot rename the new file into its place: ") +
             (index || longname
                  ? stops
-                 : "every run stops with \"Error writing output file\" after moving the index on") +
+                 : "every run stops with " + quoted(vknstop::writeoutput) + " after moving the index on") +
             (longname ? "; give the file a shorter name"
                       : "; let the user vkn runs as own the file, or name a file in a folder of "
                         "that user's"));
@@ -246,17 +287,17 @@ void checker::checkplace(const char *path, int line, const char *what, const cha
 // A stream a run writes in place but cannot open (a closed descriptor,
 // /dev/tty with no terminal, as under cron): every run stops. True where
 // it opens, as vkncheck's own descriptors and terminal tell.
-bool checker::opens(const char *path, int line, const char *what) {
+bool outputroom::opens(const char *path, int line, const char *what) {
   if (probeoutput(path))
     return true;
-  if (line == 6)
-    indexnowhere = true;
+  if (line == line::indexfile)
+    result.indexnowhere = true;
   add(report.config, line, finding::error, kind::stream,
       std::string("the ") + what + " " + quoted(path) + " cannot be opened for writing (" +
           systemreason() + "), here nor in a run started as this check was: every run stops "
           "with " +
-          (line == 6 ? "\"Unable to create index file\""
-                     : "\"Error opening output file\" after moving the index on") +
+          (line == line::indexfile ? quoted(vknstop::createindex)
+                     : quoted(vknstop::openoutput) + " after moving the index on") +
           "; open it for the run, or name a regular file");
   return false;
 }
@@ -265,17 +306,18 @@ bool checker::opens(const char *path, int line, const char *what) {
 // FIFO, or, own, what a link into /dev or /proc leads to (/dev/stdout,
 // /dev/fd/N), which depends on how each run is started. What each run
 // does with it.
-void checker::checkstream(const char *path, int line, const char *what, bool own) {
-  const bool index = line == 6;
+void outputroom::checkstream(const char *path, int line, const char *what, bool own) {
+  const bool index = line == line::indexfile;
   const std::string named = std::string("the ") + what + " " + quoted(path);
   if (own) {
     if (index) {
-      indexstream = true;
+      result.indexstream = true;
       add(report.config, line, finding::error, kind::stream,
           named + " is a standard stream of each run's own: vkn reads the index from it before "
                   "anything else, and writes the new index after what it read: where it finds "
-                  "no count there (a terminal, an empty stream) every run stops with \"Error "
-                  "opening index file\" or \"Error reading line 1 of index file\", and a file "
+                  "no count there (a terminal, an empty stream) every run stops with " +
+                  quoted(vknstop::openindex) +
+                  " or " + indexreadstop(indexline::count) + ", and a file "
                   "it leads to grows by an index at every run, whose rotation never moves on; "
                   "name a regular file");
       return;
@@ -291,7 +333,7 @@ void checker::checkstream(const char *path, int line, const char *what, bool own
   }
   if (index) {
     // read first, as vkn reads it: checkindex says what a run makes of it
-    indexinplace = true;
+    result.indexinplace = true;
     return;
   }
   switch (probeinput(path)) {
@@ -304,21 +346,21 @@ void checker::checkstream(const char *path, int line, const char *what, bool own
       // whether something reads it cannot be told without waking its reader
       add(report.config, line, finding::error, kind::stream,
           named + " is a FIFO: vkn writes the screen into it only while something holds it "
-                  "open for reading, and never waits; when nothing does, the run stops with "
-                  "\"Error opening output file\" after moving the index on");
+                  "open for reading, and never waits; when nothing does, the run stops with " +
+                  quoted(vknstop::openoutput) + " after moving the index on");
       return;
     case inputkind::socket:
       add(report.config, line, finding::error, kind::stream,
-          named + " is a socket, not a file: every run stops with \"Error opening output "
-                  "file\" after moving the index on");
+          named + " is a socket, not a file: every run stops with " +
+                  quoted(vknstop::openoutput) + " after moving the index on");
       return;
     default:
       if (!opens(path, line, what))
         return;
       add(report.config, line, finding::note, kind::stream,
           named + " is a device: vkn writes each screen to it as it is, and replaces no file "
-                  "(a device that refuses the bytes stops the run with \"Error writing output "
-                  "file\")");
+                  "(a device that refuses the bytes stops the run with " +
+                  quoted(vknstop::writeoutput) + ")");
   }
 }
 
@@ -326,126 +368,164 @@ void checker::checkstream(const char *path, int line, const char *what, bool own
 // vkn looks at it (findslips): every run stops before it writes anything.
 // An index that does not read as one is left to checkindex, as vkn leaves
 // it to the index's reader.
-void checker::checkslips() {
-  for (int line : {6, 9}) {
+void outputroom::checkslips() {
+  for (int line : {line::indexfile, line::screenfile}) {
     slip s;
     // each alone, so that a read error's reason is still the last fault
-    if (clashes[line] || findslips(cfg, &s, line) == 0)
+    if (result.clashes[line] || findslips(cfg, &s, line) == 0)
       continue;
     if (s.holds == looks::unread) {
       // on a failing disk: the index's reader stops at it too
-      slipped[line] = true;
+      result.slipped[line] = true;
       add(report.config, line, finding::error, kind::read,
-          std::string(line == 6 ? "the index file " : "the screen file ") + quoted(s.output) +
+          std::string(line == line::indexfile ? "the index file " : "the screen file ") + quoted(s.output) +
               ": read error (" + systemreason() + "), so no run can tell it for " +
-              (line == 6 ? "an index: every run stops with \"Error reading line 1 of index "
-                           "file\""
-                         : "a screen of vkn's: every run stops with \"Error opening output "
-                           "file\" before it writes anything"));
+              (line == line::indexfile
+                   ? "an index: every run stops with " + indexreadstop(indexline::count)
+                   : "a screen of vkn's: every run stops with " + quoted(vknstop::openoutput) +
+                         " before it writes anything"));
       continue;
     }
     if (s.readfirst())
       continue;
-    slipped[s.line] = true;
+    result.slipped[s.line] = true;
     const std::string stops = "every run stops with " + quoted(s.stop()) +
                               " before it writes anything, and the file stays as it is";
     char reason[faultpathsize];
     s.reason(reason, sizeof reason, false);
     std::string text = reason;
     text.insert(text.find(" file") + 5, " " + quoted(s.output));
-    add(report.config, s.line, finding::error, s.line == 6 ? kind::notindex : kind::notscreen,
+    add(report.config, s.line, finding::error, s.line == line::indexfile ? kind::notindex : kind::notscreen,
         text + ": " + stops);
   }
 }
 
 // A regular output with other names: the run puts a new file in the place
 // of this one, and the others keep the old file.
-void checker::checklinks(const char *target, int line, const char *what) {
+void outputroom::checklinks(const char *target, int line, const char *what) {
   std::error_code ec;
   const std::uintmax_t names = fs::hard_link_count(target, ec);
   if (ec || names < 2 || !fs::is_regular_file(target, ec))
     return;
-  const std::string held = line == 6 ? "index" : "screen";
+  const std::string held = line == line::indexfile ? "index" : "screen";
   add(report.config, line, finding::warning, kind::hardlink,
       std::string("the ") + what + " " + quoted(target) + " has " + std::to_string(names) +
           " names (hard links): each run replaces this name alone, and the other names keep the "
           "old " + held + " for good; make them symbolic links to it instead");
 }
 
-void checker::checkindex() {
+// The index's room: the index against what the outputs' room and the
+// quote scan found.
+// what mends an index that is no regular file
+const char regular[] = ": it is no regular file, so name one for the index instead";
+
+class indexroom : room {
+ public:
+  indexroom(const configuration &conf, const outputs &o, const quotes &q, findings &sink)
+      : room(conf, sink), o(o), q(q) {}
+  void checkindex();
+
+ private:
+  void unopened(bool missing);
+  void unreadable(fieldfault &fault, const valueplace *values);
+  void comparecount(std::int16_t count);
+  void comparelast(std::int16_t count, std::int16_t last);
+
+  const outputs &o;
+  const quotes &q;
+  // where the index's count and last quote stand
+  struct {
+    long count = indexline::count, last = indexline::last;
+  } indexlines;
+};
+
+// An index the open of which failed (missing: there is none): what the
+// next run makes of it.
+void indexroom::unopened(bool missing) {
+  const std::string file = cfg.indexpath;
+  // a run stops before it writes anything
+  const bool clashed = std::find(std::begin(o.clashes), std::end(o.clashes), true) != std::end(o.clashes);
+  std::error_code ignored;
+  if (missing && o.indexnowhere) {
+    report.index = "index cannot be created";
+  } else if (missing && (q.realcount < 0 || clashed)) {
+    add(file, 0, finding::note, kind::index,
+        q.realcount < 0 ? "no index yet: vkn makes one only from a quote file it can read"
+                      : "no index yet: no run makes one while an output is another file of "
+                        "the kit");
+    report.index = "no index yet";
+  } else if (missing) {
+    add(file, 0, finding::note, kind::index,
+        "no index yet: the next run counts the quotes into a new one");
+    report.index = "index will be created";
+  } else {
+    if (!fs::is_directory(cfg.indexpath, ignored))
+      add(report.config, line::indexfile, finding::error, o.indexinplace ? kind::stream : kind::indexopen,
+          "index file " + quoted(file) + " cannot be opened (" + systemreason() +
+              "): every run stops with " + quoted(vknstop::openindex) +
+              (o.indexinplace ? regular : ""));
+    report.index = "index unreadable";
+  }
+}
+
+// An index vkn's reader stops at (fault), its values' places as the
+// second reader found them.
+void indexroom::unreadable(fieldfault &fault, const valueplace *values) {
+  const std::string file = cfg.indexpath;
+  // at the line the value stands on, past the lines of white space vkn passes over
+  const long line =
+      values[std::min(std::max(fault.line, indexline::count), indexline::last)].line;
+  // a file with nothing in it is all a new index replaces; any other is
+  // the sysop's to mend, as neither vkn nor a recount replaces it
+  const bool empty =
+      !o.indexinplace && lookat(cfg.indexpath, cfg.separator) == looks::nothing;
+  add(o.indexinplace ? report.config : file, o.indexinplace ? line::indexfile : line, finding::error,
+      o.indexinplace ? kind::stream : empty ? kind::index : kind::handindex,
+      (o.indexinplace ? "index file " + quoted(file) + ": " : std::string()) +
+      "every run stops with " + quoted(fault.message("index")) +
+          (o.indexinplace ? regular
+           : empty ? ": the file is empty: vkncheck --recount writes it anew from the quote "
+                     "file, or delete it and the next run makes a new one"
+                   : ": the file does not read as an index, so neither vkn nor vkncheck "
+                     "--recount replaces it: write the count of quotes and the last quote "
+                     "shown (0 for none) on its first two lines"));
+  report.index = "index unreadable";
+}
+
+void indexroom::checkindex() {
   const std::string file = cfg.indexpath;
   // what a clash, a file of another kind or a stream of the run's own
   // stops no index read can mend
-  if (clashes[6] || slipped[6] || indexstream) {
+  if (o.clashes[line::indexfile] || o.slipped[line::indexfile] || o.indexstream) {
     report.index = "index not read";
     return;
   }
-  // what mends an index that is no regular file
-  const std::string regular = ": it is no regular file, so name one for the index instead";
-  // a run stops before it writes anything
-  const bool clashed = std::find(std::begin(clashes), std::end(clashes), true) != std::end(clashes);
   textinput f;
   if (!f.open(cfg.indexpath)) {
-    std::error_code ignored;
-    if (f.missing() && indexnowhere) {
-      report.index = "index cannot be created";
-    } else if (f.missing() && (realcount < 0 || clashed)) {
-      add(file, 0, finding::note, kind::index,
-          realcount < 0 ? "no index yet: vkn makes one only from a quote file it can read"
-                        : "no index yet: no run makes one while an output is another file of "
-                          "the kit");
-      report.index = "no index yet";
-    } else if (f.missing()) {
-      add(file, 0, finding::note, kind::index,
-          "no index yet: the next run counts the quotes into a new one");
-      report.index = "index will be created";
-    } else {
-      if (!fs::is_directory(cfg.indexpath, ignored))
-        add(report.config, 6, finding::error, indexinplace ? kind::stream : kind::indexopen,
-            "index file " + quoted(file) + " cannot be opened (" + systemreason() +
-                "): every run stops with \"Error opening index file\"" +
-                (indexinplace ? regular : ""));
-      report.index = "index unreadable";
-    }
+    unopened(f.missing());
     return;
   }
   std::int16_t count, last;
   fieldfault fault;
   const bool read = readindex(f, &count, &last, &fault);
-  valueplace values[3];
-  const std::string readerror =
-      placeread(f, cfg.indexpath, read, 2, 0, values, &fault, "every run stops", "index");
+  valueplace values[indexline::last + 1];
+  const std::string readerror = placeread(f, cfg.indexpath, read, indexline::last, 0, values,
+                                          &fault, "every run stops", "index");
   if (!readerror.empty()) {
     // a failing disk, not a fault of the index's bytes: nothing to recount
-    add(report.config, 6, finding::error, kind::read,
+    add(report.config, line::indexfile, finding::error, kind::read,
         "index file " + quoted(file) + ": " + readerror);
     report.index = "index unreadable";
     return;
   }
   if (!read) {
-    // at the line the value stands on, past the lines of white space vkn passes over
-    const long line = values[std::min(std::max(fault.line, 1), 2)].line;
-    // a file with nothing in it is all a new index replaces; any other is
-    // the sysop's to mend, as neither vkn nor a recount replaces it
-    const bool empty =
-        !indexinplace && lookat(cfg.indexpath, cfg.separator) == looks::nothing;
-    add(indexinplace ? report.config : file, indexinplace ? 6 : line, finding::error,
-        indexinplace ? kind::stream : empty ? kind::index : kind::handindex,
-        (indexinplace ? "index file " + quoted(file) + ": " : std::string()) +
-        "every run stops with " + quoted(fault.message("index")) +
-            (indexinplace ? regular
-             : empty ? ": the file is empty: vkncheck --recount writes it anew from the quote "
-                       "file, or delete it and the next run makes a new one"
-                     : ": the file does not read as an index, so neither vkn nor vkncheck "
-                       "--recount replaces it: write the count of quotes and the last quote "
-                       "shown (0 for none) on its first two lines"));
-    report.index = "index unreadable";
+    unreadable(fault, values);
     return;
   }
   // the numbers as written: vkn keeps the low 16 bits of each
   const std::int16_t numbers[] = {count, last};
-  for (int line = 1; line <= 2; line++) {
-    indexlines[line] = values[line].line;
+  for (int line = indexline::count; line <= indexline::last; line++) {
+    (line == indexline::count ? indexlines.count : indexlines.last) = values[line].line;
     const std::string written = pastbits(values[line], numbers[line - 1]);
     if (!written.empty())
       add(file, values[line].line, finding::warning, kind::value,
@@ -454,7 +534,7 @@ void checker::checkindex() {
   }
   // with no quote at all, the quote file is what to mend, and a recount
   // would mend nothing
-  if (realcount <= 0) {
+  if (q.realcount <= 0) {
     report.index = "index not compared with the quotes";
     return;
   }
@@ -464,11 +544,11 @@ void checker::checkindex() {
 }
 
 // The index's count against the quotes the quote file holds.
-void checker::comparecount(std::int16_t count) {
-  if (count == realcount)
+void indexroom::comparecount(std::int16_t count) {
+  if (count == q.realcount)
     return;
   const bool random = cfg.randomquotes == 1;
-  const std::string notfound = " with \"Selected quote not found in quote file\"";
+  const std::string notfound = " with " + quoted(vknstop::notfound);
   // past the count vkn goes on at quote 1, so a count below 1 still shows
   // it; a random draw of count * r / 32768 + 1, r from 0 to 32767, gives
   // each number from count + 1 to count alike, or from count + 2 to 1
@@ -483,53 +563,64 @@ void checker::comparecount(std::int16_t count) {
     effect = "a random run draws a quote from " + std::to_string(count + 2) + " to 1" +
              (count < -2 ? ", and shows quote 1 for a number below 0" : "") + ": about one in " +
              std::to_string(draws) + " shows an empty block";
-    if (realcount == 2)
+    if (q.realcount == 2)
       effect += ", and no run shows quote 2";
-    else if (realcount > 2)
-      effect += ", and no run shows quotes 2 to " + std::to_string(realcount);
-    if (realcount == 1)
+    else if (q.realcount > 2)
+      effect += ", and no run shows quotes 2 to " + std::to_string(q.realcount);
+    if (q.realcount == 1)
       level = finding::warning;
-  } else if (count > realcount && random) {
-    effect = "runs that draw quote " + std::to_string(realcount + 1) + " or above (about " +
-             plural(count - realcount, "run", "runs") + " in " + std::to_string(draws) + ") stop" +
+  } else if (count > q.realcount && random) {
+    effect = "runs that draw quote " + std::to_string(q.realcount + 1) + " or above (about " +
+             plural(count - q.realcount, "run", "runs") + " in " + std::to_string(draws) + ") stop" +
              notfound;
-  } else if (count > realcount) {
-    effect = "runs that reach quote " + std::to_string(realcount + 1) + " stop" + notfound;
-  } else if (unshown > realcount) {
+  } else if (count > q.realcount) {
+    effect = "runs that reach quote " + std::to_string(q.realcount + 1) + " stop" + notfound;
+  } else if (unshown > q.realcount) {
     effect = "every quote is shown all the same";
     level = finding::note;
-  } else if (unshown == realcount) {
-    effect = "quote " + std::to_string(realcount) + " is never shown";
+  } else if (unshown == q.realcount) {
+    effect = "quote " + std::to_string(q.realcount) + " is never shown";
   } else {
-    effect = "quotes " + std::to_string(unshown) + " to " + std::to_string(realcount) +
+    effect = "quotes " + std::to_string(unshown) + " to " + std::to_string(q.realcount) +
              " are never shown";
   }
   // a recount before line 12 is right counts what the wrong separator makes
-  add(cfg.indexpath, indexlines[1], level, doubtfulseparator ? kind::doubtcount : kind::count,
+  add(cfg.indexpath, indexlines.count, level, q.doubtfulseparator ? kind::doubtcount : kind::count,
       "the index counts " + plural(count, "quote", "quotes") + ", the quote file holds " +
-          std::to_string(realcount) + ": " + effect +
-          (doubtfulseparator ? " (once line 12 is right, vkncheck --recount mends it)"
+          std::to_string(q.realcount) + ": " + effect +
+          (q.doubtfulseparator ? " (once line 12 is right, vkncheck --recount mends it)"
                              : " (vkncheck --recount mends it)"));
   report.index = "index out of date";
 }
 
 // The last quote shown, from which the next run goes on in turn.
-void checker::comparelast(std::int16_t count, std::int16_t last) {
+void indexroom::comparelast(std::int16_t count, std::int16_t last) {
   const std::string file = cfg.indexpath;
   if (cfg.randomquotes == 1 || last == count || (last >= 0 && last < count))
     return;
   const std::string shown = "the last quote shown, " + std::to_string(last) + ", ";
   if (last > count) {
-    add(file, indexlines[2], finding::warning, kind::last,
+    add(file, indexlines.last, finding::warning, kind::last,
         shown + "is beyond the count " + std::to_string(count) + ": the next run goes on at quote 1");
   } else if (last == -1) {
-    add(file, indexlines[2], finding::warning, kind::last,
+    add(file, indexlines.last, finding::warning, kind::last,
         shown + "is below 0: the next run shows an empty block, the one after goes on at quote 1");
   } else {
     // the next number is below 0 too, and no quote: vkn starts again at 1
-    add(file, indexlines[2], finding::warning, kind::last,
+    add(file, indexlines.last, finding::warning, kind::last,
         shown + "is below 0: the next run starts again at quote 1 (vkncheck --recount mends it)");
   }
+}
+
+outputs checkoutputs(const configuration &conf, findings &sink) {
+  outputroom room(conf, sink);
+  room.checkoutputs();
+  return room.result;
+}
+
+void checkindex(const configuration &conf, const outputs &found, const quotes &counted,
+                findings &sink) {
+  indexroom(conf, found, counted, sink).checkindex();
 }
 
 }  // namespace checkrooms

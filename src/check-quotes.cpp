@@ -146,14 +146,14 @@ bool clean(const char *text, std::size_t n) {
 // What callers' terminals do with a control byte in a quote line.
 const char *controleffect(unsigned char c) {
   switch (c) {
-    case 7:
+    case BEL:
       return "BEL (byte 7): it rings the caller's bell";
-    case 8:
+    case BS:
       return "BS (byte 8): it moves back a column, so the next character is written over the "
              "one before (as fortune files underline and embolden) and callers see only that one";
-    case 11:
-    case 12:
-      return c == 11 ? "VT (byte 11): it moves the cursor down a row"
+    case VT:
+    case FF:
+      return c == VT ? "VT (byte 11): it moves the cursor down a row"
                      : "FF (byte 12): it moves the cursor down a row, and some terminals clear "
                        "the screen";
     case ESC:
@@ -169,7 +169,7 @@ int seencolumns(const char *p, int n) {
   int col = 0, most = 0;
   for (int i = 0; i < n; i++) {
     const unsigned char c = static_cast<unsigned char>(p[i]);
-    if (c == 8)
+    if (c == BS)
       col = std::max(col - 1, 0);
     else if (c >= 0x20 || c == '\t')
       most = std::max(most, ++col);
@@ -183,7 +183,7 @@ int seencolumns(const char *p, int n) {
 bool movescursor(const char *piece, int n, bool centred) {
   if (n > 0 && piece[0] == 0)
     return true;
-  for (int c : {ESC, 11, 12})
+  for (int c : {ESC, VT, FF})
     if (std::memchr(piece, c, n) != nullptr)
       return true;
   // the line's last column, if each tab went 8 columns on: the more vkn
@@ -194,7 +194,7 @@ bool movescursor(const char *piece, int n, bool centred) {
 }
 
 // A whole line, begun on a line of its own, that every check of
-// checker::piece passes over without a word: the common line.
+// quoteroom::piece passes over without a word: the common line.
 inline bool needsnolook(const quotescan &s, int first, int length, bool plain) {
   return plain && !s.midline && first != s.sep && length <= shownwidth &&
          length <= std::max(s.longest, s.quotelongest) &&
@@ -216,18 +216,53 @@ void utf8reading::follow(const char *text, int n) {
   }
 }
 
-void checker::readquotes() {
+// The quote scan's room: the file a piece at a time, with the state of
+// the scan, the whole file's UTF-8 reading and what it hands on (found).
+class quoteroom : room {
+ public:
+  quoteroom(const configuration &conf, geometry &screens, findings &sink)
+      : room(conf, sink), screens(screens) {}
+  void readquotes();
+  quotes found;
+
+ private:
+  std::size_t plainlines(const char *data, std::size_t size);
+  void keepline(int slot, const char *p, int n);
+  void piece(const char *p, int n, bool plain);
+  void lookcloser(const char *p, int n, long at, const void *nul, int text, int written,
+                  bool shown);
+  void widthnotes(const char *p, long at, int length, int written, bool plain, bool goeson,
+                  long from);
+  void controlbytes(const char *p, int shown, int written, long at);
+  void hold(long line, finding::level level, kind type, const std::string &text) {
+    scan.findings.push_back({line, level, type, text});
+  }
+  void closequote();
+  void endquote(long at);
+  long checktail(textinput &f);
+  void quotetotals(long hidden);
+  void checkseparator(long count);
+  std::string meantseparator();
+  std::string separatorname();
+
+  geometry &screens;
+  quotescan scan = {};
+  std::string quotefile;
+  utf8reading utf8;
+};
+
+void quoteroom::readquotes() {
   quotefile = cfg.quotepath;
   const std::string &file = quotefile;
   textinput f;
   if (!f.open(cfg.quotepath)) {
     // the reason first: the probe of the index is a fault of its own
-    const std::string why = missing(cfg.quotepath, 5, "quote");
+    const std::string why = missing(cfg.quotepath, line::quotefile, "quote");
     // with no index the run stops counting the quotes; with one it moves
     // the index on and stops where it reads the chosen quote
     const bool indexed = probeinput(cfg.indexpath) != inputkind::missing;
-    add(report.config, 5, finding::error, kind::open,
-        why + ": every run stops with \"Error opening quote file\"" +
+    add(report.config, line::quotefile, finding::error, kind::open,
+        why + ": every run stops with " + quoted(vknstop::openquotes) +
             (indexed ? " after moving the index on" : ", before any index is made"));
     return;
   }
@@ -250,12 +285,12 @@ void checker::readquotes() {
     piece(one, n, clean(one, n));
   }
   if (f.failed() || !utf8.whole())
-    withdraw(file, kind::utf8);
+    sink.withdraw(file, kind::utf8);
   if (f.failed()) {
-    add(report.config, 5, finding::error, kind::read,
+    add(report.config, line::quotefile, finding::error, kind::read,
         "quote file " + quoted(file) + ": read error (" + systemreason() + ") at line " +
             std::to_string(scan.line) +
-            ": vkn stops with \"Error reading quote file\"");
+            ": vkn stops with " + quoted(vknstop::readquotes));
     return;
   }
   quotetotals(f.stopped() ? checktail(f) : 0);
@@ -264,7 +299,7 @@ void checker::readquotes() {
 #if defined(VKN_SCAN64)
 // The whole plain lines at the start of data, taken as the pieces they are
 // where they lie in the block: the bytes they take.
-std::size_t checker::plainlines(const char *data, std::size_t size) {
+std::size_t quoteroom::plainlines(const char *data, std::size_t size) {
   const char *p = data;
   const char *end = data + size;
   bool going = true;
@@ -284,7 +319,7 @@ std::size_t checker::plainlines(const char *data, std::size_t size) {
         break;
       }
       if (needsnolook(scan, static_cast<unsigned char>(*p), length, true)) {
-        if (keeptext)
+        if (screens.keeptext())
           keepline(scan.lines, p, length + 1);
         scan.lines++;
         scan.line++;
@@ -302,7 +337,7 @@ std::size_t checker::plainlines(const char *data, std::size_t size) {
 
 // The line of slot, as vkn's reader gives it, for a closer look at the
 // quote's block.
-void checker::keepline(int slot, const char *p, int n) {
+void quoteroom::keepline(int slot, const char *p, int n) {
   std::memcpy(scan.text[slot], p, n);
   scan.text[slot][n] = 0;
   scan.kept[slot] = true;
@@ -310,25 +345,25 @@ void checker::keepline(int slot, const char *p, int n) {
 
 // The file's findings once every quote is read; hidden: the quotes a
 // Ctrl-Z hides.
-void checker::quotetotals(long hidden) {
+void quoteroom::quotetotals(long hidden) {
   const std::string &file = quotefile;
   const long count = scan.count;
   if (count == 0 && lookat(cfg.quotepath, cfg.separator) == looks::index) {
     // an index where the quotes belong, as where lines 5 and 6 are swapped
     const bool swapped = lookat(cfg.indexpath, cfg.separator) == looks::quotes;
-    add(report.config, 5, finding::error, kind::notquotes,
+    add(report.config, line::quotefile, finding::error, kind::notquotes,
         "the quote file " + quoted(file) + " is an index, not quotes" +
             (swapped ? " (and the index file " + quoted(cfg.indexpath) +
                            " holds quotes: lines 5 and 6 look swapped)"
                      : std::string()) +
-            ": there is no quote to show, and every run stops with \"Selected quote not found in "
-            "quote file\"");
+            ": there is no quote to show, and every run stops with " +
+            quoted(vknstop::notfound));
   } else if (count == 0) {
-    add(report.config, 12, finding::error, kind::none,
+    add(report.config, line::separator, finding::error, kind::none,
         "no line of the quote file " + quoted(file) + " begins with the separator " +
             separatorname() + meantseparator() +
-            ": there is no quote to show, and every run stops with \"Selected quote not found in "
-            "quote file\"");
+            ": there is no quote to show, and every run stops with " +
+            quoted(vknstop::notfound));
   } else if (scan.start != 0 && hidden == 0) {
     // the lines of the file, not the pieces of a long one
     const long lines = scan.line - scan.start + (scan.midline ? 1 : 0);
@@ -345,7 +380,7 @@ void checker::quotetotals(long hidden) {
         "quotes " + std::to_string(mostquotes + 1) + " to " + std::to_string(count) +
             " are never shown: the index counts at most " + std::to_string(mostquotes) +
             " quotes; put the rest in a kit of their own");
-  realcount = std::min<long>(count, mostquotes);
+  found.realcount = std::min<long>(count, mostquotes);
   report.quotes = count;
   if (count > 0) {
     add(file, 0, finding::note, kind::count, plural(count, "quote", "quotes"));
@@ -360,15 +395,15 @@ void checker::quotetotals(long hidden) {
 // What a separator taken from a blank that begins line 12 would be at the
 // first byte after the blanks: the quotes it makes of the file, as a
 // clause; empty where that byte is no likely separator.
-std::string checker::meantseparator() {
+std::string quoteroom::meantseparator() {
   if (scan.sep != ' ' && scan.sep != '\t')
     return "";
   // the line's text begins past its spaces and tabs
-  const std::string &raw = configvalues[12].text;
+  const std::string &raw = conf.values[line::separator].text;
   const std::size_t at = raw.empty() ? std::string::npos : 0;
   const int meant = at == std::string::npos ? -1 : static_cast<unsigned char>(raw[at]);
   textinput f;
-  if (meant <= ' ' || meant >= 0x7f || !f.open(cfg.quotepath))
+  if (meant <= ' ' || meant >= DEL || !f.open(cfg.quotepath))
     return "";
   const long made = f.skipseparators(meant, LONG_MAX);
   if (f.failed())
@@ -380,26 +415,26 @@ std::string checker::meantseparator() {
 // A separator that begins lines of text too: a space or a tab (line 12
 // typed with a leading blank), a letter or a digit. count: the quotes it
 // makes of the file.
-void checker::checkseparator(long count) {
+void quoteroom::checkseparator(long count) {
   const int sep = scan.sep;
   auto among = [](int c, char from, char to) { return c >= from && c <= to; };
   if (sep != ' ' && sep != '\t' && !among(sep, 'a', 'z') && !among(sep, 'A', 'Z') &&
       !among(sep, '0', '9'))
     return;
-  doubtfulseparator = true;
-  add(report.config, 12, finding::warning, kind::separator,
+  found.doubtfulseparator = true;
+  add(report.config, line::separator, finding::warning, kind::separator,
       "the separator is the first byte of this line, " + separatorname() +
           ", and every line of " + quoted(quotefile) + " that begins with it ends a quote: it "
           "makes " + plural(count, "quote", "quotes") + " of the file" + meantseparator() +
           ": make line 12 begin with a byte that begins no line of a quote, such as %");
 }
 
-std::string checker::separatorname() {
+std::string quoteroom::separatorname() {
   return scan.sep == ' ' ? std::string("\" \" (a space)") : bytename(scan.sep);
 }
 
 // One piece as vkn reads it; plain: it holds no byte to warn of.
-void checker::piece(const char *p, int n, bool plain) {
+void quoteroom::piece(const char *p, int n, bool plain) {
   const std::string &file = quotefile;
   const long at = scan.line;
   const bool continued = scan.midline;
@@ -429,7 +464,7 @@ void checker::piece(const char *p, int n, bool plain) {
     scan.start = at;
   if (++scan.lines == quotelines + 1)
     scan.dropped = at;
-  if (keeptext && scan.lines <= quotelines)
+  if (screens.keeptext() && scan.lines <= quotelines)
     keepline(scan.lines - 1, p, n);
   // vkn writes a line up to its first NUL byte
   const void *nul = plain ? nullptr : std::memchr(p, 0, n);
@@ -444,18 +479,29 @@ void checker::piece(const char *p, int n, bool plain) {
   const bool shown = scan.lines <= quotelines;
   // vkn cuts a line at a number of bytes; BS bytes among them take columns back
   const int written = std::max(std::min(length, shownwidth), 0);
-  const bool overstrikes =
-      !plain && std::memchr(p, 8, static_cast<std::size_t>(written)) != nullptr;
-  // a line longer than a piece: the first piece is only a part of it, and
-  // each further piece is a line of its own for vkn
-  auto lineof = [&](const char *unit) {
+  if (shown && length >= shownwidth) {
+    // a line longer than a piece: the first piece is only a part of it,
+    // and each further piece is a line of its own for vkn
     const bool goeson = !continued && !lf && nul == nullptr && n == piecesize;
+    widthnotes(p, at, length, written, plain, goeson, continued ? before + 1 : 0);
+  }
+  if (!plain)
+    lookcloser(p, n, at, nul, text, written, shown);
+}
+
+// A line of length bytes, written written of them, that is as wide as vkn
+// shows a line or wider (goeson: it runs on past the piece; from: the
+// byte of its physical line that vkn reads it from, 0 at its start).
+void quoteroom::widthnotes(const char *p, long at, int length, int written, bool plain,
+                           bool goeson, long from) {
+  const bool overstrikes =
+      !plain && std::memchr(p, BS, static_cast<std::size_t>(written)) != nullptr;
+  auto lineof = [&](const char *unit) {
     return "line of " + std::string(goeson ? "more than " : "") + std::to_string(length) + " " +
-           unit +
-           (continued ? " that vkn reads from byte " + std::to_string(before + 1) + " of this line"
-                      : "");
+           unit + (from > 0 ? " that vkn reads from byte " + std::to_string(from) + " of this line"
+                            : "");
   };
-  if (length > shownwidth && shown)
+  if (length > shownwidth)
     hold(at, finding::warning, kind::wide,
         overstrikes ? lineof("bytes") + ": vkn writes its first " + std::to_string(shownwidth) +
                           ", which callers see as " +
@@ -465,15 +511,21 @@ void checker::piece(const char *p, int n, bool plain) {
                           std::to_string(shownwidth));
   // centring moves a line as wide as a line is shown by ESC[0C, which
   // terminals part on
-  if (scan.centred && length >= shownwidth && shown)
+  if (scan.centred)
     hold(at, finding::note, kind::zeromove,
         "a centred " + lineof("characters") + ": vkn writes ESC[0C before " +
             (length == shownwidth ? "it" : "its first " + std::to_string(shownwidth)) +
             ", which moves the cursor no column on "
             "SyncTERM and one on other terminals, so SyncTERM callers see the line one column "
             "further left");
-  if (plain)
-    return;
+}
+
+// A line's bytes past the plain ones, as vkn writes them (text: up to its
+// NUL, if any, at nul; written: the bytes written of it; shown: the line
+// is one vkn shows): what callers' terminals make of them.
+void quoteroom::lookcloser(const char *p, int n, long at, const void *nul, int text, int written,
+                           bool shown) {
+  const std::string &file = quotefile;
   if (readsutf8(p, n))
     add(file, at, finding::warning, kind::utf8,
         "bytes that read as UTF-8, shown to callers as code page 437 characters; to convert "
@@ -498,12 +550,12 @@ void checker::piece(const char *p, int n, bool plain) {
 
 // The control bytes among the shown bytes of the line at at, each once, by
 // what callers' terminals do with it; vkn writes written bytes of the line.
-void checker::controlbytes(const char *p, int shown, int written, long at) {
+void quoteroom::controlbytes(const char *p, int shown, int written, long at) {
   bool seen[32] = {};
   // a sequence that acts on the caller unseen (or ENQ, byte 5) has its own
   // error, and its bytes no warning of their own
   std::vector<bool> trapped;
-  if (std::memchr(p, ESC, shown) != nullptr || std::memchr(p, 5, shown) != nullptr)
+  if (std::memchr(p, ESC, shown) != nullptr || std::memchr(p, ENQ, shown) != nullptr)
     for (const trap &t : findtraps(p, shown)) {
       hold(at, finding::error, kind::trap, "the line holds " + trapwords(p, t) + ": remove it");
       trapped.resize(shown);
@@ -529,7 +581,7 @@ void checker::controlbytes(const char *p, int shown, int written, long at) {
 
 // A separator line closes the quote being read: the findings on its lines
 // stand, and its longest line counts.
-void checker::closequote() {
+void quoteroom::closequote() {
   for (const quotescan::held &f : scan.findings)
     add(quotefile, f.line, f.level, f.type, f.text);
   scan.findings.clear();
@@ -541,7 +593,7 @@ void checker::closequote() {
 }
 
 // The separator line at line at closes the quote being read.
-void checker::endquote(long at) {
+void quoteroom::endquote(long at) {
   const std::string &file = quotefile;
   const long count = ++scan.count;
   const long first = scan.start != 0 ? scan.start : at;
@@ -564,7 +616,7 @@ void checker::endquote(long at) {
   if (count == mostquotes + 1)
     scan.beyond = first;
   const int shown = std::min(scan.lines, quotelines);
-  checkblock(first, shown);
+  screens.checkblock(first, shown, scan);
   report.held.push_back(static_cast<unsigned char>(shown));
   scan.start = 0;
   scan.lines = 0;
@@ -575,7 +627,7 @@ void checker::endquote(long at) {
 // The quote file ended at a Ctrl-Z on the line the scan stands at: the
 // quotes that the bytes after it would close are never shown. Returns how
 // many.
-long checker::checktail(textinput &f) {
+long quoteroom::checktail(textinput &f) {
   const std::string file = cfg.quotepath;
   long hidden = 0;
   bool linestart = !scan.midline;
@@ -603,6 +655,12 @@ long checker::checktail(textinput &f) {
         "a Ctrl-Z (byte 26) ends the file here for vkn: the text after it closes no quote and is "
         "never read");
   return hidden;
+}
+
+quotes checkquotes(const configuration &conf, geometry &screens, findings &sink) {
+  quoteroom room(conf, screens, sink);
+  room.readquotes();
+  return room.found;
 }
 
 }  // namespace checkrooms

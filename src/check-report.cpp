@@ -29,11 +29,11 @@ std::string quoted(const std::string &text) { return "\"" + text + "\""; }
 // A byte as the sysop can read it in a message: never the control byte
 // itself, which would break the line or act on the terminal.
 std::string bytename(int c) {
-  if (c >= 0x20 && c < 0x7f)
+  if (c >= 0x20 && c < DEL)
     return quoted(std::string(1, static_cast<char>(c)));
   const std::string number = "byte " + std::to_string(c);
-  const char *name = c == 0 ? "NUL" : c == 9 ? "TAB" : c == LF ? "LF" : c == CR ? "CR"
-                     : c == ESC ? "ESC" : c == 0x7f ? "DEL" : nullptr;
+  const char *name = c == NUL ? "NUL" : c == HT ? "TAB" : c == LF ? "LF" : c == CR ? "CR"
+                     : c == ESC ? "ESC" : c == DEL ? "DEL" : nullptr;
   if (name != nullptr)
     return std::string(name) + " (" + number + ")";
   if (c < 0x20)
@@ -82,8 +82,8 @@ const findingkind *rowof(kind k) {
   return nullptr;
 }
 
-void checker::add(const std::string &file, long line, finding::level level, kind k,
-                  const std::string &text, unsigned terminals) {
+void findings::add(const std::string &file, long line, finding::level level, kind k,
+                   const std::string &text, unsigned terminals) {
   const findingkind *row = rowof(k);
   const std::string type = row != nullptr ? row->type : "";
   shelf *s = nullptr;
@@ -100,7 +100,7 @@ void checker::add(const std::string &file, long line, finding::level level, kind
   }
   ++(level == finding::error ? s->count.errors : level == finding::warning ? s->count.warnings
                                                                             : s->count.notes);
-  std::pair<long, finding> made{added++, {file, line, level, type, text, terminals}};
+  std::pair<long, finding> made{count++, {file, line, level, type, text, terminals}};
   if (static_cast<long>(s->kept.size()) < report.most) {
     s->kept.push_back(std::move(made));
     return;
@@ -122,7 +122,7 @@ void checker::add(const std::string &file, long line, finding::level level, kind
     s->count.firstleft = left;
 }
 
-void checker::withdraw(const std::string &file, kind k) {
+void findings::withdraw(const std::string &file, kind k) {
   const std::string type = rowof(k) != nullptr ? rowof(k)->type : "";
   shelves.erase(std::remove_if(shelves.begin(), shelves.end(),
                                [&](const shelf &s) {
@@ -131,9 +131,25 @@ void checker::withdraw(const std::string &file, kind k) {
                 shelves.end());
 }
 
+checkreport findings::finish(const valueplace *values, const std::set<long> &atline,
+                             const std::vector<std::string> &order) {
+  for (shelf &s : shelves) {
+    if (s.count.file != report.config)
+      continue;
+    for (auto &kept : s.kept)
+      if (kept.second.line >= 1 && kept.second.line <= configfields &&
+          atline.count(kept.first) == 0)
+        kept.second.line = values[kept.second.line].line;
+    if (s.count.firstleft >= 1 && s.count.firstleft <= configfields)
+      s.count.firstleft = values[s.count.firstleft].line;
+  }
+  shelve(order);
+  return report;
+}
+
 // The file order of the report: the configuration, then the kit's files as
 // it names them, each by line, and at one line as the findings were made.
-void checker::shelve(const std::vector<std::string> &order) {
+void findings::shelve(const std::vector<std::string> &order) {
   auto rank = [&](const std::string &file) {
     return std::find(order.begin(), order.end(), file) - order.begin();
   };

@@ -1,9 +1,9 @@
 #ifndef VKN_CHECK_ROOMS_H
 #define VKN_CHECK_ROOMS_H
 
-// What the checker's rooms share: the checker itself, whose members each
-// room defines for its own files (check.cpp runs them in order), the
-// terminal model, and the wording of the findings.
+// What the checker's rooms share: the report they add to (findings), the
+// face of each room and what each hands on to the next (check.cpp runs
+// them in order), the terminal model, and the wording of the findings.
 
 #include <bitset>
 #include <cstddef>
@@ -21,9 +21,11 @@
 
 namespace checkrooms {
 
-const int ESC = 27;
 const int columns = 80;
-const int configfields = 13;
+const int configfields = line::rows;  // the last line
+// the slots of the models of the two families of terminal (afterheader,
+// plainfits, ownfits ...)
+const int bbsmodel = 0, vtmodel = 1;
 // the rows of the block of a quote of one line: its title bar, a blank
 // row, the line and the row under it, which vkn clears
 const int smallestblock = 4;
@@ -281,120 +283,158 @@ struct quotescan {
   };
   std::vector<held> findings;
   // the lines of the quote being read that move the cursor, by their slot
-  std::vector<std::pair<int, std::string>> moving;
+  using moves = std::vector<std::pair<int, std::string>>;
+  moves moving;
   // the bytes of the lines shown, as vkn's reader gives them, where kept
   char text[quotelines][slotsize];
   std::bitset<quotelines> kept;
 };
 
-class checker {
+// The report being built: every room adds its findings to it, by their
+// kind (check-report.cpp). Beyond the findings, the rooms fill in the
+// summary's own fields of report (quotes, held, index, kit).
+class findings {
  public:
-  checker(const std::string &path, long most) {
+  findings(const std::string &path, long most) {
     report.config = path;
     report.most = most;
   }
-  checkreport run();
-
- private:
   // type: the finding's kind, a row of its room's table (rowof). The
   // report keeps the first of each kind in each file by line and only
-  // counts the rest (check-report.cpp). terminals: the families it happens
-  // on, if any.
+  // counts the rest. terminals: the families it happens on, if any.
   void add(const std::string &file, long line, finding::level level, kind type,
            const std::string &text, unsigned terminals = 0);
   // takes back every finding of a kind in a file
   void withdraw(const std::string &file, kind type);
-  // the report's findings and counts, from the shelves, in file order
-  void shelve(const std::vector<std::string> &order);
-  void checkfiles();
-
-  // the configuration (check-config.cpp)
-  bool readconfiguration();
-  void checkvalues(const configlook &look);
-  bool emptyvalues() const;
-  void checkcolors(int lines, bool read = true);
-  std::string spacedword(const char *path, int line);
-  std::string missing(const char *path, int line, const char *which);
-
-  // the files vkn writes: the screen file and the index (check-outputs.cpp)
-  void checkoutputs();
-  void checkoutput(const char *path, int line, const char *what, const char *stop);
-  void checkclashes();
-  void checktemporaries();
-  void checkplace(const char *path, int line, const char *what, const char *stop);
-  void checkstream(const char *path, int line, const char *what, bool own);
-  bool opens(const char *path, int line, const char *what);
-  void checkslips();
-  void checklinks(const char *target, int line, const char *what);
-  void checkindex();
-  void comparecount(std::int16_t count);
-  void comparelast(std::int16_t count, std::int16_t last);
-
-  // the quote file (check-quotes.cpp)
-  void readquotes();
-  std::size_t plainlines(const char *data, std::size_t size);
-  void keepline(int slot, const char *p, int n);
-  void piece(const char *p, int n, bool plain);
-  void controlbytes(const char *p, int shown, int written, long at);
-  void hold(long line, finding::level level, kind type, const std::string &text) {
-    scan.findings.push_back({line, level, type, text});
-  }
-  void closequote();
-  void endquote(long at);
-  long checktail(textinput &f);
-  void quotetotals(long hidden);
-  void checkseparator(long count);
-  std::string meantseparator();
-  std::string separatorname();
-
-  // the header, the footer and each block on the screen (check-geometry.cpp)
-  bool readscreen(const char *path, int line, const char *which, std::string *bytes);
-  void checksaves(const char *path, const std::string &bytes);
-  void checkheader();
-  std::string keepheader(int family, int lines, long title, const std::vector<long> &wiped);
-  void checkedges(const char *path, const std::string &bytes, std::size_t from,
-                  const std::vector<std::size_t> &blankrows,
-                  const std::vector<std::size_t> &lastcolumn,
-                  const std::vector<std::size_t> &tabwraps);
-  // key: the shape of the quote's own cursor moves, empty where it has none
-  const blockfit *measure(int family, int lines, long title, const std::string &key);
-  bool fitblock(int family, int lines, long title, blockfit *fit);
-  std::vector<long> overdrawn(int family, int lines, long title);
-  void screentoosmall();
-  bool writescreen(char (*buffer)[slotsize], int lines, std::string *block);
-  void checkblock(long line, int lines);
-  std::string scrolltext(const blockfit &fit);
-  // a finding of each family's text ("" where it has none), as one
-  void addfamilies(const std::string &file, long line, kind type, const std::string (&text)[2]);
-
+  // how many were added: the number the next one gets
+  long added() const { return count; }
+  // The report whole: the configuration's findings made by the number of
+  // a value moved to the line that value is on (but those added at their
+  // line, by their numbers in atline), then every finding in file order.
+  checkreport finish(const valueplace *values, const std::set<long> &atline,
+                     const std::vector<std::string> &order);
   checkreport report;
+
+ private:
   // the findings of one kind in one file: the first ones by line, each with
   // the place it was added in, and the count of them all
   struct shelf {
     findingcount count;
     std::vector<std::pair<long, finding>> kept;
   };
+  // the report's findings and counts, from the shelves, in file order
+  void shelve(const std::vector<std::string> &order);
   std::vector<shelf> shelves;
-  long added = 0;
+  long count = 0;
+};
+
+// What the configuration's room found (check-config.cpp): the record as
+// vkn reads it, where each value stands, and the words every room uses of
+// a path it names. read: vkn reads it whole, so the other rooms may look.
+struct configuration {
+  bool read = false;
   config cfg = {};
   configlook look = {};
   // where each value of the configuration stands, by its number
-  valueplace configvalues[configfields + 1];
+  valueplace values[configfields + 1];
   // the configuration's findings added at their line, not by the value's
   // number, by the order they were added in
   std::set<long> atline;
-  long valueline(long field) const { return configvalues[field].line; }
+  long valueline(long field) const { return values[field].line; }
+  // the word after the path on configuration line line when it reads as
+  // the rest of the path the sysop meant, not as a description; empty
+  // otherwise
+  std::string spacedword(const char *path, int line) const;
+  // why a file that configuration line line names cannot be opened, and
+  // what may mend it
+  std::string missing(const char *path, int line, const char *which) const;
+};
+// Reads the configuration at sink's path as vkn does, with its findings.
+configuration checkconfiguration(findings &sink);
+
+// What every room after the configuration's holds: the configuration it
+// looks at, read only, and the report it adds to.
+class room {
+ protected:
+  room(const configuration &conf, findings &sink)
+      : conf(conf), cfg(conf.cfg), sink(sink), report(sink.report) {}
+  void add(const std::string &file, long line, finding::level level, kind type,
+           const std::string &text, unsigned terminals = 0) {
+    sink.add(file, line, level, type, text, terminals);
+  }
+  std::string missing(const char *path, int line, const char *which) const {
+    return conf.missing(path, line, which);
+  }
+  long valueline(long field) const { return conf.valueline(field); }
+  const configuration &conf;
+  const config &cfg;
+  findings &sink;
+  checkreport &report;
+};
+
+// What the outputs' room found (check-outputs.cpp), for the index's.
+struct outputs {
+  bool clashes[configfields + 1] = {};  // by the output's line: it is another file of the kit
+  // by the output's line: its file is of another kind (findslips)
+  bool slipped[configfields + 1] = {};
+  bool indexnowhere = false;  // no run can make the index: a link to nothing, no folder
+  bool indexstream = false;   // the index is a stream of the run's own
+  bool indexinplace = false;  // the index is no regular file, but written in place
+};
+// Where the screen file and the index go, and what they would replace.
+outputs checkoutputs(const configuration &conf, findings &sink);
+
+// The header, the footer and each block on the screen between them
+// (check-geometry.cpp): made once the header and the footer are read, it
+// measures each quote's block as the quote scan hands it over.
+class geometry : room {
+ public:
+  geometry(const configuration &conf, findings &sink);
+  // the footer meets some block's rows, so the quotes' lines are kept for
+  // a closer look
+  bool keeptext() const { return meets; }
+  // The block of the quote on line line, of lines lines, as scan holds
+  // them (its text and the lines that move the cursor).
+  void checkblock(long line, int lines, const quotescan &scan);
+
+ private:
+  // which: "header", "footer"; openstop, readstop: the reports vkn stops with
+  bool readscreen(const char *path, int line, const char *which, const char *openstop,
+                  const char *readstop, std::string *bytes);
+  void checksaves(const char *path, const std::string &bytes);
+  void checkheader();
+  std::string keepheader(int family, int lines, long title, const std::vector<long> &wiped);
+  void checkedges(const char *path, const std::string &bytes, bool isfooter, std::size_t from,
+                  const std::vector<std::size_t> &blankrows,
+                  const std::vector<std::size_t> &lastcolumn,
+                  const std::vector<std::size_t> &tabwraps);
+  // key: the shape of the quote's own cursor moves, empty where it has none
+  const blockfit *measure(int family, int lines, long title, const std::string &key,
+                          const quotescan::moves &moving);
+  bool fitblock(int family, int lines, long title, const quotescan::moves &moving,
+                blockfit *fit);
+  std::vector<long> overdrawn(int family, int lines, long title, const quotescan &scan);
+  void screentoosmall();
+  void toohigh(long line, int lines, long l);
+  bool writescreen(char (*buffer)[slotsize], int lines, std::string *block);
+  std::string scrolltext(const blockfit &fit);
+  // a finding of each family's text ("" where it has none), as one
+  void addfamilies(const std::string &file, long line, kind type, const std::string (&text)[2]);
+
   std::string header, footer;
-  // the screen once the header is drawn, on each family of terminal (0
-  // ANSI-BBS, 1 VT); none when the rows cannot be measured
+  // the screen once the header is drawn, on each family of terminal
+  // (bbsmodel, vtmodel); none when the rows cannot be measured
   std::unique_ptr<screenmodel> afterheader[2];
   blockfit plainfits[2][quotelines + 1];
   bool plainknown[2][quotelines + 1] = {};
   // the plain block of so many lines meets nothing on either family
   bool plainquiet[quotelines + 1] = {};
   std::map<std::string, blockfit> ownfits[2];
-  // the lines of the footer already found at column 80, as the blocks meet them
-  std::set<long> footeredges[3];
+  // the lines of the footer already found at column 80 or with a tab that
+  // wraps, as the blocks meet them, by the model's list that found them
+  struct {
+    std::set<long> blankrows, lastcolumn, tabwraps;
+  } footeredges;
   // the text output that vkn writes its screens with, into memory
   std::unique_ptr<textoutput> out;
   textoutput &output() {
@@ -403,21 +443,23 @@ class checker {
       out.reset(new textoutput);
     return *out;
   }
-  quotescan scan = {};
-  std::string quotefile;
-  long realcount = -1;
+  bool meets = false;
+};
+
+// What the quote scan found (check-quotes.cpp), for the index's room.
+struct quotes {
+  long realcount = -1;  // the quotes a recount makes; -1: the file cannot be read
   // line 12's separator begins lines of text too, so the count may be wrong
   bool doubtfulseparator = false;
-  bool indexnowhere = false;  // no run can make the index: a link to nothing, no folder
-  bool clashes[configfields + 1] = {};  // by the output's line: it is another file of the kit
-  // by the output's line: its file is of another kind (findslips)
-  bool slipped[configfields + 1] = {};
-  bool indexstream = false;   // the index is a stream of the run's own
-  bool indexinplace = false;  // the index is no regular file, but written in place
-  long indexlines[3] = {0, 1, 2};  // where the index's count and last quote stand
-  bool keeptext = false;      // the footer meets some block's rows
-  utf8reading utf8;
 };
+// The quote file a piece at a time, as vkn reads it, each quote's block
+// measured by screens.
+quotes checkquotes(const configuration &conf, geometry &screens, findings &sink);
+
+// What the index holds against the quote file, where the outputs let a
+// run read it (check-outputs.cpp).
+void checkindex(const configuration &conf, const outputs &found, const quotes &counted,
+                findings &sink);
 
 }  // namespace checkrooms
 

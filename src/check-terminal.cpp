@@ -11,8 +11,32 @@
 // SyncTERM's and ANSI.SYS's rules, and xterm's, PuTTY's and libvterm's: a
 // row scrolled in takes the colours in use on both, as the background
 // colour erases on VT terminals.
-const terminalrules bbsrules = {true, true, true, false, true, true, false, false};
-const terminalrules vtrules = {false, false, false, true, true, false, true, false};
+// Each rule set by name, the rest left off; constexpr, so that the two are
+// ready before any other file's statics read them.
+namespace {
+
+constexpr terminalrules ansibbsrules() {
+  terminalrules r;
+  r.eagerwrap = true;
+  r.clearhomes = true;
+  r.tabwraps = true;
+  r.scrollcolour = true;
+  r.glyphs = true;
+  return r;
+}
+
+constexpr terminalrules vtfamilyrules() {
+  terminalrules r;
+  r.zeroisone = true;
+  r.scrollcolour = true;
+  r.owncolours = true;
+  return r;
+}
+
+}  // namespace
+
+const terminalrules bbsrules = ansibbsrules();
+const terminalrules vtrules = vtfamilyrules();
 
 namespace checkrooms {
 
@@ -127,10 +151,10 @@ void screenmodel::print(unsigned char c) {
 
 void screenmodel::control(unsigned char c) {
   switch (c) {
-    case 0:
-    case 7:
+    case NUL:
+    case BEL:
       break;
-    case 8:
+    case BS:
       if (col > 1) {
         col--;
         wrapped = false;
@@ -138,7 +162,7 @@ void screenmodel::control(unsigned char c) {
       phantom = false;
       lastpending = false;
       break;
-    case 9:
+    case HT:
       if (rules.tabspaces) {
         do
           print(' ');
@@ -164,8 +188,8 @@ void screenmodel::control(unsigned char c) {
       phantom = false;
       lastpending = false;
       break;
-    case 11:
-    case 12:
+    case VT:
+    case FF:
       if (!rules.glyphs) {
         linefeed();
         break;
@@ -247,6 +271,9 @@ void screenmodel::reset() {
   home(1, 1);
 }
 
+// One case a final byte, each a line or two: the switch is the table of
+// the sequences the model knows, read against a terminal's list as it is,
+// and longer than 60 lines for that.
 void screenmodel::sequence(unsigned char final) {
   // a count or a position of 0 is taken for 1
   auto arg = [&](int i) { return i < count && given[i] && args[i] > 0 ? args[i] : 1L; };
@@ -397,7 +424,7 @@ void screenmodel::feed(const char *bytes, std::size_t size) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
     if (state == text_string) {
       // a string sequence ends at BEL or at ESC backslash
-      if (c == 7 || (stringescape && c == '\\'))
+      if (c == BEL || (stringescape && c == '\\'))
         state = ground;
       stringescape = c == ESC;
       continue;
@@ -412,7 +439,7 @@ void screenmodel::feed(const char *bytes, std::size_t size) {
       control(c);
       continue;
     }
-    if (state == ground && (c != 0x7f || rules.glyphs))
+    if (state == ground && (c != DEL || rules.glyphs))
       print(c);
     else if (state == escape)
       afterescape(c);
@@ -479,7 +506,7 @@ std::string drawscreen(const shownscreen &screen, bool colours) {
         out += sgr(cell);
       char utf8text[3];
       const unsigned code = cell.character < 0x20   ? controlglyphs[cell.character]
-                            : cell.character == 0x7f ? 0x2302
+                            : cell.character == DEL ? 0x2302
                                                       : cp437tounicode(cell.character);
       out.append(utf8text, utf8(code, utf8text));
     }
@@ -494,14 +521,13 @@ namespace checkrooms {
 
 namespace {
 
-const int ENQ = 5, BEL = 7, CAN = 0x18, SUBSTITUTE = 0x1a;
 const std::size_t longestcsi = 256;
 
 // Where a command string that begins at at ends: after its BEL or ST, at
 // a CAN, SUB or another ESC that cuts it short, or at the end.
 std::size_t stringend(const unsigned char *p, std::size_t at, std::size_t size) {
   for (; at < size; at++) {
-    if (p[at] == BEL || p[at] == CAN || p[at] == SUBSTITUTE)
+    if (p[at] == BEL || p[at] == CAN || p[at] == SUB)
       return at + 1;
     if (p[at] == ESC)
       return at + 1 < size && p[at + 1] == '\\' ? at + 2 : at;
@@ -648,6 +674,53 @@ bool asksback(const std::string &text) {
 
 }  // namespace
 
+namespace {
+
+// The command string of kind text[at + 1] (OSC, DCS, APC or PM) from at up
+// to end, its end included: its name and what it does.
+trap stringtrap(const char *text, std::size_t at, std::size_t end) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+  const unsigned char kind = p[at + 1];
+  const std::size_t i = at;
+  std::string name = kind == ']' ? "OSC" : kind == 'P' ? "DCS" : kind == '_' ? "APC" : "PM";
+  const char *effect = "hands the caller's terminal a command string that it acts on unseen";
+  // the string's text, without its end
+  std::size_t last = end;
+  if (last > i + 2 && (p[last - 1] == BEL || p[last - 1] == CAN || p[last - 1] == SUB))
+    last--;
+  else if (last > i + 3 && p[last - 1] == '\\' && p[last - 2] == ESC)
+    last -= 2;
+  const std::string body(text + i + 2, last - i - 2);
+  if (kind == ']') {
+    std::size_t j = 0;
+    while (j < body.size() && j < 6 && body[j] >= '0' && body[j] <= '9')
+      j++;
+    const std::string number = body.substr(0, j);
+    const long n = number.empty() ? -1 : std::stol(number);
+    const bool asks = j < body.size() && body[j] == ';' && asksback(body.substr(j + 1));
+    if (!number.empty())
+      name += " " + number;
+    if (number == "52")
+      effect = asks ? "makes the caller's terminal answer with what its clipboard holds, "
+                      "into the board's input as if the caller typed it"
+                    : "writes the caller's clipboard";
+    else if (number == "0" || number == "2")
+      effect = "sets the window title";
+    else if (asks && (n == 4 || n == 5 || (n >= 10 && n <= 19)))
+      effect = "makes the caller's terminal answer with its colours, into the board's input "
+               "as if the caller typed it";
+  } else if (kind == 'P' && (body.rfind("$q", 0) == 0 || body.rfind("+q", 0) == 0)) {
+    effect = body[0] == '$' ? "makes the caller's terminal answer with its settings, into "
+                              "the board's input as if the caller typed it"
+                            : "makes the caller's terminal answer with entries of its "
+                              "terminal description, into the board's input as if the "
+                              "caller typed it";
+  }
+  return {i, end - i, name, effect};
+}
+
+}  // namespace
+
 std::vector<trap> findtraps(const char *text, std::size_t size) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
   std::vector<trap> found;
@@ -693,41 +766,7 @@ std::vector<trap> findtraps(const char *text, std::size_t size) {
       i++;
     } else if (kind == ']' || kind == 'P' || kind == '_' || kind == '^') {
       const std::size_t end = stringend(p, i + 2, size);
-      std::string name = kind == ']' ? "OSC" : kind == 'P' ? "DCS" : kind == '_' ? "APC" : "PM";
-      const char *effect = "hands the caller's terminal a command string that it acts on unseen";
-      // the string's text, without its end
-      std::size_t last = end;
-      if (last > i + 2 && (p[last - 1] == BEL || p[last - 1] == CAN || p[last - 1] == SUBSTITUTE))
-        last--;
-      else if (last > i + 3 && p[last - 1] == '\\' && p[last - 2] == ESC)
-        last -= 2;
-      const std::string body(text + i + 2, last - i - 2);
-      if (kind == ']') {
-        std::size_t j = 0;
-        while (j < body.size() && j < 6 && body[j] >= '0' && body[j] <= '9')
-          j++;
-        const std::string number = body.substr(0, j);
-        const long n = number.empty() ? -1 : std::stol(number);
-        const bool asks = j < body.size() && body[j] == ';' && asksback(body.substr(j + 1));
-        if (!number.empty())
-          name += " " + number;
-        if (number == "52")
-          effect = asks ? "makes the caller's terminal answer with what its clipboard holds, "
-                          "into the board's input as if the caller typed it"
-                        : "writes the caller's clipboard";
-        else if (number == "0" || number == "2")
-          effect = "sets the window title";
-        else if (asks && (n == 4 || n == 5 || (n >= 10 && n <= 19)))
-          effect = "makes the caller's terminal answer with its colours, into the board's input "
-                   "as if the caller typed it";
-      } else if (kind == 'P' && (body.rfind("$q", 0) == 0 || body.rfind("+q", 0) == 0)) {
-        effect = body[0] == '$' ? "makes the caller's terminal answer with its settings, into "
-                                  "the board's input as if the caller typed it"
-                                : "makes the caller's terminal answer with entries of its "
-                                  "terminal description, into the board's input as if the "
-                                  "caller typed it";
-      }
-      found.push_back({i, end - i, name, effect});
+      found.push_back(stringtrap(text, i, end));
       i = end - 1;
     }
   }

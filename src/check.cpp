@@ -1,44 +1,23 @@
-// The kit checker's order of work: the configuration first, then each room
-// for the files it names.
+// The kit checker's order of work, as what each room hands the next: the
+// configuration first, then the outputs, the header and the footer, the
+// quotes measured on the screen between them, and the index against the
+// quotes counted.
 
 #include "check-rooms.h"
 
-namespace checkrooms {
-
-checkreport checker::run() {
-  report.index = "index not checked";
-  if (readconfiguration()) {
-    report.kit = cfg;
-    report.kitread = true;
-    checkfiles();
-  }
-  // the configuration's findings are made by the number of the value;
-  // each stands at the line that value is on
-  for (shelf &s : shelves) {
-    if (s.count.file != report.config)
-      continue;
-    for (auto &kept : s.kept)
-      if (kept.second.line >= 1 && kept.second.line <= configfields &&
-          atline.count(kept.first) == 0)
-        kept.second.line = valueline(kept.second.line);
-    if (s.count.firstleft >= 1 && s.count.firstleft <= configfields)
-      s.count.firstleft = valueline(s.count.firstleft);
-  }
-  shelve({report.config, cfg.quotepath, cfg.indexpath, cfg.headerpath, cfg.footerpath,
-          cfg.outputpath});
-  return report;
-}
-
-void checker::checkfiles() {
-  checkcolors(4);
-  checkoutputs();
-  checkheader();
-  readquotes();
-  checkindex();
-}
-
-}  // namespace checkrooms
-
 checkreport checkkit(const std::string &path, long most) {
-  return checkrooms::checker(path, most).run();
+  using namespace checkrooms;
+  findings sink(path, most);
+  sink.report.index = "index not checked";
+  const configuration conf = checkconfiguration(sink);
+  if (conf.read) {
+    const outputs found = checkoutputs(conf, sink);
+    geometry screens(conf, sink);
+    const quotes counted = checkquotes(conf, screens, sink);
+    checkindex(conf, found, counted, sink);
+  }
+  const config &cfg = conf.cfg;
+  return sink.finish(conf.values, conf.atline,
+                     {path, cfg.quotepath, cfg.indexpath, cfg.headerpath, cfg.footerpath,
+                      cfg.outputpath});
 }

@@ -72,17 +72,17 @@ struct terminalrules {
   // a character in column 80 moves the cursor to the next row at once, and
   // scrolls the screen on the last row; else the cursor waits there, and
   // only the next character goes on to the next row
-  bool eagerwrap;
-  bool clearhomes;    // ESC[2J puts the cursor at the top left, too
-  bool tabwraps;      // a tab with no tab stop left goes to the next row; else to column 80
-  bool zeroisone;     // ESC[0C moves one column, as ESC[C does; else none
-  bool scrollcolour;  // a row scrolled in takes the colours in use; else the first ones
+  bool eagerwrap = false;
+  bool clearhomes = false;    // ESC[2J puts the cursor at the top left, too
+  bool tabwraps = false;      // a tab with no tab stop left goes to the next row; else to column 80
+  bool zeroisone = false;     // ESC[0C moves one column, as ESC[C does; else none
+  bool scrollcolour = false;  // a row scrolled in takes the colours in use; else the first ones
   // control bytes but NUL, BEL, BS, HT, LF, CR and ESC, and DEL, show as
   // code page 437 characters; else VT and FF feed a line, the rest show
   // nothing
-  bool glyphs;
-  bool owncolours;    // the first colours are the terminal's own; else light grey on black
-  bool tabspaces;     // a tab writes spaces up to its stop (neither family does)
+  bool glyphs = false;
+  bool owncolours = false;    // the first colours are the terminal's own; else light grey on black
+  bool tabspaces = false;     // a tab writes spaces up to its stop (neither family does)
 };
 extern const terminalrules bbsrules;
 extern const terminalrules vtrules;

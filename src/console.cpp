@@ -4,15 +4,12 @@
 #include <cstring>
 
 #include "console-platform.h"
+#include "controlbytes.h"
 #include "pctext.h"
 #include "system.h"
 #include "textformat.h"
 
 namespace {
-
-const char ESC = 0x1b;
-const char CR = '\r';
-const char LF = '\n';
 
 struct consolestate {
   consolesink sink = nullptr;

@@ -902,34 +902,6 @@ void systemreason(long code, char *text, std::size_t size) {
     copyname(text, size, std::strerror(static_cast<int>(code)));
 }
 
-bool canwrite(const char *folder) { return access(folder, W_OK) == 0; }
-
-unreplaceable whynotreplaced(const char *target) {
-  // target holds at most linkpathsize bytes, its folder fewer
-  char folder[linkpathsize];
-  const char *slash = std::strrchr(target, '/');
-  const std::size_t at = slash == nullptr ? 0 : static_cast<std::size_t>(slash - target);
-  if (slash == nullptr)
-    std::strcpy(folder, ".");
-  else if (at == 0)
-    std::strcpy(folder, "/");
-  else
-    std::memcpy(folder, target, at), folder[at] = 0;
-  char temporary[temporarysize];
-  temporaryname(slash == nullptr ? target : slash + 1, temporary);
-  const long most = pathconf(folder, _PC_NAME_MAX);
-  if (most > 0 && static_cast<long>(std::strlen(temporary)) > most)
-    return unreplaceable::longname;
-  // in a sticky folder only the file's owner, the folder's owner and root
-  // may rename over it
-  struct stat place, old;
-  const uid_t me = geteuid();
-  if (me != 0 && stat(folder, &place) == 0 && (place.st_mode & S_ISVTX) != 0 &&
-      place.st_uid != me && lstat(target, &old) == 0 && old.st_uid != me)
-    return unreplaceable::sticky;
-  return unreplaceable::no;
-}
-
 // The quote file is only read: open for reading, which flock's exclusive
 // lock takes, except on NFS, which emulates it by a lock of the server's
 // and refuses it (EBADF) on a file not open for writing; there alone the

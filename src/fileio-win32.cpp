@@ -474,32 +474,6 @@ void systemreason(long code, char *text, std::size_t size) {
     text[n] = 0;
 }
 
-bool canwrite(const char *folder) { return _access(folder, 2) == 0; }
-
-unreplaceable whynotreplaced(const char *target) {
-  // the temporary is made by the ANSI calls, which take a full path of
-  // fewer than MAX_PATH characters, and a name within the volume's limit
-  char temporary[temporarysize];
-  temporaryname(target, temporary);
-  char full[MAX_PATH];
-  const DWORD n = GetFullPathNameA(temporary, MAX_PATH, full, nullptr);
-  if (n == 0)
-    return unreplaceable::no;
-  if (n >= MAX_PATH)
-    return unreplaceable::longname;
-  const char *name = full;
-  for (const char *p = full; *p != 0; p++)
-    if (*p == '/' || *p == '\\')
-      name = p + 1;
-  char root[MAX_PATH];
-  DWORD most = 0;
-  if (GetVolumePathNameA(full, root, MAX_PATH) &&
-      GetVolumeInformationA(root, nullptr, 0, nullptr, &most, nullptr, nullptr, 0) &&
-      std::strlen(name) > most)
-    return unreplaceable::longname;
-  return unreplaceable::no;
-}
-
 namespace {
 
 // Byte-range locks of Windows keep others from the bytes they cover: the

@@ -387,6 +387,8 @@ void keepinputs(const char *const *paths, int count) {
 }
 #endif
 
+// One function, past 60 lines: it is in VKN.COM, whose segment has little
+// room left, and a split would add calls and frames to it.
 bool textoutput::open(const char *path, bool durable, vetter vet, void *context) {
   discard();
   clearfault();
@@ -605,20 +607,6 @@ outputplace outputtarget(const char *path, char *target) {
   return outputplace::unknown;
 }
 
-#if !defined(VKN_DOS)
-bool probeoutput(const char *path) {
-  clearfault();
-  nodekind kind;
-  filehandle file = openinplace(path, &kind);
-  if (file == nofile) {
-    notefault(path);
-    return false;
-  }
-  closefile(file);
-  return true;
-}
-#endif
-
 inputkind probeinput(const char *path) {
   clearfault();
   bool missing;
@@ -662,14 +650,7 @@ bool samename(const char *a, const char *b, bool fold) {
   }
 }
 
-namespace {
-
-// DOS gives a name to come its canonical name too (identify), so there no
-// output's target is missing: none needs these.
 #if !defined(VKN_DOS)
-
-// The folder part of path, up to and including its last separator, into
-// folder ("" for a bare name); false when it does not fit.
 bool splitname(const char *path, char *folder, const char **name) {
   const char *base = path;
   for (const char *p = path; *p != 0; p++)
@@ -683,6 +664,13 @@ bool splitname(const char *path, char *folder, const char **name) {
   *name = base;
   return true;
 }
+#endif
+
+namespace {
+
+// DOS gives a name to come its canonical name too (identify), so there no
+// output's target is missing: none needs these.
+#if !defined(VKN_DOS)
 
 // writesover for an output whose target is not there yet: the other name
 // is not there either (nothing, or a link to nothing) and leads to the
@@ -950,23 +938,6 @@ int readcharacter(textinput &f, char *c) {
   *c = static_cast<char>(byte);
   return 1;
 }
-
-#if !defined(VKN_DOS)
-bool namedastemporary(const char *input, const char *output) {
-  char target[linkpathsize], inputtarget[linkpathsize];
-  unsigned mode;
-  if (placement(output, target, &mode) != place::byrename ||
-      placement(input, inputtarget, &mode) != place::byrename)
-    return false;
-  char folder[linkpathsize], inputfolder[linkpathsize];
-  const char *name, *inputname;
-  fileid a, b;
-  return splitname(target, folder, &name) && splitname(inputtarget, inputfolder, &inputname) &&
-         istemporary(inputname, name, namesfold) &&
-         identify(folder[0] != 0 ? folder : ".", &a) &&
-         identify(inputfolder[0] != 0 ? inputfolder : ".", &b) && sameid(a, b);
-}
-#endif
 
 int fnewline(textinput &f) {
   int c;

@@ -9,10 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
-// Control bytes of DOS text files.
-const int LF = 10;
-const int CR = 13;
-const int SUB = 26;  // Ctrl-Z: the end of a text file
+#include "controlbytes.h"
+
 
 #if defined(VKN_DOS)
 // The bytes read (readsize) and written (blocksize) at a time. On DOS every
@@ -334,17 +332,6 @@ int readinteger(textinput &f, std::int16_t *value);
 int readword(textinput &f, char *word, bool *cut = nullptr);
 int readcharacter(textinput &f, char *c);
 
-// The folder may be written in: a file can be made in it. (Each platform's
-// file layer: fileio-posix.cpp, fileio-win32.cpp.)
-bool canwrite(const char *folder);
-
-// Why a run that can write in the folder still cannot put a new file at
-// target (links followed) in place of the old: the temporary name beside
-// it too long for the file system (the create fails), or, on POSIX, a
-// sticky folder where another user owns the old file (the rename fails).
-enum class unreplaceable { no, longname, sticky };
-unreplaceable whynotreplaced(const char *target);
-
 // Where a text output opened at path writes, links followed: the path of
 // the file it replaces or writes in place, into target (linkpathsize
 // bytes). nothing: a link that leads to no file, so the open fails;
@@ -366,18 +353,6 @@ outputplace outputtarget(const char *path, char *target);
 // gives it). For a refused kind, lastfault() holds the reason a run gives.
 enum class inputkind { file, nulldevice, folder, fifo, socket, device, missing, unknown };
 inputkind probeinput(const char *path);
-
-// An output that a run writes in place (a device, a standard stream, a
-// descriptor's link) can be opened as a run opens it: false, with
-// lastfault() the reason, where the open fails (a closed descriptor, a
-// terminal the process has none of). Not on DOS, where vkncheck is not.
-bool probeoutput(const char *path);
-
-// Whether the file at input, links followed, stands in the folder where a
-// run replaces output (links followed too) under a name of the form of
-// output's temporary files there, which a sweep for what dead runs left
-// would take for one of its own. Not on DOS, where vkncheck is not.
-bool namedastemporary(const char *input, const char *output);
 
 // Whether output, a file that a run writes at that path, is the file at
 // other, so that the run would write over it: the same file by identity,

@@ -86,6 +86,11 @@ void preparewrites();
 // on DOS an 8.3 name beside target. istemporary tells whether name, in
 // target's folder, is one of them for the file called base.
 void temporaryname(const char *target, char *name);
+#if !defined(VKN_DOS)
+// The folder part of path, up to and including its last separator, into
+// folder ("" for a bare name), and its name; false when it does not fit.
+bool splitname(const char *path, char *folder, const char **name);
+#endif
 bool istemporary(const char *name, const char *base, bool anycase);
 
 struct fileid;

@@ -121,12 +121,10 @@ void freeheap(void *heapptr) { systemfree(heapptr); }
 
 void ansicolor(std::int16_t fore, std::int16_t back, std::int16_t *ansbold,
                std::int16_t *ansfore, std::int16_t *ansback) {
-  (assert)(fore >= 0 && fore <= 15, ansicolorname, 0,
-           "Invalid foreground color code");
+  (assert)(fore >= 0 && fore <= 15, ansicolorname, 0, vknstop::badforeground);
   const ansiforeground f = ansifore(fore);
   *ansbold = f.bold;
   *ansfore = f.fore;
-  (assert)(back >= 0 && back <= 7, ansicolorname, 0,
-           "Invalid background color code");
+  (assert)(back >= 0 && back <= 7, ansicolorname, 0, vknstop::badbackground);
   *ansback = ansiback(back);
 }

@@ -7,6 +7,9 @@
 #include <cstdint>
 
 // The report texts of error codes 1 to 9; code 0 is the caller's own.
+// Every stage of vkn reports with code 0 and a text of its own, so no run
+// reaches the table; it stays as the fatal report's part, which gives each
+// code its text (tests/fatal_test.cpp holds it to that).
 extern const char *const err[10];
 
 // Writes the fatal report in light gray, discards the outputs still open
@@ -58,6 +61,13 @@ inline void (assert)(int condition, const char *fctname, std::int16_t errorcode,
 // one way to take memory, for code that checks the null itself.
 void *getheap(std::uint32_t nbytes);
 void freeheap(void *heapptr);
+
+// ansicolor's reports of a colour out of range, which the checker quotes
+// from here (with vknstop's of the stages, vknfcts.h).
+namespace vknstop {
+inline constexpr const char *badforeground = "Invalid foreground color code";
+inline constexpr const char *badbackground = "Invalid background color code";
+}  // namespace vknstop
 
 // The routine name ansicolor's fatal reports give.
 inline constexpr char ansicolorname[] = "ansicolor";

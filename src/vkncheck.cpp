@@ -176,38 +176,46 @@ int draw(const std::string &path, long number, const terminalrules &rules) {
   return 0;
 }
 
+// Whether a recount may write the index of cfg (read from path): never
+// over a file of the kit's, nor what vkn refuses; false with the fault
+// noted for writereason.
+bool indexreplaceable(const config &cfg, const std::string &path) {
+  // never an index written over a file of the kit's, as vkn refuses it
+  clash found[mostclashes];
+  const int clashes = std::min(findclashes(cfg, path.c_str(), found, mostclashes), mostclashes);
+  for (int i = 0; i < clashes; i++)
+    if (found[i].line == line::indexfile || found[i].otherline == line::indexfile) {
+      char reason[faultpathsize];
+      found[i].reason(reason, sizeof reason);
+      notefault(found[i].output, reason);
+      return false;
+    }
+  // what every run of vkn refuses, a recount neither reads nor writes into
+  if (const char *kind = notanindex(cfg.indexpath)) {
+    notefault(cfg.indexpath, (std::string(kind) + ": the index must be a regular file").c_str());
+    return false;
+  }
+  // nor over a file of another kind, as vkn never replaces one: only an
+  // index, or a file with nothing in it
+  slip slipped[1];
+  if (findslips(cfg, slipped, line::indexfile) > 0) {
+    char reason[faultpathsize];
+    slipped[0].reason(reason, sizeof reason);
+    // a read error is told by the system's reason
+    if (slipped[0].holds != looks::unread)
+      notefault(cfg.indexpath, reason);
+    return false;
+  }
+  return true;
+}
+
 // The index made anew from the real count, keeping "last" while it is
 // still a quote of the file; replaced as vkn replaces it.
 int recount(const std::string &path) {
   config cfg;
   if (int status = loadconfig(path, &cfg))
     return status;
-  // never an index written over a file of the kit's, as vkn refuses it
-  clash found[mostclashes];
-  const int clashes = std::min(findclashes(cfg, path.c_str(), found, mostclashes), mostclashes);
-  for (int i = 0; i < clashes; i++)
-    if (found[i].line == 6 || found[i].other == cfg.indexpath) {
-      char reason[faultpathsize];
-      found[i].reason(reason, sizeof reason);
-      notefault(found[i].output, reason);
-      writereason("vkncheck");
-      return 1;
-    }
-  // what every run of vkn refuses, a recount neither reads nor writes into
-  if (const char *kind = notanindex(cfg.indexpath)) {
-    notefault(cfg.indexpath, (std::string(kind) + ": the index must be a regular file").c_str());
-    writereason("vkncheck");
-    return 1;
-  }
-  // nor over a file of another kind, as vkn never replaces one: only an
-  // index, or a file with nothing in it
-  slip slipped[1];
-  if (findslips(cfg, slipped, 6) > 0) {
-    char reason[faultpathsize];
-    slipped[0].reason(reason, sizeof reason);
-    // a read error is told by the system's reason
-    if (slipped[0].holds != looks::unread)
-      notefault(cfg.indexpath, reason);
+  if (!indexreplaceable(cfg, path)) {
     writereason("vkncheck");
     return 1;
   }

@@ -56,7 +56,7 @@ bool readconfig(textinput &f, config *cfg, fieldfault *fault, configlook *look) 
   int *after = look != nullptr ? look->after : nullptr;
   std::int16_t *colors[] = {&cfg->titleback, &cfg->titlefore, &cfg->quoteback,
                             &cfg->quotefore};
-  int line = 1;
+  int line = line::titleback;
   for (std::int16_t *color : colors) {
     if (!fieldline(readinteger(f, color), f, line, fault, after))
       return false;
@@ -70,15 +70,15 @@ bool readconfig(textinput &f, config *cfg, fieldfault *fault, configlook *look) 
       return false;
     line++;
   }
-  return fieldline(readinteger(f, &cfg->randomquotes), f, 10, fault, after) &&
-         fieldline(readinteger(f, &cfg->centerquotes), f, 11, fault, after) &&
-         fieldline(readcharacter(f, &cfg->separator), f, 12, fault, after) &&
-         fieldline(readinteger(f, &cfg->screen), f, 13, fault, after);
+  return fieldline(readinteger(f, &cfg->randomquotes), f, line::randomquotes, fault, after) &&
+         fieldline(readinteger(f, &cfg->centerquotes), f, line::centerquotes, fault, after) &&
+         fieldline(readcharacter(f, &cfg->separator), f, line::separator, fault, after) &&
+         fieldline(readinteger(f, &cfg->screen), f, line::rows, fault, after);
 }
 
 bool readindex(textinput &f, std::int16_t *count, std::int16_t *last, fieldfault *fault) {
-  return fieldline(readinteger(f, count), f, 1, fault) &&
-         fieldline(readinteger(f, last), f, 2, fault);
+  return fieldline(readinteger(f, count), f, indexline::count, fault) &&
+         fieldline(readinteger(f, last), f, indexline::last, fault);
 }
 
 std::int16_t countquotes(textinput &f, char separator) {
@@ -132,10 +132,9 @@ void clash::reason(char *text, std::size_t size) const {
 }
 
 const char *clash::stop() const {
-  if (line == 9)
-    return "Error opening output file";
-  return probeinput(output) != inputkind::missing ? "Error updating index file"
-                                                  : "Unable to create index file";
+  if (line == line::screenfile)
+    return vknstop::openoutput;
+  return probeinput(output) != inputkind::missing ? vknstop::updateindex : vknstop::createindex;
 }
 
 int findclashes(const config &cfg, const char *configpath, clash *found, int most) {
@@ -150,6 +149,10 @@ int findclashes(const config &cfg, const char *configpath, clash *found, int mos
                           {cfg.headerpath, "the header file"},
                           {cfg.footerpath, "the footer file"},
                           index};
+  // each file's line, by its place in outputs and inputs
+  static const signed char outputlines[] = {line::indexfile, line::screenfile};
+  static const signed char inputlines[] = {0, line::quotefile, line::headerfile, line::footerfile,
+                                           line::indexfile};
   const named outputs[] = {index, screen};
   const int inputcount = sizeof inputs / sizeof inputs[0];
   const char *outpaths[2], *inpaths[inputcount];
@@ -171,7 +174,7 @@ int findclashes(const config &cfg, const char *configpath, clash *found, int mos
         continue;
       const named &out = outputs[i], &in = inputs[j];
       if (count < most)
-        found[count] = {out.path == index.path ? 6 : 9, out.path, out.role, in.path, in.role};
+        found[count] = {outputlines[i], out.path, out.role, in.path, in.role, inputlines[j]};
       count++;
     }
   return count;
@@ -250,7 +253,9 @@ bool blankline(const char *piece) {
 
 }  // namespace
 
-// One reader, opened afresh for each look: one block on the stack.
+// One reader, opened afresh for each look: one block on the stack. One
+// function, past 60 lines: it is in VKN.COM, whose segment has little
+// room left, and a split would add calls and frames to it.
 OWNFRAME looks lookat(const char *path, char separator, long most, const outputspot *at) {
   char target[linkpathsize];
   // written in place, or not there to replace; a link that cannot be
@@ -343,7 +348,7 @@ OWNFRAME looks lookat(const char *path, char separator, long most, const outputs
 }
 
 void slip::reason(char *text, std::size_t size, bool advice) const {
-  const bool index = line == 6;
+  const bool index = line == line::indexfile;
   const char *what = index ? "index" : "screen";
   if (holds == looks::unread) {
     formattext(text, size, "the %s file cannot be read, to tell it for %s", what,
@@ -384,7 +389,7 @@ void slip::reason(char *text, std::size_t size, bool advice) const {
 }
 
 const char *slip::stop() const {
-  return line == 9 ? "Error opening output file" : "Error updating index file";
+  return line == line::screenfile ? vknstop::openoutput : vknstop::updateindex;
 }
 
 namespace {
@@ -475,8 +480,9 @@ int findslips(const config &cfg, slip *found, int only) {
   const char *const paths[] = {cfg.quotepath, cfg.indexpath, cfg.headerpath, cfg.footerpath,
                                cfg.outputpath};
   int count = 0;
-  for (int line = only != 0 ? only : 6; line <= (only != 0 ? only : 9); line += 3) {
-    const bool index = line == 6;
+  for (int line = only != 0 ? only : line::indexfile;
+       line <= (only != 0 ? only : line::screenfile); line += line::screenfile - line::indexfile) {
+    const bool index = line == line::indexfile;
     const looks own = index ? looks::index : looks::screen;
     long most;
     looks holds = outputlooks(cfg, line, nullptr, &most);
@@ -488,11 +494,11 @@ int findslips(const config &cfg, slip *found, int only) {
       holds = looks::unread;
     for (int other : inputlines)
       if (written == 0 && holds == looks::index &&
-          (probeinput(paths[other - 5]) == inputkind::missing ||
-           (lookat(paths[other - 5], cfg.separator) == looks::index &&
-            writtenindex(paths[other - 5]) > 0))) {
+          (probeinput(paths[other - line::quotefile]) == inputkind::missing ||
+           (lookat(paths[other - line::quotefile], cfg.separator) == looks::index &&
+            writtenindex(paths[other - line::quotefile]) > 0))) {
         holds = looks::foreign;
-        found[count++] = {line, paths[line - 5], holds, other};
+        found[count++] = {line, paths[line - line::quotefile], holds, other};
       }
     if (holds == looks::foreign)
       continue;
@@ -500,8 +506,9 @@ int findslips(const config &cfg, slip *found, int only) {
       continue;
     int like = 0;
     // a read error's reason stays the last fault, for the report
-    for (int other = 5; other <= 9 && like == 0 && holds != looks::unread; other++)
-      if (other != line && lookat(paths[other - 5], cfg.separator, most) == own)
+    for (int other = line::quotefile; other <= line::screenfile && like == 0 && holds != looks::unread;
+         other++)
+      if (other != line && lookat(paths[other - line::quotefile], cfg.separator, most) == own)
         like = other;
     // an input line that names nothing, as the other half of a swap does
     // on a kit that never ran (and a run would stop at it anyway)
@@ -512,8 +519,8 @@ int findslips(const config &cfg, slip *found, int only) {
     // collection belongs: a kit that never ran, its lines 5 and 6 swapped
     if (like == 0 && index && holds == looks::quotes &&
         probeinput(cfg.quotepath) == inputkind::missing)
-      like = 5;
-    found[count++] = {line, paths[line - 5], holds, like};
+      like = line::quotefile;
+    found[count++] = {line, paths[line - line::quotefile], holds, like};
   }
   return count;
 }
@@ -523,7 +530,7 @@ namespace {
 OWNFRAME void readconfigfile(config *cfg, const char *path) {
   textinput f;
   f.open(path);
-  (assert)(f.isopen(), initdataname, 0, "Config file not found !");
+  (assert)(f.isopen(), initdataname, 0, vknstop::noconfig);
 
   fieldfault fault;
   bool read = readconfig(f, cfg, &fault);
@@ -547,7 +554,7 @@ void initdata(config *cfg, int argc, char **argv) {
     char reason[faultpathsize];
     found.reason(reason, sizeof reason);
     notefault(found.output, reason);
-    fatalreport(found.line == 9 ? makequotename : getposname, 0, stop);
+    fatalreport(found.line == line::screenfile ? makequotename : getposname, 0, stop);
   }
   const char *const inputs[] = {path, cfg->quotepath, cfg->headerpath, cfg->footerpath};
   keepinputs(inputs, 4);
@@ -563,7 +570,7 @@ void initdata(config *cfg, int argc, char **argv) {
     // a read error is told by the system's reason
     if (slips[i].holds != looks::unread)
       notefault(slips[i].output, reason);
-    fatalreport(slips[i].line == 9 ? makequotename : getposname, 0, slips[i].stop());
+    fatalreport(slips[i].line == line::screenfile ? makequotename : getposname, 0, slips[i].stop());
   }
 }
 
@@ -574,16 +581,16 @@ void makeindex(const config &cfg) {
   {
     textinput quotes;
     quotes.open(cfg.quotepath);
-    (assert)(quotes.isopen(), getposname, 0, "Error opening quote file");
+    (assert)(quotes.isopen(), getposname, 0, vknstop::openquotes);
     count = countquotes(quotes, cfg.separator);
-    (assert)(!quotes.failed(), getposname, 0, "Error reading quote file");
+    (assert)(!quotes.failed(), getposname, 0, vknstop::readquotes);
   }
   textoutput index;
-  outputvet vet = {&cfg, 6};
+  outputvet vet = {&cfg, line::indexfile};
   (assert)(index.open(cfg.indexpath, true, vetoutputs, &vet), getposname, 0,
-           "Unable to create index file");
+           vknstop::createindex);
   writeindex(index, count, 0, 0);
-  (assert)(index.close(), getposname, 0, "Unable to create index file");
+  (assert)(index.close(), getposname, 0, vknstop::createindex);
 }
 
 namespace {
@@ -598,7 +605,7 @@ OWNFRAME bool readindexfile(const config &cfg, bool made, std::int16_t *count,
   // cannot be read is kept for the sysop to look at
   if (!f.open(cfg.indexpath) && f.missing() && !made)
     return false;
-  (assert)(f.isopen(), getposname, 0, "Error opening index file");
+  (assert)(f.isopen(), getposname, 0, vknstop::openindex);
 
   cputs("\n\xfe Reading index file\r\n");
   fieldfault fault;
@@ -617,7 +624,7 @@ std::int16_t getpos(const config &cfg, std::uint32_t now) {
   // update, under a lock on the index's folder (filelock).
   filelock lock;
   (assert)(lock.lock(cfg.indexpath, cfg.quotepath), getposname, 0,
-           "Index file still in use by another run");
+           vknstop::indexinuse);
   const char *const outputs[] = {cfg.indexpath, cfg.outputpath};
   removeleftovers(outputs, 2);
   std::int16_t count;
@@ -648,11 +655,11 @@ std::int16_t getpos(const config &cfg, std::uint32_t now) {
 
   cputs("\xfe Updating index file\r\n");
   textoutput index;
-  outputvet vet = {&cfg, 6};
+  outputvet vet = {&cfg, line::indexfile};
   (assert)(index.open(cfg.indexpath, true, vetoutputs, &vet), getposname, 0,
-           "Error updating index file");
+           vknstop::updateindex);
   writeindex(index, count, last, 5);
-  (assert)(index.close(), getposname, 0, "Error updating index file");
+  (assert)(index.close(), getposname, 0, vknstop::updateindex);
   lock.unlock();
   return number;
 }
@@ -662,25 +669,23 @@ namespace {
 // the quote's lines, and one that takes every line beyond them
 const int slots = quotelines + 1;
 
-const char notfound[] = "Selected quote not found in quote file";
-const char readerror[] = "Error reading quote file";
 
 // Quote number's lines, the first 20 of them, into buffer; returns how many.
 int findquote(textinput &f, char separator, std::int16_t number,
               char buffer[slots][slotsize]) {
   const int sep = static_cast<unsigned char>(separator);
   // no separator line closes a negative quote number
-  (assert)(number >= 0, makequotename, 0, notfound);
+  (assert)(number >= 0, makequotename, 0, vknstop::notfound);
   if (number == 0)
     return 0;
   bool passed = f.skipseparators(sep, number - 1) == number - 1;
-  (assert)(!f.failed(), makequotename, 0, readerror);
-  (assert)(passed, makequotename, 0, notfound);
+  (assert)(!f.failed(), makequotename, 0, vknstop::readquotes);
+  (assert)(passed, makequotename, 0, vknstop::notfound);
   int lines = 0;
   for (;;) {
     int n = f.getpiece(buffer[lines], piecesize + 1);
-    (assert)(!f.failed(), makequotename, 0, readerror);
-    (assert)(n > 0, makequotename, 0, notfound);
+    (assert)(!f.failed(), makequotename, 0, vknstop::readquotes);
+    (assert)(n > 0, makequotename, 0, vknstop::notfound);
     if (static_cast<unsigned char>(buffer[lines][0]) == sep)
       return lines;
     if (lines < quotelines)
@@ -701,7 +706,7 @@ void copyfile(const char *path, textoutput &output, const char *openerror,
 OWNFRAME int readquote(const config &cfg, std::int16_t number, char buffer[slots][slotsize]) {
   textinput f;
   f.open(cfg.quotepath);
-  (assert)(f.isopen(), makequotename, 0, "Error opening quote file");
+  (assert)(f.isopen(), makequotename, 0, vknstop::openquotes);
   cputs("\n\xfe Searching for selected quote\r\n");
   return findquote(f, cfg.separator, number, buffer);
 }
@@ -757,12 +762,12 @@ void makequote(const config &cfg, std::int16_t number) {
 
   cputs("\n\xfe Creating new ANSI quote file\r\n");
   textoutput output;
-  outputvet vet = {&cfg, 9};
+  outputvet vet = {&cfg, line::screenfile};
   (assert)(output.open(cfg.outputpath, false, vetoutputs, &vet), makequotename, 0,
-           "Error opening output file");
+           vknstop::openoutput);
   cputs("\xfe Merging header file\r\n");
   pushtranscript(output);
-  copyfile(cfg.headerpath, output, "Error opening header file", "Error reading header file");
+  copyfile(cfg.headerpath, output, vknstop::openheader, vknstop::readheader);
 
   cputs("\xfe Writing quote text\r\n");
   pushtranscript(output);
@@ -770,7 +775,7 @@ void makequote(const config &cfg, std::int16_t number) {
 
   cputs("\xfe Merging footer file\r\n");
   pushtranscript(output);
-  copyfile(cfg.footerpath, output, "Error opening footer file", "Error reading footer file");
-  (assert)(output.close(), makequotename, 0, "Error writing output file");
+  copyfile(cfg.footerpath, output, vknstop::openfooter, vknstop::readfooter);
+  (assert)(output.close(), makequotename, 0, vknstop::writeoutput);
   cputs("\n\xfe Done\r\n\n");
 }

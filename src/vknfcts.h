@@ -27,6 +27,34 @@ const int mostquotes = 32767;
 // A slot of makequote's: one line piece, its NUL and a spare byte.
 const int slotsize = piecesize + 2;
 
+// The configuration's lines by number, as a finding names the line it is
+// on and a clash or a slip names its output.
+// Plain ints, not an enum, as they mix with the lines of other files.
+namespace line {
+inline constexpr int titleback = 1, titlefore = 2, quoteback = 3, quotefore = 4;
+inline constexpr int quotefile = 5, indexfile = 6, headerfile = 7, footerfile = 8, screenfile = 9;
+inline constexpr int randomquotes = 10, centerquotes = 11, separator = 12, rows = 13;
+}  // namespace line
+
+// The reports a stage stops a run with, kept once here: vkn gives them,
+// and the checker quotes them from here.
+namespace vknstop {
+inline constexpr const char *noconfig = "Config file not found !";
+inline constexpr const char *openquotes = "Error opening quote file";
+inline constexpr const char *readquotes = "Error reading quote file";
+inline constexpr const char *openindex = "Error opening index file";
+inline constexpr const char *createindex = "Unable to create index file";
+inline constexpr const char *updateindex = "Error updating index file";
+inline constexpr const char *openoutput = "Error opening output file";
+inline constexpr const char *writeoutput = "Error writing output file";
+inline constexpr const char *openheader = "Error opening header file";
+inline constexpr const char *readheader = "Error reading header file";
+inline constexpr const char *openfooter = "Error opening footer file";
+inline constexpr const char *readfooter = "Error reading footer file";
+inline constexpr const char *notfound = "Selected quote not found in quote file";
+inline constexpr const char *indexinuse = "Index file still in use by another run";
+}  // namespace vknstop
+
 // The settings of a run, one field for each line of the configuration.
 struct config {
   std::int16_t titleback;
@@ -62,6 +90,11 @@ struct configlook {
   int after[13];  // the byte right after each line's value, -1 at the end
 };
 bool readconfig(textinput &f, config *cfg, fieldfault *fault, configlook *look = nullptr);
+// The index file's two lines by number: the count, the last quote shown.
+namespace indexline {
+inline constexpr int count = 1, last = 2;
+}  // namespace indexline
+
 // The index file's two field lines.
 bool readindex(textinput &f, std::int16_t *count, std::int16_t *last, fieldfault *fault);
 // Separator lines in the rest of a quote file, as an index counts them: at
@@ -93,6 +126,7 @@ struct clash {
   const char *outputrole;
   const char *other;
   const char *otherrole;
+  int otherline;  // the other's line, 0 for the configuration itself
   // "the screen file is the quote file", and the other's path when it is
   // named otherwise
   void reason(char *text, std::size_t size) const;
@@ -160,7 +194,7 @@ struct slip {
   // An index that does not read as one, or cannot be read: the index's
   // own reader stops the run at it, with the report of the line.
   bool readfirst() const {
-    return line == 6 && (holds == looks::unreadable || holds == looks::unread);
+    return line == line::indexfile && (holds == looks::unreadable || holds == looks::unread);
   }
 };
 // The slips of cfg's two outputs, the index's first, or of the one on

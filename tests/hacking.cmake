@@ -3,7 +3,8 @@
 # HACKING.md stays true: it names every source file under src/, tests/ and
 # fuzz/ and every file or folder under cmake/ and packaging/, puts every
 # file of src/ in one of its layers, and no include in
-# src/ points up a layer (or reaches a seam header of another module).
+# src/ points up a layer (or reaches a seam header of another module), nor
+# any file of vkn's core into the checker's layers.
 cmake_minimum_required(VERSION 3.20)
 
 set(fix "To fix it: a file that is not named, or in no layer, gets a line under \"The files\" in HACKING.md (what it holds), and a file of src/ also a place in its layer under \"Layers\" (a platform file goes in its module's layer). An include against the layers is fixed in the code: include only what lies below, or move what both files need down a layer.")
@@ -84,6 +85,42 @@ foreach(name IN LISTS ownfiles)
         string(APPEND problems
           "  src/${name} (layer ${layer_${name}}) includes ${header} (layer ${layer_${header}}): a file includes only the layers below its own\n")
       endif()
+    endif()
+  endforeach()
+endforeach()
+
+# The two libraries: no file of the core (vkncore in CMakeLists.txt, and
+# vkn's main) stands in the checker's layers, that of its face src/check.h
+# and those above it, nor includes a header there.
+file(READ ${ROOT}/CMakeLists.txt lists)
+string(REGEX MATCH "add_library\\(vkncore STATIC[^)]*\\)" core "${lists}")
+if(NOT core)
+  string(APPEND problems "  CMakeLists.txt has no add_library(vkncore STATIC ...)\n")
+endif()
+string(REGEX MATCHALL "src/[^ \n)]+" corefiles "${core}")
+set(checkerlayer ${layer_check.h})
+set(corenames main.cpp)
+foreach(file IN LISTS corefiles)
+  foreach(platform posix win32)
+    string(REPLACE "\${platform}" ${platform} path ${file})
+    string(REGEX REPLACE "^src/" "" name ${path})
+    list(APPEND corenames ${name})
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES corenames)
+foreach(name IN LISTS corenames)
+  if(NOT DEFINED layer_${name})
+    continue()
+  endif()
+  if(NOT name STREQUAL "main.cpp" AND NOT layer_${name} GREATER checkerlayer)
+    string(APPEND problems "  src/${name} is vkncore's but stands in the checker's layer ${layer_${name}}\n")
+  endif()
+  file(STRINGS ${ROOT}/src/${name} includes REGEX "^#include \"")
+  foreach(include IN LISTS includes)
+    string(REGEX MATCH "\"([^\"]+)\"" ignored "${include}")
+    set(header ${CMAKE_MATCH_1})
+    if(DEFINED layer_${header} AND NOT layer_${header} GREATER checkerlayer)
+      string(APPEND problems "  src/${name}, of vkn, includes the checker's ${header}\n")
     endif()
   endforeach()
 endforeach()
