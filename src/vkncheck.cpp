@@ -238,7 +238,7 @@ int recount(const std::string &path) {
   quotes.close();
   std::int16_t last = 0;
   textinput old;
-  std::int16_t oldcount;
+  std::int16_t oldcount = 0;
   fieldfault fault;
   if (old.open(cfg.indexpath) && readindex(old, &oldcount, &last, &fault)) {
     if (last < 1 || last > count)
@@ -247,8 +247,17 @@ int recount(const std::string &path) {
     last = 0;
   }
   old.close();
+  // a quote file of no quote where the index counts some: most likely a
+  // header or a footer named on line 5, never a reason to lose the count
+  if (count == 0 && oldcount > 0) {
+    fileerror(cfg.quotepath, ("holds no quote, where the index counts " +
+                              std::to_string(oldcount) +
+                              ": nothing is recounted; see that line 5 names the quote file")
+                                 .c_str());
+    return 1;
+  }
   textoutput index;
-  outputvet vet = {&cfg, 6};
+  outputvet vet = {&cfg, line::indexfile};
   if (!index.open(cfg.indexpath, true, vetoutputs, &vet))
     return filefailure(cfg.indexpath, "cannot be created");
   writeindex(index, count, last, 5);

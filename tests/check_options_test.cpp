@@ -133,6 +133,22 @@ TEST(Vkncheck, RecountSaysTheCount) {
   }
 }
 
+// A quote file of no quote, where the index counts some (a header named on
+// line 5), loses no count: the recount refuses and writes nothing.
+TEST(Vkncheck, RecountOfNoQuoteKeepsACountedIndex) {
+  scopedtempdir dir;
+  copykit(dir);
+  ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+  const std::string index = dir.read("QUOTES.IDX");
+  setconfigline(dir, 5, "HEADER.ANS");
+  processrun run = runvkn(dir.path(), {"--recount"}, vkncheck());
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("HEADER.ANS: error: holds no quote, where the index counts 34"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(dir.read("QUOTES.IDX"), index);
+}
+
 // --show N writes the very bytes vkn writes for quote N, and touches no file.
 TEST(Vkncheck, ShowWritesTheScreenVknWrites) {
   scopedtempdir dir;
