@@ -47,9 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     require(run(select, &transcript));
   } else {
     std::string message = reported(transcript, "getpos");
+    // or a file that reads, but not as an index vkn may replace (control
+    // bytes, more lines): refused at the update, kept as it is
     require(message == "Error reading line 1 of index file" ||
             message == "Error reading line 2 of index file" ||
-            message == "No line after line 1" || message == "No line after line 2");
+            message == "No line after line 1" || message == "No line after line 2" ||
+            message == "Error updating index file");
     require(get("QUOTES.IDX") == index);
   }
   require(files() == 2);  // quotes and index, nothing left over

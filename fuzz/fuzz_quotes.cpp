@@ -34,7 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   put("QUOTES.TXT", std::string(reinterpret_cast<const char *>(data) + 5, size - 5));
   put("HEADER.ANS", "");
   put("FOOTER.ANS", "");
-  const std::string previous = "previous screen\r\n";
+  // a screen of an earlier run, which a run may replace
+  const std::string previous =
+      "previous screen\r\n\r\n\x1b[11;0H\x1b[1;37;44m\x1b[K Velkarin 2.0\x1b[11;66HHOLBRANE  1992"
+      "\r\n\x1b[K";
   put("QUOTE.ANS", previous);
 
   // passing over separators agrees with reading every piece

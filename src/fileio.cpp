@@ -784,7 +784,7 @@ void removeleftovers(const char *const *paths, int count) {
 #else
   // nor the outputs' own files, one of which may be named like the other's
   // temporary (an index called QUOTE.ANS.vkn~abc123~)
-  fileid keep[mostkept + mostleftovers];
+  fileid keep[mostkept + mostleftovers] = {};
   int keeps = 0;
   for (int i = 0; i < keptcount; i++)
     keep[keeps++] = keptinputs[i];
