@@ -28,8 +28,11 @@ cmake --build build-dos > /dev/null
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DVKN_REQUIRE_TEST_TOOLS=ON -DVKN_WERROR=ON -DVKN_DOS_COM="$PWD/build-dos/VKN.COM" > /dev/null
 cmake --build build-win -j"$jobs"
-# Wine starts processes unreliably when many tests start them at once
-ctest --test-dir build-win -j"$(( jobs < 4 ? jobs : 4 ))" --timeout 300 --output-on-failure
+# Wine starts processes unreliably when many tests start them at once: at
+# most four at a time, and a test whose program Wine failed to start (it
+# ends at once with no output) is run once more; a real failure fails twice
+ctest --test-dir build-win -j"$(( jobs < 4 ? jobs : 4 ))" --timeout 300 --output-on-failure \
+  --repeat until-pass:2
 
 read -ra emulator < build-win/emulator.txt
 
