@@ -321,6 +321,21 @@ TEST(Neighbour, AFIFOQuoteFileWakesNoWriter) {
     _exit(fd >= 0 && ::write(fd, "%\n", 2) == 2 ? 0 : 1);
   }
   ASSERT_GT(writer, 0);
+  // the writer asleep in its open before the run, as the kernel tells
+  const std::string stat = "/proc/" + std::to_string(writer) + "/stat";
+  bool asleep = false;
+  for (int i = 0; i < 200 && !asleep; i++) {
+    std::string line;
+    try {
+      line = readfile(stat);
+    } catch (...) {
+    }
+    const std::size_t close = line.rfind(')');
+    asleep = close != std::string::npos && line.compare(close + 2, 1, "S") == 0;
+    if (!asleep)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(asleep) << "the writer never waited on the FIFO";
   const processrun run = runvkn(dir.path(), {});
   EXPECT_EQ(run.status, 1) << run.output;
   int status;
