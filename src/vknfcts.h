@@ -150,11 +150,11 @@ int findclashes(const config &cfg, const char *configpath, clash *found, int mos
 // art has them), its lines 1 and 2 are the index's field lines, and at
 // most two lines of text follow them, none beginning with the separator; a
 // screen holds the title bar's text (titletext) within the bytes looked
-// at. Each later kind only where the ones before it do not fit: screen, configuration (the 13
-// lines read as a configuration), art, quotes (a line beginning with the
-// separator past the field lines), large, text (more lines than an
-// index), unreadable (lines 1 and 2 are no field lines), index. unread: a
-// read error.
+// at. Each later kind only where the ones before it do not fit: screen,
+// configuration (the 13 lines read as a configuration), art, quotes (a
+// line beginning with the separator past the field lines), large, text
+// (more lines than an index), unreadable (lines 1 and 2 are no field
+// lines), index. unread: a read error.
 // foreign (of findslips alone): an index by its look, that vkn did not write,
 // where the configuration looks swapped.
 enum class looks { nothing, screen, configuration, art, quotes, large, text, unreadable, index,
