@@ -237,6 +237,14 @@ TEST(Robust, CheckerReadsLargeConfigurationAndIndexInConstantMemory) {
   EXPECT_LE(big.maxrsskb, small.maxrsskb + 2048);
   // an index that large is no index of vkn's, which neither vkn nor a
   // recount replaces: told from its first bytes, in the same memory
+  // against an index refused alike from a few more bytes than an index
+  // holds, which takes the same code (an emulator's memory grows with the
+  // code it has run)
+  const std::string index = dir.read("QUOTES.IDX");
+  dir.write("QUOTES.IDX", index + std::string(5000, 'n') + "\r\n");
+  processrun smallindex = runvkn(dir.path(), {"VKN.CFG"}, vkncheck());
+  EXPECT_EQ(smallindex.status, 1);
+  dir.write("QUOTES.IDX", index);
   write(dir.file("QUOTES.IDX"), dir.read("QUOTES.IDX"), 2);
   processrun bigindex = runvkn(dir.path(), {"VKN.CFG"}, vkncheck());
   EXPECT_EQ(bigindex.status, 1);
@@ -245,7 +253,7 @@ TEST(Robust, CheckerReadsLargeConfigurationAndIndexInConstantMemory) {
                                  "index file\" before it writes anything"),
             std::string::npos)
       << bigindex.output;
-  EXPECT_LE(bigindex.maxrsskb, small.maxrsskb + 2048);
+  EXPECT_LE(bigindex.maxrsskb, smallindex.maxrsskb + 2048);
 }
 #endif
 
