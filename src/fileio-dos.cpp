@@ -235,21 +235,6 @@ std::uint32_t foldertime(unsigned time, unsigned date) {
 // is about to rename: SHARE, where it is loaded, refuses to delete an open
 // file, but nothing keeps a closed one, and without SHARE nothing keeps
 // either.
-namespace {
-
-// The file at path is one of the run's inputs, by identity.
-bool isoneof(const char *path, const fileid *keep, int keeps) {
-  fileid id;
-  if (!identify(path, &id))
-    return false;
-  for (int i = 0; i < keeps; i++)
-    if (sameid(id, keep[i]))
-      return true;
-  return false;
-}
-
-}  // namespace
-
 void removedeadtemporaries(const outputspot *spots, int count, const fileid *keep, int keeps) {
   static dos::found entry;
   const std::uint32_t now = calendarseconds();
@@ -271,7 +256,7 @@ void removedeadtemporaries(const outputspot *spots, int count, const fileid *kee
       if (made > now || now - made < leftoverage)
         continue;
       std::strcpy(path + head, entry.name);
-      if (!isoneof(path, keep, keeps))
+      if (!keptfile(path, keep, keeps))
         dos::remove(path);
     }
   }

@@ -510,6 +510,14 @@ bool removefile(const char *path) { return ::unlink(path) == 0; }
 
 namespace {
 
+// The permissions a file made now gets: the umask's, told without
+// changing it.
+unsigned newmode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
 // The path a run's output leads to, by the text of its links.
 place placealong(const char *path, char *target, unsigned *mode) {
   std::size_t size = std::strlen(path);
@@ -525,9 +533,7 @@ place placealong(const char *path, char *target, unsigned *mode) {
         return place::unknown;
       if (hops > 0)
         return place::dangling;
-      mode_t mask = umask(0);
-      umask(mask);
-      *mode = 0666 & ~mask;
+      *mode = newmode();
       return place::byrename;
     }
     if (!S_ISLNK(st.st_mode)) {
@@ -584,9 +590,7 @@ place walkoutput(const char *path, outputspot *at, unsigned *mode) {
         return place::unknown;
       if (hops > 0)
         return place::dangling;
-      mode_t mask = umask(0);
-      umask(mask);
-      *mode = 0666 & ~mask;
+      *mode = newmode();
       found = place::byrename;
     } else if (S_ISLNK(st.st_mode)) {
       if (!streamlink(st)) {

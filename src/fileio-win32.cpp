@@ -196,21 +196,6 @@ void preparewrites() {}
 // A run's temporary file cannot be deleted while the run holds it, from its
 // creation to its rename (createtemporary, keeptemporary): what can be
 // deleted is a leftover of a run that died.
-namespace {
-
-// The file at path is one of the run's inputs, by identity.
-bool isoneof(const char *path, const fileid *keep, int keeps) {
-  fileid id;
-  if (!identify(path, &id))
-    return false;
-  for (int i = 0; i < keeps; i++)
-    if (sameid(id, keep[i]))
-      return true;
-  return false;
-}
-
-}  // namespace
-
 void removedeadtemporaries(const outputspot *spots, int count, const fileid *keep, int keeps) {
   for (int i = 0; i < count; i++) {
     const char *target = spots[i].name;
@@ -229,7 +214,7 @@ void removedeadtemporaries(const outputspot *spots, int count, const fileid *kee
           head + std::strlen(found.cFileName) >= sizeof pattern)
         continue;
       std::strcpy(pattern + head, found.cFileName);
-      if (!isoneof(pattern, keep, keeps))
+      if (!keptfile(pattern, keep, keeps))
         DeleteFileA(pattern);
     } while (FindNextFileA(search, &found));
     FindClose(search);

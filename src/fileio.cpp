@@ -764,6 +764,16 @@ void writesovereach(const char *const *outputs, int outputcount, const char *con
   }
 }
 
+bool keptfile(const char *path, const fileid *keep, int keeps) {
+  fileid id;
+  if (!identify(path, &id))
+    return false;
+  for (int i = 0; i < keeps; i++)
+    if (sameid(id, keep[i]))
+      return true;
+  return false;
+}
+
 bool streamisfile(int stream, const char *path) {
   fileid a, b;
   return identifystream(stream, &a) && identify(path, &b) && sameid(a, b);

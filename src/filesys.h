@@ -94,6 +94,8 @@ bool splitname(const char *path, char *folder, const char **name);
 bool istemporary(const char *name, const char *base, bool anycase);
 
 struct fileid;
+// Whether the file at path is one of keep, by identity (fileio.cpp).
+bool keptfile(const char *path, const fileid *keep, int keeps);
 // Removes what runs that died left of their temporary files for the
 // outputs at each spot, never a file that a running one still writes, nor
 // one of the keep files (the run's inputs).
