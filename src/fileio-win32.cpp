@@ -502,25 +502,6 @@ void closelock(std::intptr_t handle) {
 
 void waitfor(unsigned milliseconds) { Sleep(milliseconds); }
 
-// No folder is held: the spot is the path, resolved again at each use.
-place resolveoutput(const char *path, outputspot *at, unsigned *mode) {
-  at->folder = nofile;
-  return placement(path, at->name, mode);
-}
-
-void releasespot(outputspot *at) { at->name[0] = 0; }
-
-filehandle openinplace(const outputspot &at, bool, nodekind *kind) {
-  return openinplace(at.name, kind);
-}
-
-bool removetemporary(const outputspot &, const char *name) { return removefile(name); }
-
-bool openfolderlock(const outputspot &, std::intptr_t *handle) {
-  *handle = -1;
-  return false;
-}
-
 filehandle openinputat(const outputspot &at, bool *missing, nodekind *kind) {
   return openinput(at.name, missing, kind);
 }

@@ -764,6 +764,28 @@ void writesovereach(const char *const *outputs, int outputcount, const char *con
   }
 }
 
+#if defined(_WIN32) || defined(VKN_DOS)
+// Windows and DOS hold no folder: the spot is the path, resolved again at
+// each use.
+place resolveoutput(const char *path, outputspot *at, unsigned *mode) {
+  at->folder = nofile;
+  return placement(path, at->name, mode);
+}
+
+void releasespot(outputspot *at) { at->name[0] = 0; }
+
+filehandle openinplace(const outputspot &at, bool, nodekind *kind) {
+  return openinplace(at.name, kind);
+}
+
+bool removetemporary(const outputspot &, const char *name) { return removefile(name); }
+
+bool openfolderlock(const outputspot &, std::intptr_t *handle) {
+  *handle = -1;
+  return false;
+}
+#endif
+
 bool keptfile(const char *path, const fileid *keep, int keeps) {
   fileid id;
   if (!identify(path, &id))
