@@ -3,7 +3,7 @@
 # layer of src/ stands in for what the program needs of one. Built by
 # packaging/check-dos.sh, and by packaging/check-windows.sh for the ZIP's
 # copy. CMakeLists.txt makes this build before it looks at anything else:
-# VKN.COM alone, no vknlib, no vkncheck, no tests; VKN_DOS picks its block
+# VKN.COM alone, no vkncore, no vkncheck, no tests; VKN_DOS picks its block
 # sizes in src/fileio.h (readsize for reads, blocksize for writes).
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
