@@ -59,7 +59,12 @@ if grep -v " $want \\./" <<< "$listing"; then
   echo "members of the package whose time is not $want" >&2
   exit 1
 fi
-copy=$work/elsewhere/a-folder-of-another-length
+# on the checkout's own file system: cpack counts the folders' own sizes
+# into Installed-Size, which differ from one kind of file system to
+# another (tmpfs and ext4), though not from one folder to another
+copy=$PWD/build-elsewhere/a-folder-of-another-length
+rm -rf build-elsewhere
+trap 'rm -rf "$work" build-elsewhere' EXIT
 sourcecopy "$copy"
 changelog=$(sed -n 's/^ -- .*>  //p' packaging/changelog | head -n 1)
 fallback=$(cd "$copy" && env -u SOURCE_DATE_EPOCH cmake -DROOT=. -P cmake/source-date.cmake)
