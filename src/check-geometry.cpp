@@ -16,10 +16,13 @@ const kindrow geometryrows[] = {
      "tail -c +4 {file} > {file}.new drops it"}},
     {kind::screen, {"screen", "screen height fits no block", "screen heights fit no block",
      "give line 13 the rows of the callers' screens: 25 on most"}},
-    {kind::header, {"header", "screen loses text of the header", "screens lose text of the header",
-     "keep the header's text above each block's title bar, as each finding says: end the "
-     "header higher where its title bar is on row 3 or below, or else give the quote fewer "
-     "lines, or line 13 more rows"}},
+    {kind::tallscreen, {"tallscreen", "screen height is taller than callers' screens",
+     "screen heights are taller than callers' screens",
+     "give line 13 the rows of the callers' screens: 25 on most"}},
+    {kind::header, {"header", "screen loses text of the header to its block",
+     "screens lose text of the header to their blocks",
+     "end the header above the title bar, on the row each finding gives, or give those quotes "
+     "fewer lines"}},
     {kind::height, {"height", "quote's block is taller than the screen", "quotes' blocks are taller than the screen",
      "split each into shorter quotes, or give line 13 the rows of the callers' screens"}},
     {kind::overdrawn, {"overdrawn", "quote's text is cleared by the footer", "quotes' text is cleared by the footer",
@@ -27,19 +30,22 @@ const kindrow geometryrows[] = {
     {kind::unheaded, {"unheaded", "screen's footer clears text of the header",
      "screens' footers clear text of the header",
      "take the clears and the cursor moves out of the footer, or keep it below the header"}},
-    {kind::footer, {"footer", "screen scrolls", "screens scroll",
+    {kind::footer, {"footer", "screen scrolls, and loses its top rows", "screens scroll, and lose their top rows",
      "make the header or the footer shorter, or end the footer without a line end"}},
     {kind::edge, {"edge", "line fills column 80 and ends, which leaves a blank row",
-     "lines fill column 80 and end, which leaves blank rows",
-     "make each such line of {file} 79 columns, or drop its line end"}},
+     "lines fill column 80 and end, which leave blank rows",
+     "BBS terminals (ANSI.SYS, SyncTERM) wrap as column 80 fills: make each such line of "
+     "{file} 79 columns"}},
     {kind::lastcolumn, {"lastcolumn", "line reaches column 80 on the last row, which scrolls",
      "lines reach column 80 on the last row, which scrolls",
+     "BBS terminals (ANSI.SYS, SyncTERM) wrap as column 80 fills, and scroll on the last row: "
      "make each such line of {file} 79 columns"}},
     {kind::tabwrap, {"tabwrap", "tab at column 73 or past it goes to the next row",
      "tabs at column 73 or past it go to the next row",
-     "use spaces in the place of each such tab of {file}, or end its line before column 73"}},
+     "BBS terminals find no tab stop there: use spaces in {file}, or end the line before "
+     "column 73"}},
     {kind::home, {"home", "ESC[2J is not followed by ESC[H", "ESC[2Js are not followed by ESC[H",
-     "put ESC[H after the ESC[2J in {file}"}},
+     "VT terminals (xterm, PuTTY) leave the cursor where it was: put ESC[H after each in {file}"}},
     {kind::escsave, {"escsave", "use of ESC 7 / ESC 8, which ANSI.SYS and DOSBox ignore",
      "uses of ESC 7 / ESC 8, which ANSI.SYS and DOSBox ignore",
      "place the cursor with ESC[row;columnH in {file} instead"}},
@@ -82,13 +88,10 @@ struct saveway {
 };
 const saveway saveways[2] = {
     {&screenmodel::escsaves,
-     "ESC 7 / ESC 8 save and restore the cursor on SyncTERM and VT terminals, but ANSI.SYS and "
-     "DOSBox ignore them: place the cursor with ESC[row;columnH",
+     "ANSI.SYS and DOSBox ignore ESC 7 / ESC 8: place the cursor with ESC[row;columnH",
      kind::escsave, bbsfamily},
     {&screenmodel::csisaves,
-     "ESC[s / ESC[u save and restore the cursor on BBS terminals (ANSI.SYS, SyncTERM, DOSBox), "
-     "xterm and PuTTY, but not every VT terminal knows them (libvterm-based ones ignore them): "
-     "place the cursor with ESC[row;columnH",
+     "libvterm-based VT terminals ignore ESC[s / ESC[u: place the cursor with ESC[row;columnH",
      kind::csisave, vtfamily}};
 
 // The families, in the order of the checker's models (bbs, vt).
@@ -96,8 +99,36 @@ struct familyrow {
   const terminalrules *rules;
   const char *name;
 };
-const familyrow families[2] = {{&bbsrules, "BBS terminals (ANSI.SYS, SyncTERM)"},
-                               {&vtrules, "VT terminals (xterm, PuTTY)"}};
+const familyrow families[2] = {{&bbsrules, "BBS terminals"}, {&vtrules, "VT terminals"}};
+
+// The two families' texts as one where they differ in their figures
+// alone: each figure VT terminals have otherwise in brackets after BBS
+// terminals' own ("rows 12 [11] to 15 [14]"); else empty.
+std::string figuresapart(const std::string &bbs, const std::string &vt) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::string text;
+  std::size_t b = 0, v = 0;
+  while (b < bbs.size() && v < vt.size()) {
+    if (digit(bbs[b]) && digit(vt[v])) {
+      std::size_t be = b, ve = v;
+      while (be < bbs.size() && digit(bbs[be]))
+        be++;
+      while (ve < vt.size() && digit(vt[ve]))
+        ve++;
+      text.append(bbs, b, be - b);
+      if (bbs.compare(b, be - b, vt, v, ve - v) != 0)
+        text += " [" + vt.substr(v, ve - v) + "]";
+      b = be;
+      v = ve;
+    } else if (bbs[b] == vt[v] && !digit(bbs[b])) {
+      text += bbs[b++];
+      v++;
+    } else {
+      return "";
+    }
+  }
+  return b == bbs.size() && v == vt.size() ? text : "";
+}
 
 // A block that meets nothing on the screen: no finding of its own.
 bool quiet(const blockfit &fit) {
@@ -107,6 +138,20 @@ bool quiet(const blockfit &fit) {
 // The line of a text that its byte at holds, from 1.
 long lineat(const std::string &text, std::size_t at) {
   return 1 + static_cast<long>(std::count(text.begin(), text.begin() + at, '\n'));
+}
+
+// The lines of bytes, fed to a model from its byte from on, that hold the
+// model's bytes at, once each and in order.
+std::vector<long> linesof(const std::string &bytes, std::size_t from,
+                          const std::vector<std::size_t> &at) {
+  std::vector<long> lines;
+  for (std::size_t a : at)
+    if (a >= from && a - from < bytes.size()) {
+      const long line = lineat(bytes, a - from);
+      if (lines.empty() || lines.back() != line)
+        lines.push_back(line);
+    }
+  return lines;
 }
 
 }  // namespace
@@ -181,31 +226,22 @@ void geometry::checkheader() {
     screentoosmall();
     return;
   }
+  checktall();
   if (!haveheader || !havefooter)
     return;
-  std::string scrolled[2];
   for (int family = 0; family < 2; family++) {
     afterheader[family] = std::make_unique<screenmodel>(cfg.screen, *families[family].rules);
-    screenmodel &screen = *afterheader[family];
-    screen.feed(header);
-    // a line that reaches column 80 of the last row has its finding at
-    // that line (checkedges), not this one as well
-    const long scrolls = screen.scrolls - static_cast<long>(screen.lastcolumn.size());
-    if (scrolls > 0)
-      scrolled[family] = "the header runs past the last row " + std::to_string(cfg.screen) +
-                         ": the screen scrolls up " + plural(scrolls, "row", "rows") +
-                         " before the quote is drawn";
+    afterheader[family]->feed(header);
   }
-  // counted with the screens that scroll, and mended as they are
-  addfamilies(report.config, line::headerfile, kind::footer, scrolled);
+  headerscrolls();
   const screenmodel &bbs = *afterheader[bbsmodel];
-  checkedges(cfg.headerpath, header, false, 0, bbs.blankrows, bbs.lastcolumn, bbs.tabwraps);
+  checkedges(cfg.headerpath, linesof(header, 0, bbs.lastcolumn), linesof(header, 0, bbs.blankrows),
+             linesof(header, 0, bbs.tabwraps), false);
   const std::vector<std::size_t> &unhomed = afterheader[vtmodel]->unhomed;
   if (!unhomed.empty())
     add(cfg.headerpath, lineat(header, unhomed[0]), finding::warning, kind::home,
-        "ESC[2J clears the screen, but on " + std::string(families[vtmodel].name) +
-            " leaves the cursor where it was: the header starts on the row the caller's "
-            "cursor is on, not on the top row; put ESC[H after the ESC[2J",
+        "on VT terminals, ESC[2J leaves the cursor where it was, so the header starts on the "
+        "caller's row: put ESC[H after it",
         vtfamily);
   // the quotes' lines are kept for a closer look only where the footer
   // meets the rows of a block
@@ -218,77 +254,103 @@ void geometry::checkheader() {
     }
 }
 
-// The lines of a header or a footer (its bytes from the model's byte from
-// on) that leave a blank row on ANSI-BBS terminals, or scroll there, by
-// reaching column 80, and those whose tab there goes on to the next row.
-void geometry::checkedges(const char *path, const std::string &bytes, bool isfooter,
-                         std::size_t from, const std::vector<std::size_t> &blankrows,
-                         const std::vector<std::size_t> &lastcolumn,
-                         const std::vector<std::size_t> &tabwraps) {
-  std::set<long> scrolls;
-  for (std::size_t at : lastcolumn) {
-    if (at < from || at - from >= bytes.size())
-      continue;
-    const long line = lineat(bytes, at - from);
-    scrolls.insert(line);
+// The rows the header alone scrolls on each family, every row told (a
+// line at column 80 of the last row's too, which its own finding explains),
+// counted with the screens that scroll and mended as they are.
+void geometry::headerscrolls() {
+  const long bbs = afterheader[bbsmodel]->scrolls, vt = afterheader[vtmodel]->scrolls;
+  const long most = std::max(bbs, vt);
+  if (most == 0)
+    return;
+  std::string text = "the header scrolls the screen up ";
+  unsigned terminals = bbsfamily | vtfamily;
+  if (bbs == vt)
+    text += plural(bbs, "row", "rows");
+  else if (vt == 0 || bbs == 0)
+    text = "on " + std::string(families[vt == 0 ? bbsmodel : vtmodel].name) + ", " + text +
+           plural(most, "row", "rows");
+  else
+    text += plural(bbs, "row", "rows") + " on BBS terminals, " + std::to_string(vt) +
+            " on VT terminals,";
+  if (bbs == 0 || vt == 0)
+    terminals = vt == 0 ? bbsfamily : vtfamily;
+  text += " past row " + std::to_string(cfg.screen) + ": its first " +
+          (bbs == vt ? plural(bbs, "row is", "rows are") : std::string("rows are")) + " lost";
+  add(report.config, line::headerfile, finding::warning, kind::footer, text, terminals);
+}
+
+// The most rows a caller's screen has: a line 13 past it puts every block
+// below the rows a terminal has, where the terminal stops the cursor.
+const long tallestscreen = 60;
+
+void geometry::checktall() {
+  if (cfg.screen <= tallestscreen)
+    return;
+  add(report.config, line::rows, finding::warning, kind::tallscreen,
+      std::to_string(cfg.screen) + " rows: callers' screens have 25 to about 50; on 25 rows each "
+      "block sits at the bottom and the header scrolls off: give line 13 25");
+}
+
+// The lines of a header or a footer that on BBS terminals scroll the
+// screen by reaching column 80 of the last row, leave a blank row by
+// filling column 80 before their end, or hold a tab that goes on to the
+// next row. A footer's lines are told once, as the blocks of the quotes
+// meet them.
+void geometry::checkedges(const char *path, const std::vector<long> &lastcolumn,
+                         const std::vector<long> &blankrows, const std::vector<long> &tabwraps,
+                         bool isfooter) {
+  for (long line : lastcolumn) {
     if (isfooter && !footeredges.lastcolumn.insert(line).second)
       continue;
     add(path, line, finding::warning, kind::lastcolumn,
-        "the line reaches column 80 on the last row, " + std::to_string(cfg.screen) + ": on " +
-            families[bbsmodel].name +
-            " the cursor goes on to the next row at once, which scrolls the screen up a "
-            "row; make the line 79 columns",
+        "on BBS terminals, the line reaches column 80 of the last row, " +
+            std::to_string(cfg.screen) + ", which scrolls the screen up a row: make it 79 columns",
         bbsfamily);
   }
-  for (std::size_t at : blankrows) {
-    if (at < from || at - from >= bytes.size())
-      continue;
-    const long line = lineat(bytes, at - from);
-    if (scrolls.count(line) != 0 || (isfooter && !footeredges.blankrows.insert(line).second))
+  for (long line : blankrows) {
+    if (std::count(lastcolumn.begin(), lastcolumn.end(), line) != 0 ||
+        (isfooter && !footeredges.blankrows.insert(line).second))
       continue;
     add(path, line, finding::warning, kind::edge,
-        "the line fills column 80 and then ends: on " + std::string(families[bbsmodel].name) +
-            " the cursor goes on to the next row as soon as column 80 is filled, so the line "
-            "end leaves a blank row, and everything below it moves down a row; drop the line "
-            "end, or make the line 79 columns",
+        "on BBS terminals, the line fills column 80 and then ends, which leaves a blank row: "
+        "drop the line end, or make it 79 columns",
         bbsfamily);
   }
-  for (std::size_t at : tabwraps) {
-    if (at < from || at - from >= bytes.size())
-      continue;
-    const long line = lineat(bytes, at - from);
+  for (long line : tabwraps) {
     if (isfooter && !footeredges.tabwraps.insert(line).second)
       continue;
     add(path, line, finding::warning, kind::tabwrap,
-        "a tab at column 73 or past it: on " + std::string(families[bbsmodel].name) +
-            " it finds no tab stop left and takes the cursor to column 1 of the next row, so "
-            "everything below it moves down a row (" + families[vtmodel].name +
-            " take it to column 80); use spaces, or end the line before column 73",
+        "on BBS terminals, a tab at column 73 or past it goes on to the next row (on VT ones to "
+        "column 80): use spaces",
         bbsfamily);
   }
 }
 
 void geometry::addfamilies(const std::string &file, long line, kind type,
-                          const std::string (&text)[2]) {
+                          const std::string (&text)[2], bool alike) {
   const std::string &bbs = text[bbsmodel], &vt = text[vtmodel];
   if (bbs.empty() && vt.empty())
     return;
   std::string said;
   unsigned terminals = bbsfamily | vtfamily;
   if (bbs == vt) {
-    said = "on both BBS and VT terminals, " + bbs;
+    said = bbs;
   } else if (vt.empty()) {
     said = "on " + std::string(families[bbsmodel].name) + ", " + bbs;
     terminals = bbsfamily;
   } else if (bbs.empty()) {
     said = "on " + std::string(families[vtmodel].name) + ", " + vt;
     terminals = vtfamily;
+  } else if (!figuresapart(bbs, vt).empty()) {
+    said = "on BBS terminals (VT: the figures in brackets), " + figuresapart(bbs, vt);
   } else {
     said = "on " + std::string(families[bbsmodel].name) + ", " + bbs + "; on " +
-           families[vtmodel].name +
-           ", " + vt;
+           families[vtmodel].name + ", " + vt;
   }
-  add(file, line, finding::warning, type, said, terminals);
+  if (alike)
+    addalike(file, line, finding::warning, type, said, terminals);
+  else
+    add(file, line, finding::warning, type, said, terminals);
 }
 
 // A screen height that leaves no room for any block: every screen is wrong.
@@ -298,20 +360,15 @@ void geometry::screentoosmall() {
   for (int lines = quotelines; lines >= 0; lines--)
     if (titlerow(cfg.screen, lines) < 0)
       below = lines;
-  std::string text = "a screen height of " + plural(cfg.screen, "row", "rows") +
-                     " leaves no room for a block, which takes " +
-                     std::to_string(smallestblock) +
-                     " rows for a quote of one line (its title bar, a blank row, the line and the "
-                     "row under it)";
+  std::string text = plural(cfg.screen, "row leaves", "rows leave") +
+                     " no room for a block, which takes " + std::to_string(smallestblock) +
+                     " for a quote of one line";
   if (below >= 0)
-    text += ": for " + (below == 0   ? std::string("every quote")
-                        : below == 1 ? std::string("every quote of a line or more")
-                                     : "a quote of " + std::to_string(below) + " lines or more") +
-            ", vkn writes the title bar's row as a number below 0, such as ESC[" +
-            std::to_string(titlerow(cfg.screen, std::max(below, 1))) + ";0H" +
-            ", which is no cursor position: terminals draw the block where the cursor stands, "
-            "and some show a part of the sequence as text (DOSBox's ANSI console shows \"" +
-            std::to_string(-titlerow(cfg.screen, std::max(below, 1))) + ";0H\")";
+    text += ": for " + (below <= 1 ? std::string("every quote")
+                                   : "quotes of " + std::to_string(below) + " lines or more") +
+            " vkn writes ESC[" + std::to_string(titlerow(cfg.screen, std::max(below, 1))) +
+            ";0H, no cursor position, and DOSBox shows \"" +
+            std::to_string(-titlerow(cfg.screen, std::max(below, 1))) + ";0H\"";
   else
     text += ": every block runs past the last row, and the screen scrolls";
   add(report.config, line::rows, finding::error, kind::screen, text);
@@ -357,8 +414,12 @@ bool geometry::fitblock(int family, int lines, long title, const quotescan::move
   std::string block;
   if (!writescreen(buffer, lines, &block))
     return false;
-  screenmodel screen = *afterheader[family];
+  const screenmodel &after = *afterheader[family];
+  screenmodel screen = after;
   screen.scrolls = 0;
+  // each cell of the header's text, by its row as the header left it:
+  // whatever prints on it or erases it later, the caller loses it
+  screen.mark(1, cfg.screen, false);
   screen.watching = true;
   // the line end vkn writes first, then the block
   const std::size_t lineend = std::min<std::size_t>(2, block.size());
@@ -372,30 +433,37 @@ bool geometry::fitblock(int family, int lines, long title, const quotescan::move
   for (int way = 0; way < 2; way++)
     fit->saves[way] = (screen.*saveways[way].uses).size() > saves[way];
   fit->byblock = screen.scrolls > first;
-  fit->wiped = screen.erased;
+  fit->wiped = screen.overdrawn;
   screen.watching = false;
   fit->footerrow = screen.row();
   const long byblock = screen.scrolls;
-  // the header's text left: the block's own prints hold none
-  screenmodel headerleft = screen;
-  headerleft.mark(1, cfg.screen, false);
-  headerleft.feed(footer);
-  fit->unheaded = headerleft.overdrawn;
   // any cell of the block's rows: where the footer meets none, it hides
   // none of the block's text, whatever the lines hold
-  screen.mark(std::max(title, 1L) - (byblock - first), fit->footerrow - 1, true);
+  screenmodel blockrows = screen;
+  blockrows.unmark();
+  blockrows.mark(std::max(title, 1L) - (byblock - first), fit->footerrow - 1, true);
   const std::size_t footerat = screen.fed;
   screen.feed(footer);
-  if (family == bbsmodel)
-    checkedges(cfg.footerpath, footer, true, footerat, screen.blankrows, screen.lastcolumn,
-               screen.tabwraps);
-  // a footer line that reaches column 80 of the last row has its finding
-  // at that line (checkedges), not at every quote as well
+  blockrows.feed(footer);
+  for (long row : screen.overdrawn)
+    if (!std::binary_search(fit->wiped.begin(), fit->wiped.end(), row))
+      fit->unheaded.push_back(row);
   const long edges = std::count_if(screen.lastcolumn.begin(), screen.lastcolumn.end(),
                                    [&](std::size_t at) { return at >= footerat; });
+  fit->byedges = edges;
   fit->byfooter = screen.scrolls - edges > byblock;
-  fit->overdraws = !screen.overdrawn.empty();
-  fit->scrolls = screen.scrolls - edges;
+  fit->overdraws = !blockrows.overdrawn.empty();
+  fit->scrolls = screen.scrolls;
+  // the rows of the header's text that scroll off the top, but those
+  // already lost to the block or the footer
+  for (long row = 1; row <= std::min(fit->scrolls, cfg.screen * 1L); row++)
+    if (after.hastext(row) && std::count(screen.overdrawn.begin(), screen.overdrawn.end(), row) == 0)
+      fit->scrolledoff.push_back(row);
+  if (family == bbsmodel) {
+    fit->lastcolumn = linesof(footer, footerat, screen.lastcolumn);
+    fit->blankrows = linesof(footer, footerat, screen.blankrows);
+    fit->tabwraps = linesof(footer, footerat, screen.tabwraps);
+  }
   return true;
 }
 
@@ -443,14 +511,11 @@ std::vector<long> geometry::overdrawn(int family, int lines, long title,
 // The quote at line of lines lines, whose block's title bar would go on
 // row l, above the first.
 void geometry::toohigh(long line, int lines, long l) {
-  add(cfg.quotepath, line, finding::warning, kind::height,
-      "its block of " + plural(lines + 3, "row", "rows") + " does not fit the configured " +
-          std::to_string(cfg.screen) + " rows: its title bar would go on row " +
-          std::to_string(l) + "; it needs a screen height of at least " +
-          std::to_string(lines + 3) +
-          (l < 0 ? "; vkn writes ESC[" + std::to_string(l) + ";0H for its title bar, which is no "
-                   "cursor position, so terminals draw the block where the cursor stands"
-                 : ""));
+  addalike(cfg.quotepath, line, finding::warning, kind::height,
+           "its block of " + plural(lines + 3, "row", "rows") + " needs line 13 at " +
+               std::to_string(lines + 3) + " or more: its title bar would go on row " +
+               std::to_string(l) +
+               (l < 0 ? ", and ESC[" + std::to_string(l) + ";0H is no cursor position" : ""));
 }
 
 // The quote of lines lines that begins at line: its block on the screen.
@@ -478,12 +543,17 @@ void geometry::checkblock(long line, int lines, const quotescan &scan) {
   }
   for (int way = 0; way < 2; way++)
     if (fits[bbsmodel]->saves[way])
-      add(cfg.quotepath, line, finding::warning, saveways[way].type,
-          std::string("a line of the quote saves or restores the cursor: ") + saveways[way].words,
-          saveways[way].families);
+      addalike(cfg.quotepath, line, finding::warning, saveways[way].type,
+               std::string("a line of the quote saves or restores the cursor: ") +
+                   saveways[way].words,
+               saveways[way].families);
+  // the footer's lines that this block brings to column 80 of the last row
+  const blockfit &bbs = *fits[bbsmodel];
+  checkedges(cfg.footerpath, bbs.lastcolumn, bbs.blankrows, bbs.tabwraps, true);
   // nearly every block of a collection: nothing to say on either family
   if (quiet(*fits[bbsmodel]) && quiet(*fits[vtmodel])) {
-    plainquiet[lines] = scan.moving.empty();
+    plainquiet[lines] = scan.moving.empty() && bbs.lastcolumn.empty() && bbs.blankrows.empty() &&
+                        bbs.tabwraps.empty();
     return;
   }
   std::string overdrawing[2], wiping[2], unheading[2], scrolling[2];
@@ -492,32 +562,27 @@ void geometry::checkblock(long line, int lines, const quotescan &scan) {
     const std::vector<long> hidden =
         fit->overdraws ? overdrawn(family, lines, l, scan) : std::vector<long>();
     if (!hidden.empty())
-      overdrawing[family] = "the footer " + quoted(cfg.footerpath) + " (" + report.config + ":" +
-                            std::to_string(valueline(line::footerfile)) +
-                            ") clears or writes over the text its block shows on " +
-                            rowlist(hidden) + ", so callers do not see it there";
+      overdrawing[family] = "the footer clears or writes over the quote's text on " + rowlist(hidden);
     if (!fit->wiped.empty())
-      wiping[family] = "its block, from row " + std::to_string(std::max(l, 1L)) +
-                       ", clears the header's text on " + rowlist(fit->wiped) +
-                       keepheader(family, lines, l, fit->wiped);
+      wiping[family] = "the block clears the header's text on " + rowlist(fit->wiped) +
+                       keepheader(family, lines, l + (fit->afterheader ? 1 : 0), fit->wiped);
     if (!fit->unheaded.empty())
-      unheading[family] = "the footer " + quoted(cfg.footerpath) + " (" + report.config + ":" +
-                          std::to_string(valueline(line::footerfile)) +
-                          ") clears or writes over the header's text on " +
-                          rowlist(fit->unheaded);
+      unheading[family] =
+          "the footer clears or writes over the header's text on " + rowlist(fit->unheaded);
     if (fit->scrolls > 0)
       scrolling[family] = scrolltext(*fit);
   }
   const std::string quotes = cfg.quotepath;
-  addfamilies(quotes, line, kind::overdrawn, overdrawing);
-  addfamilies(quotes, line, kind::header, wiping);
-  addfamilies(quotes, line, kind::unheaded, unheading);
-  addfamilies(quotes, line, kind::footer, scrolling);
+  addfamilies(quotes, line, kind::overdrawn, overdrawing, true);
+  addfamilies(quotes, line, kind::header, wiping, true);
+  addfamilies(quotes, line, kind::unheaded, unheading, true);
+  addfamilies(quotes, line, kind::footer, scrolling, true);
 }
 
-// What keeps the header's text clear of a block of lines lines whose title
-// bar is on row title, where the block's own rows cleared it (rows wiped):
-// the header ended above the title bar, fewer lines, or a taller screen.
+// How to keep the header's text clear of a block of lines lines whose
+// title bar is on row title (as the header left its rows), where the
+// block's own rows cleared it (rows wiped): the header ended above the
+// title bar, fewer lines, or a taller screen.
 std::string geometry::keepheader(int family, int lines, long title,
                                 const std::vector<long> &wiped) {
   if (wiped.front() < title)
@@ -526,41 +591,41 @@ std::string geometry::keepheader(int family, int lines, long title,
   std::vector<std::string> ways;
   // the header's text on row 1 alone, at the least, and the title bar below it
   if (title > 2)
-    ways.push_back("end the header's text above row " + std::to_string(title));
-  int fewer = 0;
-  for (int n = lines - 1; n >= 1 && fewer == 0; n--)
-    if (titlerow(cfg.screen, n) > lowest)
-      fewer = n;
-  if (fewer > 0)
-    ways.push_back("give the quote at most " + plural(fewer, "line", "lines"));
+    ways.push_back("end the header above row " + std::to_string(title));
+  for (int n = lines - 1; n >= 1; n--)
+    if (titlerow(cfg.screen, n) > lowest) {
+      ways.push_back("cut the quote to " + plural(n, "line", "lines"));
+      break;
+    }
   const long taller = 2 * lowest + lines + 3;
   if (taller <= 32767)
-    ways.push_back("give line 13 at least " + std::to_string(taller) +
-                   " rows, where the callers' screens have them");
+    ways.push_back("set line 13 to " + std::to_string(taller));
   std::string text;
   for (std::size_t i = 0; i < ways.size(); i++)
     text += (i == 0 ? ": " : i + 1 == ways.size() ? ", or " : ", ") + ways[i];
   return text;
 }
 
-// Why a block's screen scrolls, and by how much.
+// Why a block's screen scrolls, by how much, and the header's rows lost.
 std::string geometry::scrolltext(const blockfit &fit) {
-  const std::string lost = "the screen scrolls up " + plural(fit.scrolls, "row", "rows") +
-                           " and loses its top " +
-                           (fit.scrolls == 1 ? std::string("row")
-                                             : plural(fit.scrolls, "row", "rows"));
-  const std::string last = std::to_string(cfg.screen);
-  std::string why;
+  std::vector<std::string> causes;
   if (fit.afterheader)
-    why = "the header ends on the last row " + last +
-          ", so the line end vkn writes after it scrolls the screen";
-  if (fit.byblock || fit.byfooter)
-    why += (why.empty() ? "" : ", and ") +
-           (fit.byblock ? "its block runs past the last row " + last +
-                              (fit.byfooter ? ", and the footer after it" : "")
-                        : "the footer, from row " + std::to_string(fit.footerrow) +
-                              ", runs past the last row " + last);
-  return why + ": " + lost;
+    causes.push_back("the line end after the header");
+  if (fit.byblock)
+    causes.push_back("the block");
+  if (fit.byfooter)
+    causes.push_back("the footer");
+  if (fit.byedges > 0)
+    causes.push_back(fit.byedges == 1 ? "a footer line at column 80" : "footer lines at column 80");
+  std::string text;
+  for (std::size_t i = 0; i < causes.size(); i++)
+    text += (i == 0 ? "" : i + 1 == causes.size() ? " and " : ", ") + causes[i];
+  text += (causes.size() == 1 ? " scrolls" : " scroll") + std::string(" the screen up ") +
+          plural(fit.scrolls, "row", "rows");
+  if (!fit.scrolledoff.empty())
+    text += ": header " + rowlist(fit.scrolledoff) +
+            (fit.scrolledoff.size() == 1 ? " is lost" : " are lost");
+  return text;
 }
 
 }  // namespace checkrooms

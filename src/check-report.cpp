@@ -82,44 +82,73 @@ const findingkind *rowof(kind k) {
   return nullptr;
 }
 
+findings::shelf &findings::shelfof(const std::string &file, const std::string &type) {
+  for (shelf &each : shelves)
+    if (each.count.type == type && each.count.file == file)
+      return each;
+  shelves.push_back({});
+  shelves.back().count.file = file;
+  shelves.back().count.type = type;
+  return shelves.back();
+}
+
 void findings::add(const std::string &file, long line, finding::level level, kind k,
                    const std::string &text, unsigned terminals) {
   const findingkind *row = rowof(k);
   const std::string type = row != nullptr ? row->type : "";
-  shelf *s = nullptr;
-  for (shelf &each : shelves)
-    if (each.count.type == type && each.count.file == file) {
-      s = &each;
+  shelf &s = shelfof(file, type);
+  ++(level == finding::error ? s.count.errors : level == finding::warning ? s.count.warnings
+                                                                           : s.count.notes);
+  keep(s, {count++, {file, line, level, type, text, terminals}});
+}
+
+void findings::addalike(const std::string &file, long line, finding::level level, kind k,
+                        const std::string &text, unsigned terminals) {
+  const findingkind *row = rowof(k);
+  const std::string type = row != nullptr ? row->type : "";
+  shelf &s = shelfof(file, type);
+  for (auto &kept : s.kept) {
+    if (!grouping)
       break;
-    }
-  if (s == nullptr) {
-    shelves.push_back({});
-    s = &shelves.back();
-    s->count.file = file;
-    s->count.type = type;
+    finding &f = kept.second;
+    if (f.kind != level || f.terminals != terminals || f.text != text || line < f.line)
+      continue;
+    ++(level == finding::error ? s.count.errors : level == finding::warning ? s.count.warnings
+                                                                             : s.count.notes);
+    count++;
+    if (f.alike++ == 0)
+      f.alikefirst = line;
+    f.alikelast = std::max(f.alikelast, line);
+    return;
   }
-  ++(level == finding::error ? s->count.errors : level == finding::warning ? s->count.warnings
-                                                                            : s->count.notes);
-  std::pair<long, finding> made{count++, {file, line, level, type, text, terminals}};
-  if (static_cast<long>(s->kept.size()) < report.most) {
-    s->kept.push_back(std::move(made));
+  add(file, line, level, k, text, terminals);
+}
+
+// Keeps a finding made, where its shelf has room or it comes before the
+// latest kept; else counts it only.
+void findings::keep(shelf &s, std::pair<long, finding> made) {
+  const long line = made.second.line;
+  if (static_cast<long>(s.kept.size()) < report.most) {
+    s.kept.push_back(std::move(made));
     return;
   }
   // the last kept of the latest line makes way for one of an earlier line,
   // so that the first ones by line are kept: the footer's lines, for one,
   // are found as the blocks of the quotes meet them
-  long left = line;
-  auto latest = s->kept.end();
-  for (auto k = s->kept.begin(); k != s->kept.end(); ++k)
-    if (latest == s->kept.end() || k->second.line >= latest->second.line)
+  long left = line, leaving = 1;
+  auto latest = s.kept.end();
+  for (auto k = s.kept.begin(); k != s.kept.end(); ++k)
+    if (latest == s.kept.end() || k->second.line >= latest->second.line)
       latest = k;
-  if (latest != s->kept.end() && line < latest->second.line) {
+  if (latest != s.kept.end() && line < latest->second.line) {
     left = latest->second.line;
-    s->kept.erase(latest);
-    s->kept.push_back(std::move(made));
+    leaving = 1 + latest->second.alike;
+    s.kept.erase(latest);
+    s.kept.push_back(std::move(made));
   }
-  if (s->count.leftout++ == 0 || left < s->count.firstleft)
-    s->count.firstleft = left;
+  if (s.count.leftout == 0 || left < s.count.firstleft)
+    s.count.firstleft = left;
+  s.count.leftout += leaving;
 }
 
 void findings::withdraw(const std::string &file, kind k) {
@@ -214,13 +243,21 @@ std::string formatreport(const checkreport &report) {
   std::string out;
   std::map<const findingcount *, long> shown;
   for (const finding &f : report.findings) {
-    out += where(f) + ": " + levels[f.kind] + ": " + f.text + "\n";
+    out += where(f) + ": " + levels[f.kind] + ": " + f.text;
+    if (f.alike > 0)
+      out += " (and " + counted(f.alike) + " more " + (f.alike == 1 ? "quote" : "quotes") +
+             " like it, " +
+             (f.alike == 1 ? "line " + std::to_string(f.alikefirst)
+                           : "lines " + std::to_string(f.alikefirst) + " to " +
+                                 std::to_string(f.alikelast)) +
+             ")";
+    out += "\n";
     const findingcount *c = countof(f);
     if (c == nullptr || c->leftout == 0)
       continue;
     // the note follows the last one shown of its kind, at its line, so
     // that every line stands in line order
-    if (++shown[c] == c->errors + c->warnings + c->notes - c->leftout)
+    if ((shown[c] += 1 + f.alike) == c->errors + c->warnings + c->notes - c->leftout)
       out += where(f) + ": note: " + counted(c->leftout) + " more like the one above left out" +
              (c->firstleft > 0 ? ", from line " + std::to_string(c->firstleft) + " on" : "") +
              "\n";

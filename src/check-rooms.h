@@ -47,6 +47,7 @@ class screenmodel {
   long row() const { return cursorrow; }
   int column() const { return col; }
   long lowesttext() const;  // the lowest row that holds text; 0: none
+  bool hastext(long row) const { return grid[(top + row - 1) % rows].any(); }
   const screencell &cell(long row, int column) const {
     return chars[((top + row - 1) % rows) * columns + column - 1];
   }
@@ -57,6 +58,7 @@ class screenmodel {
   // text. Each marked row that a later print or erase meets is noted in
   // overdrawn by its row as it stood when marked.
   void mark(long from, long to, bool whole);
+  void unmark() { marks.clear(); }
   std::vector<long> overdrawn;
   // Where the bytes did what a screen's author rarely means, each by the
   // place of its byte among all the bytes fed (fed counts them): a line end
@@ -200,7 +202,7 @@ enum class kind {
   open, read, utf8, none, notquotes, after, many, tallest, longest, longline, longseparator, wide, nul,
   control, trap, tab, empty, tall, ctrlz, zeromove,
   // the header's, the footer's and the blocks'
-  bom, screen, header, height, overdrawn, unheaded, footer, edge, lastcolumn, tabwrap, home,
+  bom, screen, tallscreen, header, height, overdrawn, unheaded, footer, edge, lastcolumn, tabwrap, home,
   escsave, csisave,
   end  // no kind: the count of them
 };
@@ -243,17 +245,23 @@ struct utf8reading {
   bool whole() const { return !broken && need == 0; }
 };
 
-// How a quote's block meets the screen.
+// How a quote's block meets the screen after the header: rows are
+// numbered as the header left them.
 struct blockfit {
-  std::vector<long> wiped;  // rows of header text the block clears
-  long scrolls = 0;         // after the header
+  std::vector<long> wiped;  // rows of header text the block clears or prints over
+  long scrolls = 0;         // after the header, all told
   bool afterheader = false; // the line end vkn writes after the header scrolled
   bool byblock = false;     // the block itself scrolled
   bool byfooter = false;    // the footer scrolled
+  long byedges = 0;         // of those, by footer lines that reach column 80 of the last row
   long footerrow = 0;       // where the footer begins
   bool overdraws = false;   // the footer prints or erases on a row of the block
   std::vector<long> unheaded;  // rows of header text the footer clears or writes over
+  std::vector<long> scrolledoff;  // rows of header text the scrolls take off the top
   bool saves[2] = {};       // the block saves or restores the cursor: by ESC 7 / 8, by ESC[s / u
+  // the footer's lines, on BBS terminals, that reach column 80 of the last
+  // row, fill column 80 and end, or hold a tab that wraps
+  std::vector<long> lastcolumn, blankrows, tabwraps;
 };
 
 // Where the quote scanner stands: one piece at a time, as vkn reads them.
@@ -295,7 +303,7 @@ struct quotescan {
 // summary's own fields of report (quotes, held, index, kit).
 class findings {
  public:
-  findings(const std::string &path, long most) {
+  findings(const std::string &path, long most, bool alike = true) : grouping(alike) {
     report.config = path;
     report.most = most;
   }
@@ -304,6 +312,10 @@ class findings {
   // counts the rest. terminals: the families it happens on, if any.
   void add(const std::string &file, long line, finding::level level, kind type,
            const std::string &text, unsigned terminals = 0);
+  // as add, but a finding of a quote whose text a kept one of its kind
+  // already has is told with that one, as one more quote like it
+  void addalike(const std::string &file, long line, finding::level level, kind type,
+                const std::string &text, unsigned terminals = 0);
   // takes back every finding of a kind in a file
   void withdraw(const std::string &file, kind type);
   // how many were added: the number the next one gets
@@ -322,10 +334,13 @@ class findings {
     findingcount count;
     std::vector<std::pair<long, finding>> kept;
   };
+  shelf &shelfof(const std::string &file, const std::string &type);
+  void keep(shelf &s, std::pair<long, finding> made);
   // the report's findings and counts, from the shelves, in file order
   void shelve(const std::vector<std::string> &order);
   std::vector<shelf> shelves;
   long count = 0;
+  bool grouping;
 };
 
 // What the configuration's room found (check-config.cpp): the record as
@@ -361,6 +376,10 @@ class room {
   void add(const std::string &file, long line, finding::level level, kind type,
            const std::string &text, unsigned terminals = 0) {
     sink.add(file, line, level, type, text, terminals);
+  }
+  void addalike(const std::string &file, long line, finding::level level, kind type,
+                const std::string &text, unsigned terminals = 0) {
+    sink.addalike(file, line, level, type, text, terminals);
   }
   std::string missing(const char *path, int line, const char *which) const {
     return conf.missing(path, line, which);
@@ -404,10 +423,11 @@ class geometry : room {
   void checksaves(const char *path, const std::string &bytes);
   void checkheader();
   std::string keepheader(int family, int lines, long title, const std::vector<long> &wiped);
-  void checkedges(const char *path, const std::string &bytes, bool isfooter, std::size_t from,
-                  const std::vector<std::size_t> &blankrows,
-                  const std::vector<std::size_t> &lastcolumn,
-                  const std::vector<std::size_t> &tabwraps);
+  void checkedges(const char *path, const std::vector<long> &lastcolumn,
+                  const std::vector<long> &blankrows, const std::vector<long> &tabwraps,
+                  bool isfooter);
+  void checktall();
+  void headerscrolls();
   // key: the shape of the quote's own cursor moves, empty where it has none
   const blockfit *measure(int family, int lines, long title, const std::string &key,
                           const quotescan::moves &moving);
@@ -419,7 +439,8 @@ class geometry : room {
   bool writescreen(char (*buffer)[slotsize], int lines, std::string *block);
   std::string scrolltext(const blockfit &fit);
   // a finding of each family's text ("" where it has none), as one
-  void addfamilies(const std::string &file, long line, kind type, const std::string (&text)[2]);
+  void addfamilies(const std::string &file, long line, kind type, const std::string (&text)[2],
+                   bool alike = false);
 
   std::string header, footer;
   // the screen once the header is drawn, on each family of terminal

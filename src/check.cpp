@@ -5,9 +5,9 @@
 
 #include "check-rooms.h"
 
-checkreport checkkit(const std::string &path, long most) {
+checkreport checkkit(const std::string &path, long most, bool alike) {
   using namespace checkrooms;
-  findings sink(path, most);
+  findings sink(path, most, alike);
   sink.report.index = "index not checked";
   const configuration conf = checkconfiguration(sink);
   if (conf.read) {

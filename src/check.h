@@ -21,6 +21,10 @@ struct finding {
   // the families of terminal it happens on (bbsfamily, vtfamily); 0 for a
   // finding that is no terminal's
   unsigned terminals = 0;
+  // the quotes after this one that have the same finding, told with it:
+  // how many, and the lines of the first and the last of them
+  long alike = 0;
+  long alikefirst = 0, alikelast = 0;
 };
 
 const unsigned bbsfamily = 1;
@@ -55,8 +59,10 @@ struct checkreport {
 };
 
 // Checks the kit that the configuration at path describes, keeping most
-// findings of each kind in each file.
-checkreport checkkit(const std::string &path, long most = 10);
+// findings of each kind in each file; alike: a quote's finding that an
+// earlier quote has word for word is told with that one (finding::alike),
+// else each is told at its own quote.
+checkreport checkkit(const std::string &path, long most = 10, bool alike = true);
 
 // The report as vkncheck prints it: a line a finding in file order, at
 // most the report's most of a kind and a note for the rest, the errors and

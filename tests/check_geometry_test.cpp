@@ -23,13 +23,12 @@ std::string crlfheader(int rows, int width) {
 const brokenkit rows[] = {
     {"a screen height of 0",
      [](const scopedtempdir &d) { setconfigline(d, 13, "0"); }, "VKN.CFG:13", finding::error,
-     "a screen height of 0 rows leaves no room for a block, which takes 4 rows for a quote of one "
-     "line (its title bar, a blank row, the line and the row under it): for every quote of a line "
-     "or more, vkn writes the title bar's row as a number below 0, such as ESC[-1;0H",
+     "0 rows leave no room for a block, which takes 4 for a quote of one line: for every quote "
+     "vkn writes ESC[-1;0H, no cursor position",
      fitsnoblock},
     {"a screen height of 3",
      [](const scopedtempdir &d) { setconfigline(d, 13, "3"); }, "VKN.CFG:13", finding::error,
-     "a screen height of 3 rows leaves no room for a block", fitsnoblock},
+     "3 rows leave no room for a block", fitsnoblock},
     {"a screen height of 4, which a quote of one line fits",
      [](const scopedtempdir &d) {
        setconfigline(d, 13, "4");
@@ -41,18 +40,17 @@ const brokenkit rows[] = {
        setconfigline(d, 13, "10");
        quotefile(d, lines(12) + "%\n");
      },
-     "QUOTES.TXT:1", finding::warning, "its title bar would go on row -1; it needs a screen height of at least 15", showsevery},
+     "QUOTES.TXT:1", finding::warning, "needs line 13 at 15 or more: its title bar would go on row -1", showsevery},
     {"a header that the title bar lands on",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", lines(12)); }, "QUOTES.TXT:1",
-     finding::warning, "its block, from row 11, clears the header's text on rows 11 to 12", showsevery},
+     finding::warning, "the block clears the header's text on rows 11 to 12", showsevery},
     {"a footer pushed off the screen",
      [](const scopedtempdir &d) { d.write("FOOTER.ANS", lines(20)); }, "QUOTES.TXT:1",
-     finding::warning, "the footer, from row 14, runs past the last row 25: the screen scrolls up 9 rows", showsevery},
+     finding::warning, "the footer scrolls the screen up 9 rows: header rows 1 to 4 are lost", showsevery},
     {"a header that ends on the last row",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", lines(24)); }, "QUOTES.TXT:1",
      finding::warning,
-     "the header ends on the last row 25, so the line end vkn writes after it scrolls the "
-     "screen: the screen scrolls up 1 row and loses its top row",
+     "the line end after the header scrolls the screen up 1 row: header row 1 is lost",
      showsevery},
     {"a block that runs past the last row",
      [](const scopedtempdir &d) {
@@ -60,11 +58,11 @@ const brokenkit rows[] = {
        quotefile(d, lines(12) + "%\n");
      },
      "QUOTES.TXT:1", finding::warning,
-     "its block runs past the last row 10, and the footer after it: the screen scrolls up 12 rows",
+     "the block and the footer scroll the screen up 12 rows: header rows 1 to 4 are lost",
      showsevery},
     {"a footer that clears the screen",
      [](const scopedtempdir &d) { d.write("FOOTER.ANS", "\x1b[2J\x1b[1;1HFOOTER\r\n"); }, "QUOTES.TXT:3",
-     finding::warning, "the footer \"FOOTER.ANS\" (VKN.CFG:8) clears or writes over the text its block shows on rows 11, 13 and 14", showsevery},
+     finding::warning, "the footer clears or writes over the quote's text on rows 11, 13 and 14", showsevery},
 };
 
 }  // namespace
@@ -88,9 +86,8 @@ TEST(Vkncheck, RowsOfCommonKits) {
   dir.write("FOOTER.ANS", "footer one\r\nfooter two\r\n");
   quotefile(dir, "short\n%\n" + lines(20) + "%\n");
   EXPECT_EQ(findingsof(checkin(dir), "footer"),
-            std::vector<std::string>{"QUOTES.TXT:3: on both BBS and VT terminals, the footer, "
-                                     "from row 24, runs past the last row 25: the screen "
-                                     "scrolls up 1 row and loses its top row"});
+            std::vector<std::string>{"QUOTES.TXT:3: the footer scrolls the screen up 1 row: "
+                                     "header row 1 is lost"});
 }
 
 // A header that runs past the last row is counted with the screens that
@@ -100,7 +97,7 @@ TEST(Vkncheck, AHeaderThatScrollsIsCountedAsAScroll) {
   copykit(dir);
   dir.write("HEADER.ANS", lines(26));
   const std::string report = formatreport(checkin(dir));
-  EXPECT_NE(report.find("\n1 screen scrolls: make the header or the footer shorter"),
+  EXPECT_NE(report.find("\n1 screen scrolls, and loses its top rows: make the header or the footer shorter"),
             std::string::npos)
       << report;
 }
@@ -113,8 +110,8 @@ TEST(Vkncheck, ABlockThatErasesNamesTheHeaderRowsOnly) {
   copykit(dir);
   quotefile(dir, "first\nabc\x1b[1K\n%\ncls\x1b[2J\n%\n");
   EXPECT_EQ(findingsof(checkin(dir), "header"),
-            std::vector<std::string>{"QUOTES.TXT:4: on both BBS and VT terminals, its block, "
-                                     "from row 11, clears the header's text on rows 1 to 4"});
+            std::vector<std::string>{"QUOTES.TXT:4: the block clears the header's text on rows "
+                                     "1 to 4"});
 }
 
 // Each way the header warning gives to keep the header's text is one: the
@@ -130,13 +127,11 @@ TEST(Vkncheck, EachWayToKeepTheHeaderKeepsIt) {
     int rows, shortrows, fewer, shortfewer;
   } ways[] = {
       {"a header of 10 rows over a quote of 3 lines", 10, 3,
-       "from row 10, clears the header's text on row 10: end the header's text above row 10, "
-       "give the quote at most 2 lines, or give line 13 at least 26 rows, where the callers' "
-       "screens have them",
+       "clears the header's text on row 10: end the header above row 10, cut the quote to 2 "
+       "lines, or set line 13 to 26",
        26, 25, 2, 3},
       {"a header of 2 rows over a quote of 20 lines", 2, 20,
-       "from row 2, clears the header's text on row 2: give the quote at most 18 lines, or give "
-       "line 13 at least 27 rows, where the callers' screens have them",
+       "clears the header's text on row 2: cut the quote to 18 lines, or set line 13 to 27",
        27, 26, 18, 19},
   };
   for (const way &w : ways) {

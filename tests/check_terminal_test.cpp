@@ -167,22 +167,22 @@ const brokenkit rows[] = {
     {"ESC 7 and ESC 8 in the header",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\r\n\x1b" "7x\x1b" "8y\x1b" "7\r\n"); },
      "HEADER.ANS:2", finding::warning,
-     "ESC 7 / ESC 8 save and restore the cursor on SyncTERM and VT terminals, but ANSI.SYS and "
-     "DOSBox ignore them: place the cursor with ESC[row;columnH", showsevery},
+     "ANSI.SYS and DOSBox ignore ESC 7 / ESC 8: place the cursor with ESC[row;columnH",
+     showsevery},
     {"ESC[s and ESC[u in the footer",
      [](const scopedtempdir &d) { d.write("FOOTER.ANS", "\x1b[sfoot\x1b[u"); }, "FOOTER.ANS:1",
      finding::warning,
-     "ESC[s / ESC[u save and restore the cursor on BBS terminals (ANSI.SYS, SyncTERM, DOSBox), "
-     "xterm and PuTTY, but not every VT terminal knows them (libvterm-based ones ignore them)",
+     "libvterm-based VT terminals ignore ESC[s / ESC[u: place the cursor with ESC[row;columnH",
      showsevery},
     {"ESC 7 in a quote, at the quote",
      [](const scopedtempdir &d) { quotefile(d, "x\n%\nfirst\nsave\x1b" "7 here\x1b" "8\n%\n"); },
      "QUOTES.TXT:3", finding::warning,
-     "a line of the quote saves or restores the cursor: ESC 7 / ESC 8", showsevery},
+     "a line of the quote saves or restores the cursor: ANSI.SYS and DOSBox ignore ESC 7 / ESC 8", showsevery},
     {"ESC[s in a quote, at the quote",
      [](const scopedtempdir &d) { quotefile(d, "x\n%\nsave\x1b[s here\x1b[u\n%\n"); },
      "QUOTES.TXT:3", finding::warning,
-     "a line of the quote saves or restores the cursor: ESC[s / ESC[u", showsevery},
+     "a line of the quote saves or restores the cursor: libvterm-based VT terminals ignore ESC[s / "
+     "ESC[u", showsevery},
     {"a clipboard write past the bytes shown of a line",
      [](const scopedtempdir &d) {
        quotefile(d, std::string(78, 'w') + "\x1b]52;c;eA==\x07\n%\n");
@@ -195,17 +195,16 @@ const brokenkit rows[] = {
     {"a header line of 80 columns and a line end",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", "top\r\n" + std::string(80, 'h') + "\r\nnext\r\n"); },
      "HEADER.ANS:2", finding::warning,
-     "the line fills column 80 and then ends: on BBS terminals (ANSI.SYS, SyncTERM) the cursor goes "
-     "on to the next row as soon as column 80 is filled, so the line end leaves a blank row, and "
-     "everything below it moves down a row; drop the line end, or make the line 79 columns",
+     "on BBS terminals, the line fills column 80 and then ends, which leaves a blank row: drop the "
+     "line end, or make it 79 columns",
      showsevery},
     {"a header tab at column 76, with no tab stop left on the row",
      [](const scopedtempdir &d) {
        d.write("HEADER.ANS", "\x1b[2J\x1b[HTop line\r\n" + std::string(75, 'a') + "\tX\r\nThird\r\n");
      },
      "HEADER.ANS:2", finding::warning,
-     "a tab at column 73 or past it: on BBS terminals (ANSI.SYS, SyncTERM) it finds no tab stop "
-     "left and takes the cursor to column 1 of the next row",
+     "on BBS terminals, a tab at column 73 or past it goes on to the next row (on VT ones to "
+     "column 80): use spaces",
      showsevery},
     {"a header tab at column 72, which has a tab stop left",
      [](const scopedtempdir &d) {
@@ -217,41 +216,39 @@ const brokenkit rows[] = {
      "FOOTER.ANS:2", finding::warning, "a tab at column 73 or past it", showsevery},
     {"a footer line of 80 columns and a line end",
      [](const scopedtempdir &d) { d.write("FOOTER.ANS", std::string(80, 'f') + "\n"); },
-     "FOOTER.ANS:1", finding::warning, "the line end leaves a blank row", showsevery},
+     "FOOTER.ANS:1", finding::warning, "ends, which leaves a blank row", showsevery},
     {"a header that reaches column 80 on the last row",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b[25;1H" + std::string(80, 'h')); },
      "HEADER.ANS:1", finding::warning,
-     "the line reaches column 80 on the last row, 25: on BBS terminals (ANSI.SYS, SyncTERM) the "
-     "cursor goes on to the next row at once, which scrolls the screen up a row; make the line 79 "
-     "columns",
+     "on BBS terminals, the line reaches column 80 of the last row, 25, which scrolls the screen up "
+     "a row: make it 79 columns",
      showsevery},
     {"a footer that writes over the header",
      [](const scopedtempdir &d) { d.write("FOOTER.ANS", "\x1b[2;1HFOOTER\r\n"); }, "QUOTES.TXT:1",
      finding::warning,
-     "on both BBS and VT terminals, the footer \"FOOTER.ANS\" (VKN.CFG:8) clears or writes over "
-     "the header's text on row 2",
+     "the footer clears or writes over the header's text on row 2",
      showsevery},
     {"a header that scrolls on BBS terminals only by reaching column 80 of the last row",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b[25;1H" + std::string(80, 'h')); },
-     "VKN.CFG:7", finding::warning, "the header runs past the last row", showsevery, true},
+     "VKN.CFG:7", finding::warning, "on BBS terminals, the header scrolls the screen up 1 row",
+     showsevery},
     {"a footer that scrolls on BBS terminals only by reaching column 80 of the last row",
      [](const scopedtempdir &d) { d.write("FOOTER.ANS", "\x1b[25;1H" + std::string(80, 'f')); },
-     "QUOTES.TXT:1", finding::warning, "runs past the last row", showsevery, true},
+     "QUOTES.TXT:1", finding::warning,
+     "on BBS terminals, a footer line at column 80 scrolls the screen up 1 row", showsevery},
     {"a header line that goes on past column 80 of the last row",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b[25;1H" + std::string(85, 'h')); },
      "HEADER.ANS:1", finding::warning, "column 80", showsevery, true},
     {"a header that scrolls on BBS terminals alone",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", std::string(80, 'h') + "\r\n" + lines(22)); },
      "QUOTES.TXT:1", finding::warning,
-     "on BBS terminals (ANSI.SYS, SyncTERM), the header ends on the last row 25, so the line end "
-     "vkn writes after it scrolls the screen",
+     "on BBS terminals, the line end after the header scrolls the screen up 1 row",
      showsevery},
     {"a clear screen that leaves the cursor",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b[0m\r\n\x1b[2J\x1b[1mHEADER\r\n"); },
      "HEADER.ANS:2", finding::warning,
-     "ESC[2J clears the screen, but on VT terminals (xterm, PuTTY) leaves the cursor where it was: "
-     "the header starts on the row the caller's cursor is on, not on the top row; put ESC[H after "
-     "the ESC[2J",
+     "on VT terminals, ESC[2J leaves the cursor where it was, so the header starts on the caller's "
+     "row: put ESC[H after it",
      showsevery},
     {"a clear screen and text before the cursor is put home",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b[2J\x1b[1mtop\r\n\x1b[HHEADER\r\n"); },
@@ -271,10 +268,8 @@ const brokenkit rows[] = {
     {"a header that reaches a row lower on BBS terminals than on VT ones",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", std::string(80, 'h') + "\r\n" + lines(11)); },
      "QUOTES.TXT:1", finding::warning,
-     "on BBS terminals (ANSI.SYS, SyncTERM), its block, from row 11, clears the header's text on "
-     "rows 11 to 13: end the header's text above row 11, or give line 13 at least 30 rows, where "
-     "the callers' screens have them; on VT terminals (xterm, PuTTY), its block, from row 11, "
-     "clears the header's text on rows 11 to 12",
+     "on BBS terminals (VT: the figures in brackets), the block clears the header's text on rows "
+     "11 to 13 [12]: end the header above row 11, or set line 13 to 30 [28]",
      showsevery},
     {"a line of 78 characters, not centred",
      [](const scopedtempdir &d) {

@@ -84,7 +84,7 @@ TEST(VTerm, CheckerRowWarningsMatchTheTerminal) {
 
     scopedfolder in(dir.path());
     // every finding kept, not only the first of each kind
-    checkreport report = checkkit("VKN.CFG", 1L << 30);
+    checkreport report = checkkit("VKN.CFG", 1L << 30, false);
     config cfg;
     textinput f;
     fieldfault fault;
