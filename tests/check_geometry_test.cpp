@@ -60,6 +60,13 @@ const brokenkit rows[] = {
      "QUOTES.TXT:1", finding::warning,
      "the block and the footer scroll the screen up 12 rows: header rows 1 to 4 are lost",
      showsevery},
+    {"a screen height no caller's terminal has",
+     [](const scopedtempdir &d) { setconfigline(d, 13, "1000"); }, "VKN.CFG:13", finding::warning,
+     "1000 rows: callers' screens have 25 to about 50; on 25 rows each block sits at the bottom "
+     "and the header scrolls off", showsevery},
+    {"a screen height of 60",
+     [](const scopedtempdir &d) { setconfigline(d, 13, "60"); }, "VKN.CFG:13", finding::warning,
+     "rows", showsevery, true},
     {"a footer that clears the screen",
      [](const scopedtempdir &d) { d.write("FOOTER.ANS", "\x1b[2J\x1b[1;1HFOOTER\r\n"); }, "QUOTES.TXT:3",
      finding::warning, "the footer clears or writes over the quote's text on rows 11, 13 and 14", showsevery},
@@ -88,6 +95,67 @@ TEST(Vkncheck, RowsOfCommonKits) {
   EXPECT_EQ(findingsof(checkin(dir), "footer"),
             std::vector<std::string>{"QUOTES.TXT:3: the footer scrolls the screen up 1 row: "
                                      "header row 1 is lost"});
+}
+
+// A footer line is told to reach column 80 of the last row only where a
+// quote of the kit brings it there: on 22 rows the footer of a quote of 11
+// lines begins on row 18, that of a quote of one line on row 13.
+TEST(Vkncheck, FooterEdgesAreFoundAtTheKitsOwnHeights) {
+  scopedtempdir dir;
+  copykit(dir);
+  setconfigline(dir, 13, "22");
+  dir.write("FOOTER.ANS", "x\r\nx\r\nx\r\nx\r\n" + std::string(80, 'f'));
+  quotefile(dir, "one line\n%\n");
+  checkreport one = checkin(dir);
+  EXPECT_TRUE(findingsof(one, "lastcolumn").empty()) << formatreport(one);
+  EXPECT_TRUE(findingsof(one, "footer").empty()) << formatreport(one);
+  quotefile(dir, "one line\n%\n" + lines(11) + "%\n");
+  checkreport eleven = checkin(dir);
+  EXPECT_EQ(findingsof(eleven, "lastcolumn"),
+            std::vector<std::string>{"FOOTER.ANS:5: on BBS terminals, the line reaches column 80 "
+                                     "of the last row, 22, which scrolls the screen up a row: "
+                                     "make it 79 columns"});
+  // and the screen it scrolls loses the header's first row
+  EXPECT_EQ(findingsof(eleven, "footer"),
+            std::vector<std::string>{"QUOTES.TXT:3: on BBS terminals, a footer line at column 80 "
+                                     "scrolls the screen up 1 row: header row 1 is lost"});
+}
+
+// Where the families scroll by different counts, each is given its own:
+// a first line of 80 columns and a line end leaves a blank row on BBS
+// terminals alone.
+TEST(Vkncheck, EachFamilyHasItsOwnCountOfRowsScrolled) {
+  scopedtempdir dir;
+  copykit(dir);
+  dir.write("HEADER.ANS", std::string(80, 'h') + "\r\n" + crlf(lines(27, "header")));
+  EXPECT_EQ(findingsof(checkin(dir), "footer").front(),
+            "VKN.CFG:7: the header scrolls the screen up 5 rows on BBS terminals, 4 on VT "
+            "terminals, past row 25: its first rows are lost");
+}
+
+// Quotes with the same finding word for word are told once, at the first,
+// with how many more and where; the counts by kind are the quotes'.
+TEST(Vkncheck, AlikeQuotesAreToldOnceWithTheirCount) {
+  scopedtempdir dir;
+  copykit(dir);
+  dir.write("HEADER.ANS", crlf(lines(12, "header")));
+  std::string quotes;
+  for (int i = 0; i < 40; i++)
+    quotes += i % 2 == 0 ? "one line\n%\n" : "two\nlines\n%\n";
+  quotefile(dir, quotes);
+  const checkreport report = checkin(dir);
+  const std::vector<std::string> said = findingsof(report, "header");
+  ASSERT_EQ(said.size(), 2u) << formatreport(report);
+  const std::string text = formatreport(report);
+  EXPECT_NE(text.find("QUOTES.TXT:1: warning: the block clears the header's text on rows 11 to "
+                      "12: end the header above row 11, or set line 13 to 28 (and 19 more quotes "
+                      "like it, lines 6 to 96)\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\n40 screens lose text of the header"), std::string::npos) << text;
+  // each told at its own quote, where asked
+  scopedfolder in(dir.path());
+  EXPECT_EQ(findingsof(checkkit("VKN.CFG", 100, false), "header").size(), 40u);
 }
 
 // A header that runs past the last row is counted with the screens that

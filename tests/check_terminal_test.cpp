@@ -235,7 +235,9 @@ const brokenkit rows[] = {
     {"a footer that scrolls on BBS terminals only by reaching column 80 of the last row",
      [](const scopedtempdir &d) { d.write("FOOTER.ANS", "\x1b[25;1H" + std::string(80, 'f')); },
      "QUOTES.TXT:1", finding::warning,
-     "on BBS terminals, a footer line at column 80 scrolls the screen up 1 row", showsevery},
+     "on BBS terminals, a footer line at column 80 scrolls the screen up 1 row: header row 1 is "
+     "lost",
+     showsevery},
     {"a header line that goes on past column 80 of the last row",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b[25;1H" + std::string(85, 'h')); },
      "HEADER.ANS:1", finding::warning, "column 80", showsevery, true},
