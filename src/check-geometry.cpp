@@ -61,19 +61,21 @@ void append(void *bytes, const char *data, std::size_t size) {
   static_cast<std::string *>(bytes)->append(data, size);
 }
 
-// "row 4", "rows 4 to 6", "rows 2, 5 and 9"
+// "row 4", "rows 4 to 6", "rows 2, 5 and 9", "rows 1, 3 to 8 and 10":
+// each run of rows as its first and last
 std::string rowlist(const std::vector<long> &rows) {
-  if (rows.size() == 1)
-    return "row " + std::to_string(rows[0]);
-  bool run = true;
-  for (std::size_t i = 1; i < rows.size(); i++)
-    run = run && rows[i] == rows[i - 1] + 1;
-  if (run)
-    return "rows " + std::to_string(rows.front()) + " to " + std::to_string(rows.back());
-  std::string text = "rows ";
-  for (std::size_t i = 0; i < rows.size(); i++)
-    text += std::to_string(rows[i]) +
-            (i + 2 < rows.size() ? ", " : i + 2 == rows.size() ? " and " : "");
+  std::vector<std::string> runs;
+  for (std::size_t i = 0; i < rows.size();) {
+    std::size_t j = i;
+    while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+      j++;
+    runs.push_back(std::to_string(rows[i]) +
+                   (j > i ? " to " + std::to_string(rows[j]) : std::string()));
+    i = j + 1;
+  }
+  std::string text = rows.size() == 1 ? "row " : "rows ";
+  for (std::size_t i = 0; i < runs.size(); i++)
+    text += runs[i] + (i + 2 < runs.size() ? ", " : i + 2 == runs.size() ? " and " : "");
   return text;
 }
 

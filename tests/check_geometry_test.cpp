@@ -69,7 +69,7 @@ const brokenkit rows[] = {
      "rows", showsevery, true},
     {"a footer that clears the screen",
      [](const scopedtempdir &d) { d.write("FOOTER.ANS", "\x1b[2J\x1b[1;1HFOOTER\r\n"); }, "QUOTES.TXT:3",
-     finding::warning, "the footer clears or writes over the quote's text on rows 11, 13 and 14", showsevery},
+     finding::warning, "the footer clears or writes over the quote's text on rows 11 and 13 to 14", showsevery},
 };
 
 }  // namespace
