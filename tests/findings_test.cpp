@@ -1,0 +1,873 @@
+// vkncheck's geometry findings held to the previews (--as-bbs, --as-vt)
+// of the screens vkn writes for each quote of a kit: every scroll, every
+// header row lost and every column-80 line a finding names is on some
+// quote's screen, and every scroll and lost header row of a screen is
+// named, with the rows and counts the screen shows. Over random kits and
+// over the art the ansilove package ships, as header and as footer.
+//
+// One kit alone, with its report and its screens drawn:
+//   VKN_FINDINGS_SEED=1234 build/tests/vkn_tests --gtest_filter='Findings.*'
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "check.h"
+#include "fileio.h"
+#include "kit.h"
+#include "randomkit.h"
+#include "testutil.h"
+#include "vknfcts.h"
+
+namespace {
+
+// What a finding's text says, read by these patterns: adjust them here
+// when the wording moves. ROWS stands for "row 4", "rows 4 to 6" or
+// "rows 2, 5 and 9".
+const std::string rowsword = R"(rows? \d+(?:(?:, | and | to )\d+)*)";
+
+// the families a finding names, at its start; the name may be followed by
+// its terminals in parentheses ("BBS terminals (ANSI.SYS, SyncTERM)")
+const std::regex bothfamilies(R"(^on both BBS and VT terminals, )");
+const std::regex bbsfamilyfirst(R"(^on BBS terminals(?: \([^)]*\))?, )");
+const std::regex vtfamilyfirst(R"(^on VT terminals(?: \([^)]*\))?, )");
+// where the BBS part ends and the VT part of "on BBS ..., X; on VT ..., Y"
+// begins
+const std::regex vtfamilythen(R"(; on VT terminals(?: \([^)]*\))?, )");
+
+// the quotes a finding stands for besides its own, and their lines; at
+// the end of the text
+const std::regex grouped(R"( ?\(and (\d+) more quotes? like it, lines? (\d+)(?: to (\d+))?\)\.?$)");
+
+// the rows the screen scrolls: after the header at a quote's line, or the
+// header alone at the configuration's header line
+const std::regex scrollcount(R"(the screen scrolls up (\d+) rows?)");
+
+// rows of the header's text lost, numbered as the header alone leaves them
+struct lostpattern {
+  std::regex pattern;
+  bool top;  // the match gives a count of the top rows, not a ROWS
+};
+const lostpattern lostpatterns[] = {
+    // the block's own clears
+    {std::regex("clears the header's text on (" + rowsword + ")"), false},
+    // the footer's clears and prints
+    {std::regex("clears or writes over the header's text on (" + rowsword + ")"), false},
+    // a scroll that takes the header's rows off the top
+    {std::regex("the header's text on (" + rowsword + ") scrolls off"), false},
+    // "loses its top row", "loses its top 3 rows": of those, the rows that
+    // hold the header's text
+    {std::regex(R"(loses its top (row|\d+ rows))"), true},
+    {std::regex("loses the header's text on (" + rowsword + ")"), false},
+};
+
+std::set<long> parserows(const std::string &text) {
+  std::set<long> rows;
+  std::vector<long> numbers;
+  const std::regex number(R"(\d+)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
+       it != std::sregex_iterator(); ++it)
+    numbers.push_back(std::stol(it->str()));
+  if (text.find(" to ") != std::string::npos && numbers.size() == 2) {
+    for (long r = numbers[0]; r <= numbers[1]; r++)
+      rows.insert(r);
+  } else {
+    rows.insert(numbers.begin(), numbers.end());
+  }
+  return rows;
+}
+
+const char *const familyname[2] = {"BBS", "VT"};
+const unsigned familybit[2] = {bbsfamily, vtfamily};
+const terminalrules *const familyrules[2] = {&bbsrules, &vtrules};
+
+// A finding read by the patterns.
+struct reading {
+  const finding *f = nullptr;
+  bool families = false;  // it begins with the families it holds on
+  bool on[2] = {false, false};
+  std::string part[2];    // its text for each family
+  long scroll[2] = {0, 0};
+  bool scrolls = false;   // it gives a count of rows scrolled
+  std::set<long> rows[2];  // header rows lost, each family
+  bool loses = false;      // it names header rows lost
+  long more = 0, from = 0, to = 0;
+};
+
+// The rows, among 1 to top, that hold text of the header alone.
+std::set<long> toprows(long top, const shownscreen &alone) {
+  std::set<long> rows;
+  for (long r = 1; r <= std::min(top, alone.rows); r++)
+    for (int c = 1; c <= 80; c++)
+      if (alone.at(r, c).character != ' ') {
+        rows.insert(r);
+        break;
+      }
+  return rows;
+}
+
+reading read(const finding &f, const shownscreen (&alone)[2]) {
+  reading r;
+  r.f = &f;
+  std::string text = f.text;
+  std::smatch m;
+  if (std::regex_search(text, m, grouped)) {
+    r.more = std::stol(m[1]);
+    r.from = std::stol(m[2]);
+    r.to = m[3].matched ? std::stol(m[3]) : r.from;
+    text = text.substr(0, m.position(0));
+  }
+  if (std::regex_search(text, m, bothfamilies)) {
+    r.families = r.on[0] = r.on[1] = true;
+    r.part[0] = r.part[1] = m.suffix();
+  } else if (std::regex_search(text, m, bbsfamilyfirst)) {
+    r.families = r.on[0] = true;
+    r.part[0] = m.suffix();
+    std::smatch v;
+    const std::string rest = r.part[0];
+    if (std::regex_search(rest, v, vtfamilythen)) {
+      r.on[1] = true;
+      r.part[0] = rest.substr(0, v.position(0));
+      r.part[1] = v.suffix();
+    }
+  } else if (std::regex_search(text, m, vtfamilyfirst)) {
+    r.families = r.on[1] = true;
+    r.part[1] = m.suffix();
+  } else {
+    // no family named: read as both, so that what it says is still weighed
+    r.part[0] = r.part[1] = text;
+  }
+  for (int family = 0; family < 2; family++) {
+    const std::string &part = r.part[family];
+    if (std::regex_search(part, m, scrollcount)) {
+      r.scroll[family] = std::stol(m[1]);
+      r.scrolls = true;
+    }
+    for (const lostpattern &p : lostpatterns)
+      for (auto it = std::sregex_iterator(part.begin(), part.end(), p.pattern);
+           it != std::sregex_iterator(); ++it) {
+        r.loses = true;
+        const std::string said = (*it)[1];
+        const std::set<long> rows =
+            p.top ? toprows(said == "row" ? 1 : std::stol(said), alone[family]) : parserows(said);
+        r.rows[family].insert(rows.begin(), rows.end());
+      }
+  }
+  return r;
+}
+
+std::string rowstext(const std::set<long> &rows) {
+  if (rows.empty())
+    return "none";
+  std::string text;
+  for (long r : rows)
+    text += (text.empty() ? "" : ",") + std::to_string(r);
+  return text;
+}
+
+// One quote's screen, as each family shows it.
+struct quoteview {
+  long start = 0;  // its first line in the quote file
+  std::string screen;
+  shownscreen preview[2];
+  long scrolls[2] = {0, 0};  // after the header
+  std::set<long> lost[2];    // header rows lost, as the header alone numbers them
+};
+
+// A kit's screens and report.
+struct kitview {
+  std::string name;  // how to make it again
+  long rows = 0;
+  std::string header, footer;  // as vkn writes them
+  shownscreen alone[2];        // the header drawn alone
+  std::vector<quoteview> quotes;
+  checkreport report;
+  std::string quotefile, headerfile, footerfile;
+};
+
+// The first line of each quote: a quote begins at the first line that is
+// no separator line, after the start or a separator line.
+std::vector<long> quotestarts(const std::string &text, char separator) {
+  std::vector<long> starts;
+  long line = 1;
+  bool after = true;
+  for (std::size_t at = 0; at < text.size(); line++) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos)
+      end = text.size();
+    const bool isseparator = text[at] == separator;
+    if (!isseparator && after)
+      starts.push_back(line);
+    after = isseparator;
+    at = end + 1;
+  }
+  return starts;
+}
+
+// The lines of bytes: each without its line end, and whether it has one.
+struct textline {
+  std::size_t at, size;
+  bool ended;
+};
+std::vector<textline> linesof(const std::string &bytes) {
+  std::vector<textline> lines;
+  for (std::size_t at = 0; at <= bytes.size();) {
+    const std::size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) {
+      if (at < bytes.size())
+        lines.push_back({at, bytes.size() - at, false});
+      break;
+    }
+    const std::size_t size = end - at - (end > at && bytes[end - 1] == '\r');
+    lines.push_back({at, size, true});
+    at = end + 1;
+  }
+  return lines;
+}
+
+// Whether line of the bytes, drawn after what comes before it, reaches
+// column 80 on the last row and scrolls by it (lastcolumn), or fills
+// column 80 and ends, the line end then leaving a blank row (edge).
+bool showsedge(const std::string &bytes, const textline &line, long rows,
+               const terminalrules &rules, bool lastcolumn) {
+  const std::string before = bytes.substr(0, line.at);
+  const shownscreen start = showscreen(before, rows, rules);
+  const shownscreen whole = showscreen(bytes.substr(0, line.at + line.size), rows, rules);
+  if (lastcolumn && whole.scrolls == start.scrolls)
+    return false;
+  if (!lastcolumn && !line.ended)
+    return false;
+  shownscreen was = start;
+  for (std::size_t k = 0; k < line.size; k++) {
+    const unsigned char c = bytes[line.at + k];
+    const shownscreen now = showscreen(bytes.substr(0, line.at + k + 1), rows, rules);
+    const bool printed = c != '\n' && c != '\v' && c != '\f' && c != '\r' && c != 0x1b;
+    if (printed && was.cursorcolumn == 80) {
+      if (lastcolumn && was.cursorrow == rows && now.scrolls > was.scrolls)
+        return true;
+      // the cursor went on at once, and the rest of the line moves it no more
+      if (!lastcolumn && now.cursorcolumn == 1 &&
+          (now.cursorrow == was.cursorrow + 1 || now.scrolls > was.scrolls) &&
+          whole.cursorrow == now.cursorrow && whole.cursorcolumn == 1 &&
+          whole.scrolls == now.scrolls)
+        return true;
+    }
+    was = now;
+  }
+  return false;
+}
+
+// Reads the kit in the working folder: each quote's screen by vkn's own
+// writer, both previews of it, and the report with every finding kept.
+void viewkit(kitview *view) {
+  config cfg;
+  textinput f;
+  fieldfault fault;
+  ASSERT_TRUE(f.open("VKN.CFG") && readconfig(f, &cfg, &fault)) << view->name;
+  f.close();
+  view->rows = cfg.screen;
+  view->quotefile = cfg.quotepath;
+  view->headerfile = cfg.headerpath;
+  view->footerfile = cfg.footerpath;
+  view->header = astext(readfile(cfg.headerpath));
+  view->footer = astext(readfile(cfg.footerpath));
+  view->report = checkkit("VKN.CFG", 1L << 30);
+  for (int family = 0; family < 2; family++)
+    view->alone[family] = showscreen(view->header, view->rows, *familyrules[family]);
+  const std::vector<long> starts = quotestarts(readfile(cfg.quotepath), cfg.separator);
+  ASSERT_EQ(static_cast<long>(starts.size()), view->report.quotes) << view->name;
+  for (std::size_t q = 0; q < starts.size(); q++) {
+    quoteview quote;
+    quote.start = starts[q];
+    std::string transcript;
+    ASSERT_EQ(capturerun([&] { makequote(cfg, static_cast<std::int16_t>(q + 1)); }, &transcript),
+              0)
+        << view->name;
+    quote.screen = readfile(cfg.outputpath);
+    ASSERT_EQ(quote.screen.compare(0, view->header.size(), view->header), 0) << view->name;
+    for (int family = 0; family < 2; family++) {
+      const shownscreen &alone = view->alone[family];
+      const shownscreen preview = showscreen(quote.screen, view->rows, *familyrules[family]);
+      const long s = preview.scrolls - alone.scrolls;
+      quote.scrolls[family] = s;
+      for (long r = 1; r <= view->rows; r++)
+        for (int c = 1; c <= 80; c++) {
+          const unsigned char shown = alone.at(r, c).character;
+          if (shown == ' ')
+            continue;
+          if (r - s < 1 || preview.at(r - s, c).character != shown)
+            quote.lost[family].insert(r);
+        }
+      quote.preview[family] = preview;
+    }
+    view->quotes.push_back(std::move(quote));
+  }
+}
+
+// What the previews of a screen show, for a message.
+std::string facts(const kitview &view, const quoteview &q) {
+  std::string text;
+  for (int family = 0; family < 2; family++)
+    text += std::string("\n    ") + familyname[family] + ": header alone scrolls " +
+            std::to_string(view.alone[family].scrolls) + ", the screen " +
+            std::to_string(q.preview[family].scrolls) + " (" + std::to_string(q.scrolls[family]) +
+            " after the header), header rows lost: " + rowstext(q.lost[family]);
+  return text;
+}
+
+std::string said(const reading &r) {
+  std::string text = "\n    finding " + r.f->file + ":" + std::to_string(r.f->line) + " (" +
+                     r.f->type + "): " + r.f->text + "\n    read as";
+  for (int family = 0; family < 2; family++)
+    text += std::string(" ") + familyname[family] + (r.on[family] ? "" : " (not named)") +
+            ": scrolls " + std::to_string(r.scroll[family]) + ", rows lost " +
+            rowstext(r.rows[family]) + ";";
+  if (r.more > 0)
+    text += " and " + std::to_string(r.more) + " more, lines " + std::to_string(r.from) + " to " +
+            std::to_string(r.to);
+  return text;
+}
+
+// A disagreement between the report and the previews: a finding no
+// preview shows (unshown), or a preview's scroll or lost row no finding
+// names (unfound).
+struct disagreement {
+  bool unshown;
+  std::string group;  // what kind of disagreement, for the tally
+  std::string text;
+};
+
+bool matchesscroll(const reading &r, const quoteview &q) {
+  return r.scroll[0] == q.scrolls[0] && r.scroll[1] == q.scrolls[1];
+}
+bool matchesrows(const reading &r, const quoteview &q) {
+  for (int family = 0; family < 2; family++)
+    if (!std::includes(q.lost[family].begin(), q.lost[family].end(), r.rows[family].begin(),
+                       r.rows[family].end()))
+      return false;
+  return true;
+}
+bool matches(const reading &r, const quoteview &q) {
+  return (!r.scrolls || matchesscroll(r, q)) && (!r.loses || matchesrows(r, q));
+}
+
+// The column-80 and blank-row findings weighed so far, for the summary.
+long edgesweighed = 0;
+
+// Holds the kit's geometry findings to its previews.
+std::vector<disagreement> weigh(const kitview &view) {
+  std::vector<disagreement> out;
+  auto disagree = [&](bool unshown, const std::string &group, const std::string &text) {
+    out.push_back({unshown, group, view.name + ", " + std::to_string(view.rows) + " rows: " + text});
+  };
+  std::map<long, const quoteview *> byline;
+  for (const quoteview &q : view.quotes)
+    byline[q.start] = &q;
+
+  std::vector<reading> atquotes;
+  for (const finding &f : view.report.findings) {
+    const bool atheaderline = f.file == view.report.config && f.line == line::headerfile;
+    const bool atquote = f.file == view.quotefile;
+    if (!atheaderline && !atquote)
+      continue;
+    const reading r = read(f, view.alone);
+    if (!r.scrolls && !r.loses)
+      continue;
+    if (!r.families)
+      disagree(true, "a finding names no family", said(r));
+    const unsigned named = (r.on[0] ? bbsfamily : 0) | (r.on[1] ? vtfamily : 0);
+    if (r.families && f.terminals != named)
+      disagree(true, "terminals field differs from the families named",
+               said(r) + "\n    terminals " + std::to_string(f.terminals));
+    if (atheaderline) {
+      for (int family = 0; family < 2; family++)
+        if (r.scroll[family] != view.alone[family].scrolls)
+          disagree(true, "header scroll count differs from the header alone",
+                   std::string(familyname[family]) + ": the header alone scrolls " +
+                       std::to_string(view.alone[family].scrolls) + said(r));
+      continue;
+    }
+    atquotes.push_back(r);
+  }
+  // the header line's count, where the finding is missing
+  for (int family = 0; family < 2; family++) {
+    if (view.alone[family].scrolls == 0)
+      continue;
+    bool told = false;
+    for (const finding &f : view.report.findings)
+      if (f.file == view.report.config && f.line == line::headerfile) {
+        const reading r = read(f, view.alone);
+        told = told || r.scroll[family] > 0;
+      }
+    if (!told)
+      disagree(false, "header scroll unfound",
+               std::string(familyname[family]) + ": the header alone scrolls " +
+                   std::to_string(view.alone[family].scrolls) + ", and no finding at " +
+                   view.report.config + ":" + std::to_string(line::headerfile) + " says so");
+  }
+
+  // each finding at a quote's line holds for that quote, and for as many
+  // more between its lines as it says
+  long scrollclaims = 0;
+  std::map<std::string, long> lostclaims;
+  for (const reading &r : atquotes) {
+    const auto own = byline.find(r.f->line);
+    if (own == byline.end()) {
+      disagree(true, "finding at a line that begins no quote", said(r));
+      continue;
+    }
+    const quoteview &q = *own->second;
+    if (r.scrolls && r.f->type == "footer")
+      scrollclaims += 1 + r.more;
+    else if (r.loses)
+      lostclaims[r.f->type] += 1 + r.more;
+    if (r.scrolls && !matchesscroll(r, q))
+      disagree(true, r.f->type == "footer" ? "scroll count differs from the preview"
+                                           : "scroll count in another finding differs",
+               "quote at line " + std::to_string(q.start) + said(r) + facts(view, q));
+    if (r.loses && !matchesrows(r, q)) {
+      // rows numbered as the screen stood once it scrolled, for the lead's
+      // tally
+      reading moved = r;
+      for (int family = 0; family < 2; family++) {
+        moved.rows[family].clear();
+        for (long row : r.rows[family])
+          moved.rows[family].insert(row + q.scrolls[family]);
+      }
+      disagree(true,
+               matchesrows(moved, q) ? "names header rows as the screen stood after its scroll"
+                                     : "names header rows the preview keeps",
+               "quote at line " + std::to_string(q.start) + said(r) + facts(view, q));
+    }
+    if (r.more > 0) {
+      long like = 0;
+      for (const quoteview &o : view.quotes)
+        like += o.start != q.start && o.start >= r.from && o.start <= r.to && matches(r, o);
+      const auto first = byline.find(r.from), last = byline.find(r.to);
+      if (like < r.more || (r.from != q.start && (first == byline.end() || !matches(r, *first->second))) ||
+          last == byline.end() || !matches(r, *last->second))
+        disagree(true, "a group's quotes are not like it",
+                 std::to_string(like) + " quotes between its lines are like it" + said(r));
+    }
+  }
+
+  // each screen's scroll and lost header rows, found at its line or in a
+  // group that holds it
+  long scrolling = 0, losing = 0;
+  for (const quoteview &q : view.quotes) {
+    std::vector<const reading *> mine;
+    for (const reading &r : atquotes)
+      if (r.f->line == q.start ||
+          (r.more > 0 && q.start >= r.from && q.start <= r.to && matches(r, q)))
+        mine.push_back(&r);
+    const bool scrolls = q.scrolls[0] > 0 || q.scrolls[1] > 0;
+    scrolling += scrolls;
+    losing += !q.lost[0].empty() || !q.lost[1].empty();
+    bool told = false;
+    for (const reading *r : mine)
+      told = told || (r->f->type == "footer" && r->scrolls && matchesscroll(*r, q));
+    const bool ownsaid = std::any_of(mine.begin(), mine.end(), [&](const reading *r) {
+      return r->f->line == q.start && r->f->type == "footer" && r->scrolls;
+    });
+    // a wrong count at its own line is told above
+    if (scrolls && !told && !ownsaid)
+      disagree(false, "scroll unfound", "quote at line " + std::to_string(q.start) +
+                                            ": no finding says the screen scrolls" +
+                                            facts(view, q));
+    for (int family = 0; family < 2; family++) {
+      std::set<long> named;
+      for (const reading *r : mine)
+        named.insert(r->rows[family].begin(), r->rows[family].end());
+      std::set<long> missing;
+      std::set_difference(q.lost[family].begin(), q.lost[family].end(), named.begin(),
+                          named.end(), std::inserter(missing, missing.begin()));
+      if (!missing.empty()) {
+        std::string findings;
+        for (const reading *r : mine)
+          findings += said(*r);
+        disagree(false, "lost header rows unfound",
+                 std::string(familyname[family]) + ", quote at line " +
+                     std::to_string(q.start) + ": header rows " + rowstext(missing) +
+                     " lost, and no finding names them" + facts(view, q) + findings);
+      }
+    }
+  }
+  if (scrollclaims != scrolling)
+    disagree(scrollclaims > scrolling, "scroll findings' quotes miscounted",
+             "the scroll findings stand for " + std::to_string(scrollclaims) + " quotes, " +
+                 std::to_string(scrolling) + " screens scroll");
+  // the previews cannot tell a block's clears from the footer's, nor
+  // rows cleared and then scrolled off from rows scrolled off: each kind
+  // of finding that names lost rows stands for at most the screens that
+  // lose some
+  for (const auto &claim : lostclaims)
+    if (claim.second > losing)
+      disagree(true, "lost-text findings' quotes miscounted",
+               "the " + claim.first + " findings stand for " + std::to_string(claim.second) +
+                   " quotes, " + std::to_string(losing) + " screens lose header text");
+
+  // a column-80 line or a blank row holds for some quote's screen, on the
+  // families named
+  for (const finding &f : view.report.findings) {
+    const bool lastcolumn = f.type == "lastcolumn";
+    if ((!lastcolumn && f.type != "edge") || f.line < 1)
+      continue;
+    const bool infooter = f.file == view.footerfile, inheader = f.file == view.headerfile;
+    if (!infooter && !inheader)
+      continue;
+    const std::vector<textline> lines = linesof(inheader ? view.header : view.footer);
+    if (f.line > static_cast<long>(lines.size())) {
+      disagree(true, "column-80 finding past the last line",
+               f.file + ":" + std::to_string(f.line) + " (" + f.type + "): " + f.text);
+      continue;
+    }
+    edgesweighed++;
+    for (int family = 0; family < 2; family++) {
+      if (f.terminals != 0 && (f.terminals & familybit[family]) == 0)
+        continue;
+      if (f.terminals == 0 && family != 0)
+        continue;
+      textline line = lines[f.line - 1];
+      bool shown = false;
+      if (inheader) {
+        shown = showsedge(view.header, line, view.rows, *familyrules[family], lastcolumn);
+      } else {
+        for (const quoteview &q : view.quotes) {
+          textline at = line;
+          at.at += q.screen.size() - view.footer.size();
+          if (showsedge(q.screen, at, view.rows, *familyrules[family], lastcolumn)) {
+            shown = true;
+            break;
+          }
+        }
+      }
+      if (!shown)
+        disagree(true,
+                 std::string(lastcolumn ? "column-80 scroll" : "blank row") + " no screen shows (" +
+                     (inheader ? "header" : "footer") + ")",
+                 std::string(familyname[family]) + ": no " +
+                     (inheader ? "header alone" : "quote's screen") + " shows it at " + f.file +
+                     ":" + std::to_string(f.line) + " (" + f.type + "): " + f.text);
+    }
+  }
+  return out;
+}
+
+// The failures of one test: the first few whole, then a tally by group.
+void expectnone(const std::vector<disagreement> &found, int screens, const char *what) {
+  std::map<std::string, int> tally;
+  int shown = 0;
+  for (const disagreement &d : found) {
+    if (tally[d.group]++ < 3 && shown++ < 24)
+      ADD_FAILURE() << d.group << ": " << d.text;
+  }
+  std::string counts;
+  for (const auto &t : tally)
+    counts += "\n  " + std::to_string(t.second) + " " + t.first;
+  EXPECT_TRUE(found.empty()) << found.size() << " disagreements over " << screens
+                             << " screens of " << what << ":" << counts;
+}
+
+// A random kit of its own seed, so that the seed alone makes it again.
+struct randomview {
+  kitview view;
+  int seed;
+};
+
+const int kits = 300;
+const int firstseed = 3200;
+
+// Prints a kit's report and each quote's previews.
+void printkit(const kitview &view) {
+  std::printf("%s\n", formatreport(view.report).c_str());
+  for (std::size_t q = 0; q < view.quotes.size(); q++)
+    for (int family = 0; family < 2; family++)
+      std::printf("quote %zu (line %ld), %s:\n%s\n", q + 1, view.quotes[q].start,
+                  familyname[family], drawscreen(view.quotes[q].preview[family], false).c_str());
+}
+
+// The random kits, each in a scratch folder of its own. VKN_FINDINGS_SEED
+// takes one kit alone, VKN_FINDINGS_KIT a copy of the kit in that folder
+// (its files named as the example's), and prints its report and screens.
+std::vector<randomview> randomviews() {
+  std::vector<int> seeds;
+  const char *one = std::getenv("VKN_FINDINGS_SEED");
+  const char *folder = std::getenv("VKN_FINDINGS_KIT");
+  std::vector<randomview> views;
+  if (folder != nullptr && *folder != 0) {
+    scopedtempdir dir;
+    std::filesystem::copy(folder, dir.path(), std::filesystem::copy_options::recursive);
+    scopedfolder in(dir.path());
+    randomview v;
+    v.seed = 0;
+    v.view.name = std::string("the kit in ") + folder;
+    viewkit(&v.view);
+    printkit(v.view);
+    views.push_back(std::move(v));
+    return views;
+  }
+  if (one != nullptr && *one != 0)
+    seeds.push_back(std::atoi(one));
+  else
+    for (int k = 0; k < kits; k++)
+      seeds.push_back(firstseed + k);
+  for (int seed : seeds) {
+    std::mt19937 random(seed);
+    // a quarter of them on 25 rows, half from 10 to 60 and a quarter from 61
+    // to 120, where more headers stand clear of the blocks; half with what
+    // ANSI-BBS terminals take otherwise (lines of 80 characters among them)
+    const int height = random() % 4;
+    const int rows = height == 0 ? 25 : height == 3 ? 61 + random() % 60 : 10 + random() % 51;
+    const bool bbs = seed % 2 == 0;
+    scopedtempdir dir;
+    makerandomkit(random, dir, seed, rows, bbs);
+    scopedfolder in(dir.path());
+    randomview v;
+    v.seed = seed;
+    v.view.name = "kit of seed " + std::to_string(seed);
+    viewkit(&v.view);
+    if (one != nullptr && *one != 0) {
+      printkit(v.view);
+    }
+    views.push_back(std::move(v));
+  }
+  return views;
+}
+
+int screensof(const std::vector<randomview> &views) {
+  int screens = 0;
+  for (const randomview &v : views)
+    screens += static_cast<int>(v.view.quotes.size());
+  return screens;
+}
+
+// "row 4", "rows 4 to 6", "rows 2, 5 and 9"
+std::string rowlist(const std::set<long> &rows) {
+  const std::vector<long> r(rows.begin(), rows.end());
+  if (r.size() == 1)
+    return "row " + std::to_string(r[0]);
+  if (r.back() - r.front() + 1 == static_cast<long>(r.size()))
+    return "rows " + std::to_string(r.front()) + " to " + std::to_string(r.back());
+  std::string text = "rows ";
+  for (std::size_t i = 0; i < r.size(); i++)
+    text += std::to_string(r[i]) + (i + 2 < r.size() ? ", " : i + 2 == r.size() ? " and " : "");
+  return text;
+}
+
+// One finding for both families, in the words the patterns read.
+std::string onfamilies(const std::string (&text)[2]) {
+  if (text[0] == text[1])
+    return "on both BBS and VT terminals, " + text[0];
+  if (text[1].empty())
+    return "on BBS terminals, " + text[0];
+  if (text[0].empty())
+    return "on VT terminals, " + text[1];
+  return "on BBS terminals, " + text[0] + "; on VT terminals, " + text[1];
+}
+
+// The report the previews call for, in the wording the patterns read:
+// the header's scroll at its line, each screen's scroll and its lost rows
+// at its quote's line, and quotes of the same finding said once, grouped.
+void truereport(kitview *view) {
+  std::vector<finding> findings;
+  std::string header[2];
+  for (int family = 0; family < 2; family++)
+    if (view->alone[family].scrolls > 0)
+      header[family] = "the header runs past the last row: the screen scrolls up " +
+                       std::to_string(view->alone[family].scrolls) + " rows";
+  if (!header[0].empty() || !header[1].empty())
+    findings.push_back({view->report.config, line::headerfile, finding::warning, "footer",
+                        onfamilies(header), 0u});
+  // by kind and text, the quotes it holds for
+  std::map<std::pair<std::string, std::string>, std::vector<long>> said;
+  std::vector<std::pair<std::string, std::string>> order;
+  for (const quoteview &q : view->quotes) {
+    std::string scroll[2], cleared[2];
+    for (int family = 0; family < 2; family++) {
+      std::set<long> off, gone;
+      for (long r : q.lost[family])
+        (r <= q.scrolls[family] ? off : gone).insert(r);
+      if (q.scrolls[family] > 0)
+        scroll[family] = "the screen scrolls up " + std::to_string(q.scrolls[family]) + " rows" +
+                         (off.empty() ? "" : ": the header's text on " + rowlist(off) +
+                                                 " scrolls off");
+      if (!gone.empty())
+        cleared[family] = "the screen clears the header's text on " + rowlist(gone);
+    }
+    const struct {
+      const char *type;
+      const std::string (&text)[2];
+    } kinds[] = {{"footer", scroll}, {"header", cleared}};
+    for (const auto &kind : kinds) {
+      if (kind.text[0].empty() && kind.text[1].empty())
+        continue;
+      const auto key = std::make_pair(std::string(kind.type), onfamilies(kind.text));
+      if (said[key].empty())
+        order.push_back(key);
+      said[key].push_back(q.start);
+    }
+  }
+  for (const auto &key : order) {
+    const std::vector<long> &lines = said[key];
+    std::string text = key.second;
+    if (lines.size() > 1)
+      text += " (and " + std::to_string(lines.size() - 1) + " more quotes like it, lines " +
+              std::to_string(lines[1]) + " to " + std::to_string(lines.back()) + ")";
+    findings.push_back({view->quotefile, lines.front(), finding::warning, key.first, text, 0u});
+  }
+  for (finding &f : findings) {
+    const reading r = read(f, view->alone);
+    f.terminals = (r.on[0] ? bbsfamily : 0) | (r.on[1] ? vtfamily : 0);
+  }
+  view->report.findings = findings;
+}
+
+// The patterns read each form of the wording, the one of today's report
+// (names with their terminals, "loses its top N rows") and the grouped one.
+TEST(Findings, ThePatternsReadEachWording) {
+  shownscreen alone;
+  alone.rows = 25;
+  alone.cells.assign(25 * 80, screencell());
+  for (long r : {1, 3})
+    alone.cells[(r - 1) * 80].character = 'K';
+  const shownscreen both[2] = {alone, alone};
+  const struct {
+    const char *text;
+    bool on[2];
+    long scroll[2];
+    std::set<long> rows[2];
+    long more, from, to;
+  } cases[] = {
+      {"on both BBS and VT terminals, the header runs past the last row 25: the screen scrolls "
+       "up 4 rows before the quote is drawn",
+       {true, true}, {4, 4}, {{}, {}}, 0, 0, 0},
+      {"on BBS terminals (ANSI.SYS, SyncTERM), the screen scrolls up 3 rows and loses its top 3 "
+       "rows; on VT terminals (xterm, PuTTY), the screen scrolls up 1 row and loses its top row",
+       {true, true}, {3, 1}, {{1, 3}, {1}}, 0, 0, 0},
+      {"on VT terminals (xterm, PuTTY), its block, from row 11, clears the header's text on rows "
+       "11 to 14: end the header's text above row 11",
+       {false, true}, {0, 0}, {{}, {11, 12, 13, 14}}, 0, 0, 0},
+      {"on BBS terminals, the footer clears or writes over the header's text on rows 2, 5 and 9 "
+       "(and 33 more quotes like it, lines 3 to 97)",
+       {true, false}, {0, 0}, {{2, 5, 9}, {}}, 33, 3, 97},
+      {"on BBS terminals, the screen scrolls up 5 rows: the header's text on row 4 scrolls off; "
+       "on VT terminals, the screen scrolls up 4 rows (and 1 more quote like it, line 7)",
+       {true, true}, {5, 4}, {{4}, {}}, 1, 7, 7},
+  };
+  for (const auto &c : cases) {
+    const finding f{"QUOTES.TXT", 1, finding::warning, "footer", c.text, 0u};
+    const reading r = read(f, both);
+    for (int family = 0; family < 2; family++) {
+      EXPECT_EQ(r.on[family], c.on[family]) << c.text;
+      EXPECT_EQ(r.scroll[family], c.scroll[family]) << familyname[family] << ": " << c.text;
+      EXPECT_EQ(r.rows[family], c.rows[family]) << familyname[family] << ": " << c.text;
+    }
+    EXPECT_EQ(r.more, c.more) << c.text;
+    EXPECT_EQ(r.from, c.from) << c.text;
+    EXPECT_EQ(r.to, c.to) << c.text;
+  }
+}
+
+// The measure itself, on a report true to the previews by construction:
+// it finds nothing to say, so that a failure of the tests below is the
+// report's.
+TEST(Findings, AReportTrueToThePreviewsAgrees) {
+  std::vector<randomview> views = randomviews();
+  int grouped = 0;
+  for (randomview &v : views) {
+    truereport(&v.view);
+    for (const finding &f : v.view.report.findings)
+      grouped += f.text.find(" more quotes like it") != std::string::npos;
+    for (const disagreement &d : weigh(v.view))
+      ADD_FAILURE() << d.group << ": " << d.text;
+  }
+  // groups come often enough to weigh
+  if (views.size() > 1) {
+    EXPECT_GT(grouped, 10);
+  }
+}
+
+TEST(Findings, EveryGeometryFindingIsShownByAPreview) {
+  const std::vector<randomview> views = randomviews();
+  std::vector<disagreement> found;
+  for (const randomview &v : views)
+    for (const disagreement &d : weigh(v.view))
+      if (d.unshown)
+        found.push_back(d);
+  expectnone(found, screensof(views), "random kits");
+  std::printf("%zu kits, %d screens, %ld column-80 and blank-row findings weighed\n",
+              views.size(), screensof(views), edgesweighed);
+}
+
+TEST(Findings, EveryScrollOrLostHeaderRowIsFound) {
+  const std::vector<randomview> views = randomviews();
+  std::vector<disagreement> found;
+  int scrolling = 0, clearing = 0;
+  for (const randomview &v : views) {
+    for (const quoteview &q : v.view.quotes) {
+      scrolling += q.scrolls[0] > 0 || q.scrolls[1] > 0;
+      clearing += !q.lost[0].empty() || !q.lost[1].empty();
+    }
+    for (const disagreement &d : weigh(v.view))
+      if (!d.unshown)
+        found.push_back(d);
+  }
+  const int screens = screensof(views);
+  expectnone(found, screens, "random kits");
+  // both answers come often enough to tell
+  if (views.size() > 1) {
+    EXPECT_GT(scrolling, screens / 10);
+    EXPECT_LT(scrolling, screens - screens / 10);
+    EXPECT_GT(clearing, screens / 10);
+    EXPECT_LT(clearing, screens - screens / 10);
+  }
+  std::printf("%zu kits, %d screens: %d scroll, %d lose header text\n", views.size(), screens,
+              scrolling, clearing);
+}
+
+// Each piece of art as the header (the example's footer after it) and as
+// the footer (the example's header before it), with the example's quotes,
+// on 25 rows and on other heights.
+TEST(Findings, ArtHeadersAndFootersAgreeWithPreviews) {
+  const std::string examples = "/usr/share/doc/ansilove/examples";
+  std::vector<std::string> art;
+  std::error_code error;
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(examples, error))
+    if (entry.path().extension() == ".ans")
+      art.push_back(entry.path().string());
+  if (art.empty())
+    GTEST_SKIP() << "no art in " << examples << ": Debian's ansilove ships it";
+  std::sort(art.begin(), art.end());
+  std::vector<disagreement> found;
+  int screens = 0;
+  for (const std::string &path : art)
+    for (const bool asheader : {true, false})
+      for (const int rows : {25, 24, 43, 50}) {
+        scopedtempdir dir;
+        copykit(dir);
+        setconfigline(dir, 13, std::to_string(rows));
+        dir.write(asheader ? "HEADER.ANS" : "FOOTER.ANS", readfile(path));
+        scopedfolder in(dir.path());
+        kitview view;
+        view.name = std::filesystem::path(path).filename().string() +
+                    (asheader ? " as the header" : " as the footer");
+        viewkit(&view);
+        screens += static_cast<int>(view.quotes.size());
+        for (const disagreement &d : weigh(view))
+          found.push_back(d);
+      }
+  expectnone(found, screens, "art");
+  std::printf("%zu pieces of art, %d screens, %ld column-80 and blank-row findings weighed\n",
+              art.size(), screens, edgesweighed);
+}
+
+}  // namespace
