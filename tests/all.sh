@@ -43,6 +43,7 @@ suite=(
   tmux                                          # the tmux answer test
   groff-base man-db                             # the man pages
   libpng-dev console-data                       # the rendered picture
+  ansilove                                      # the art the findings are held to
 )
 others=(
   clang libclang-rt-dev                         # the fuzz harnesses, and the runtime of that clang
