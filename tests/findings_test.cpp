@@ -24,9 +24,13 @@
 #include "check.h"
 #include "fileio.h"
 #include "kit.h"
+#include "pctext.h"
 #include "randomkit.h"
 #include "testutil.h"
 #include "vknfcts.h"
+#ifdef VKN_VTERM
+#include "vtscreen.h"
+#endif
 
 namespace {
 
@@ -834,6 +838,30 @@ TEST(Findings, EveryScrollOrLostHeaderRowIsFound) {
               scrolling, clearing);
 }
 
+// Where libvterm is built in: the VT preview of each screen leaves
+// libvterm's characters and scroll, so that the art's VT facts are a real
+// terminal's too.
+void expectvterm(const kitview &view) {
+#ifdef VKN_VTERM
+  int differ = 0;
+  for (const quoteview &q : view.quotes) {
+    vtscreen vt(static_cast<int>(view.rows), 80);
+    vt.feedcp437(q.screen);
+    const shownscreen &model = q.preview[1];
+    bool same = vt.scrolls() == model.scrolls;
+    for (long r = 1; r <= view.rows && same; r++)
+      for (int c = 1; c <= 80 && same; c++)
+        same = vt.code(static_cast<int>(r), c) == cp437tounicode(model.at(r, c).character);
+    if (!same && differ++ < 3)
+      ADD_FAILURE() << view.name << ", " << view.rows << " rows, quote at line " << q.start
+                    << ": libvterm scrolls " << vt.scrolls() << " and the VT preview "
+                    << model.scrolls << ", or a character differs";
+  }
+#else
+  (void)view;
+#endif
+}
+
 // Each piece of art as the header (the example's footer after it) and as
 // the footer (the example's header before it), with the example's quotes,
 // on 25 rows and on other heights.
@@ -861,6 +889,7 @@ TEST(Findings, ArtHeadersAndFootersAgreeWithPreviews) {
         view.name = std::filesystem::path(path).filename().string() +
                     (asheader ? " as the header" : " as the footer");
         viewkit(&view);
+        expectvterm(view);
         screens += static_cast<int>(view.quotes.size());
         for (const disagreement &d : weigh(view))
           found.push_back(d);
