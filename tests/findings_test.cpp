@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "check-rooms.h"
 #include "check.h"
 #include "fileio.h"
 #include "kit.h"
@@ -107,6 +108,19 @@ struct reading {
   long more = 0, from = 0, to = 0;
 };
 
+// The families a finding's text names at its start, as its terminals
+// field gives them; 0 for none.
+unsigned namedfamilies(const std::string &text) {
+  std::smatch m;
+  if (std::regex_search(text, m, bothfamilies))
+    return bbsfamily | vtfamily;
+  if (std::regex_search(text, m, bbsfamilyfirst)) {
+    const std::string rest = m.suffix();
+    return bbsfamily | (std::regex_search(rest, vtfamilythen) ? vtfamily : 0);
+  }
+  return std::regex_search(text, m, vtfamilyfirst) ? vtfamily : 0;
+}
+
 // The rows, among 1 to top, that hold text of the header alone.
 std::set<long> toprows(long top, const shownscreen &alone) {
   std::set<long> rows;
@@ -122,6 +136,10 @@ std::set<long> toprows(long top, const shownscreen &alone) {
 reading read(const finding &f, const shownscreen (&alone)[2]) {
   reading r;
   r.f = &f;
+  // the patterns only where their words are: std::regex is slow
+  if (f.text.find("scrolls") == std::string::npos &&
+      f.text.find("header's") == std::string::npos && f.text.find("loses") == std::string::npos)
+    return r;
   std::string text = f.text;
   std::smatch m;
   if (std::regex_search(text, m, grouped)) {
@@ -152,6 +170,9 @@ reading read(const finding &f, const shownscreen (&alone)[2]) {
   }
   for (int family = 0; family < 2; family++) {
     const std::string &part = r.part[family];
+    if (part.find("scrolls") == std::string::npos && part.find("header's") == std::string::npos &&
+        part.find("loses") == std::string::npos)
+      continue;
     if (std::regex_search(part, m, scrollcount)) {
       r.scroll[family] = std::stol(m[1]);
       r.scrolls = true;
@@ -240,32 +261,33 @@ std::vector<textline> linesof(const std::string &bytes) {
 
 // Whether line of the bytes, drawn after what comes before it, reaches
 // column 80 on the last row and scrolls by it (lastcolumn), or fills
-// column 80 and ends, the line end then leaving a blank row (edge).
+// column 80 and ends, the line end then leaving a blank row (edge). Fed a
+// byte at a time to the model the previews are drawn by (showscreen's).
 bool showsedge(const std::string &bytes, const textline &line, long rows,
                const terminalrules &rules, bool lastcolumn) {
-  const std::string before = bytes.substr(0, line.at);
-  const shownscreen start = showscreen(before, rows, rules);
-  const shownscreen whole = showscreen(bytes.substr(0, line.at + line.size), rows, rules);
-  if (lastcolumn && whole.scrolls == start.scrolls)
-    return false;
   if (!lastcolumn && !line.ended)
     return false;
-  shownscreen was = start;
+  checkrooms::screenmodel screen(rows, rules);
+  screen.feed(bytes.data(), line.at);
+  checkrooms::screenmodel whole = screen;
+  whole.feed(bytes.data() + line.at, line.size);
+  if (lastcolumn && whole.scrolls == screen.scrolls)
+    return false;
   for (std::size_t k = 0; k < line.size; k++) {
     const unsigned char c = bytes[line.at + k];
-    const shownscreen now = showscreen(bytes.substr(0, line.at + k + 1), rows, rules);
+    const long row = screen.row(), scrolls = screen.scrolls;
+    const int column = screen.column();
+    screen.feed(bytes.data() + line.at + k, 1);
     const bool printed = c != '\n' && c != '\v' && c != '\f' && c != '\r' && c != 0x1b;
-    if (printed && was.cursorcolumn == 80) {
-      if (lastcolumn && was.cursorrow == rows && now.scrolls > was.scrolls)
-        return true;
-      // the cursor went on at once, and the rest of the line moves it no more
-      if (!lastcolumn && now.cursorcolumn == 1 &&
-          (now.cursorrow == was.cursorrow + 1 || now.scrolls > was.scrolls) &&
-          whole.cursorrow == now.cursorrow && whole.cursorcolumn == 1 &&
-          whole.scrolls == now.scrolls)
-        return true;
-    }
-    was = now;
+    if (!printed || column != 80)
+      continue;
+    if (lastcolumn && row == rows && screen.scrolls > scrolls)
+      return true;
+    // the cursor went on at once, and the rest of the line moves it no more
+    if (!lastcolumn && screen.column() == 1 &&
+        (screen.row() == row + 1 || screen.scrolls > scrolls) && whole.row() == screen.row() &&
+        whole.column() == 1 && whole.scrolls == screen.scrolls)
+      return true;
   }
   return false;
 }
@@ -381,11 +403,15 @@ std::vector<disagreement> weigh(const kitview &view) {
   for (const finding &f : view.report.findings) {
     const bool atheaderline = f.file == view.report.config && f.line == line::headerfile;
     const bool atquote = f.file == view.quotefile;
-    if (!atheaderline && !atquote)
-      continue;
     const reading r = read(f, view.alone);
-    if (!r.scrolls && !r.loses)
+    if ((!atheaderline && !atquote) || (!r.scrolls && !r.loses)) {
+      // any other finding of terminals says which at its start too
+      if (f.terminals != 0 && namedfamilies(f.text) != f.terminals)
+        disagree(true, "a terminal's finding does not begin with its families (" + f.type + ")",
+                 f.file + ":" + std::to_string(f.line) + ": " + f.text + "\n    terminals " +
+                     std::to_string(f.terminals));
       continue;
+    }
     if (!r.families)
       disagree(true, "a finding names no family", said(r));
     const unsigned named = (r.on[0] ? bbsfamily : 0) | (r.on[1] ? vtfamily : 0);
@@ -587,8 +613,25 @@ struct randomview {
   int seed;
 };
 
-const int kits = 300;
+const int kits = 400;
 const int firstseed = 3200;
+
+// Kits of a shape the random ones seldom take, after the random ones.
+struct handkit {
+  const char *name;
+  int rows;
+  std::string header, footer, quotes;
+};
+const handkit handkits[] = {
+    // its footer's line of 80 columns stands on row 21 under the one
+    // quote's block, never on the last row
+    {"one quote of 11 lines on 22 rows", 22, "HEAD\r\n",
+     "\r\n\r\n\r\n" + std::string(80, 'X') + "\r\n", lines(11) + "%\n"},
+    // a footer line that reaches column 80 on the last row: BBS terminals
+    // scroll, and the header's top row goes
+    {"a footer line reaching column 80 on the last row", 25, "KKKK\r\nMMMM\r\n",
+     "\x1b[25;1H" + std::string(80, 'X'), "one line\n%\n"},
+};
 
 // Prints a kit's report and each quote's previews.
 void printkit(const kitview &view) {
@@ -644,6 +687,21 @@ std::vector<randomview> randomviews() {
     }
     views.push_back(std::move(v));
   }
+  if (one == nullptr || *one == 0)
+    for (const handkit &hand : handkits) {
+      scopedtempdir dir;
+      copykit(dir);
+      setconfigline(dir, 13, std::to_string(hand.rows));
+      dir.write("HEADER.ANS", hand.header);
+      dir.write("FOOTER.ANS", hand.footer);
+      dir.write("QUOTES.TXT", hand.quotes);
+      scopedfolder in(dir.path());
+      randomview v;
+      v.seed = 0;
+      v.view.name = std::string("the kit of ") + hand.name;
+      viewkit(&v.view);
+      views.push_back(std::move(v));
+    }
   return views;
 }
 
@@ -801,13 +859,14 @@ TEST(Findings, AReportTrueToThePreviewsAgrees) {
 }
 
 TEST(Findings, EveryGeometryFindingIsShownByAPreview) {
+  edgesweighed = 0;
   const std::vector<randomview> views = randomviews();
   std::vector<disagreement> found;
   for (const randomview &v : views)
     for (const disagreement &d : weigh(v.view))
       if (d.unshown)
         found.push_back(d);
-  expectnone(found, screensof(views), "random kits");
+  expectnone(found, screensof(views), "random and hand-made kits");
   std::printf("%zu kits, %d screens, %ld column-80 and blank-row findings weighed\n",
               views.size(), screensof(views), edgesweighed);
 }
@@ -826,7 +885,7 @@ TEST(Findings, EveryScrollOrLostHeaderRowIsFound) {
         found.push_back(d);
   }
   const int screens = screensof(views);
-  expectnone(found, screens, "random kits");
+  expectnone(found, screens, "random and hand-made kits");
   // both answers come often enough to tell
   if (views.size() > 1) {
     EXPECT_GT(scrolling, screens / 10);
@@ -866,6 +925,7 @@ void expectvterm(const kitview &view) {
 // the footer (the example's header before it), with the example's quotes,
 // on 25 rows and on other heights.
 TEST(Findings, ArtHeadersAndFootersAgreeWithPreviews) {
+  edgesweighed = 0;
   const std::string examples = "/usr/share/doc/ansilove/examples";
   std::vector<std::string> art;
   std::error_code error;
