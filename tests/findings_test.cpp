@@ -5,14 +5,17 @@
 // named, with the rows and counts the screen shows. Over random kits and
 // over the art the ansilove package ships, as header and as footer.
 //
-// One kit alone, with its report and its screens drawn:
-//   VKN_FINDINGS_SEED=1234 build/tests/vkn_tests --gtest_filter='Findings.*'
+// One kit alone, with its report and its screens drawn: a random kit by
+// its seed, or a copy of a kit's folder (files named as the example's):
+//   VKN_FINDINGS_SEED=3204 build/tests/vkn_tests --gtest_filter='Findings.Every*'
+//   VKN_FINDINGS_KIT=/path/to/kit build/tests/vkn_tests --gtest_filter='Findings.Every*'
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <random>
 #include <regex>
@@ -39,6 +42,10 @@ namespace {
 // when the wording moves. ROWS stands for "row 4", "rows 4 to 6" or
 // "rows 2, 5 and 9".
 const std::string rowsword = R"(rows? \d+(?:(?:, | and | to )\d+)*)";
+
+// each pattern of scrolls and lost rows below holds one of these words: a
+// text with none of them is passed by unread, as std::regex is slow
+const char *const patternwords[] = {"scrolls", "header's", "loses"};
 
 // the families a finding names, at its start; the name may be followed by
 // its terminals in parentheses ("BBS terminals (ANSI.SYS, SyncTERM)")
@@ -136,9 +143,8 @@ std::set<long> toprows(long top, const shownscreen &alone) {
 reading read(const finding &f, const shownscreen (&alone)[2]) {
   reading r;
   r.f = &f;
-  // the patterns only where their words are: std::regex is slow
-  if (f.text.find("scrolls") == std::string::npos &&
-      f.text.find("header's") == std::string::npos && f.text.find("loses") == std::string::npos)
+  if (std::none_of(std::begin(patternwords), std::end(patternwords),
+                   [&](const char *word) { return f.text.find(word) != std::string::npos; }))
     return r;
   std::string text = f.text;
   std::smatch m;
@@ -170,9 +176,6 @@ reading read(const finding &f, const shownscreen (&alone)[2]) {
   }
   for (int family = 0; family < 2; family++) {
     const std::string &part = r.part[family];
-    if (part.find("scrolls") == std::string::npos && part.find("header's") == std::string::npos &&
-        part.find("loses") == std::string::npos)
-      continue;
     if (std::regex_search(part, m, scrollcount)) {
       r.scroll[family] = std::stol(m[1]);
       r.scrolls = true;
