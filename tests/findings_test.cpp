@@ -468,17 +468,21 @@ std::vector<disagreement> weigh(const kitview &view) {
                                            : "scroll count in another finding differs",
                "quote at line " + std::to_string(q.start) + said(r) + facts(view, q));
     if (r.loses && !matchesrows(r, q)) {
-      // rows numbered as the screen stood once it scrolled, for the lead's
-      // tally
-      reading moved = r;
+      // for the tally: rows numbered as the screen stood at some point of
+      // its scroll, each family by a shift of its own
+      bool shifted = true;
       for (int family = 0; family < 2; family++) {
-        moved.rows[family].clear();
-        for (long row : r.rows[family])
-          moved.rows[family].insert(row + q.scrolls[family]);
+        bool some = false;
+        for (long shift = 0; shift <= q.scrolls[family] && !some; shift++) {
+          some = true;
+          for (long row : r.rows[family])
+            some = some && q.lost[family].count(row + shift) != 0;
+        }
+        shifted = shifted && some;
       }
       disagree(true,
-               matchesrows(moved, q) ? "names header rows as the screen stood after its scroll"
-                                     : "names header rows the preview keeps",
+               shifted ? "names header rows as the screen stood during its scroll"
+                       : "names header rows the preview keeps",
                "quote at line " + std::to_string(q.start) + said(r) + facts(view, q));
     }
     if (r.more > 0) {
@@ -527,7 +531,18 @@ std::vector<disagreement> weigh(const kitview &view) {
         std::string findings;
         for (const reading *r : mine)
           findings += said(*r);
-        disagree(false, "lost header rows unfound",
+        // for the tally: each missing row named at another number, as the
+        // screen stood at some point of its scroll
+        bool shifted = true;
+        for (long row : missing) {
+          bool some = false;
+          for (long shift = 1; shift <= q.scrolls[family] && !some; shift++)
+            some = named.count(row - shift) != 0;
+          shifted = shifted && some;
+        }
+        disagree(false,
+                 shifted ? "lost header rows named only as the screen stood during its scroll"
+                         : "lost header rows unfound",
                  std::string(familyname[family]) + ", quote at line " +
                      std::to_string(q.start) + ": header rows " + rowstext(missing) +
                      " lost, and no finding names them" + facts(view, q) + findings);
