@@ -9,6 +9,7 @@
 // its seed, or a copy of a kit's folder (files named as the example's):
 //   VKN_FINDINGS_SEED=3204 build/tests/vkn_tests --gtest_filter='Findings.Every*'
 //   VKN_FINDINGS_KIT=/path/to/kit build/tests/vkn_tests --gtest_filter='Findings.Every*'
+// VKN_FINDINGS_ALL=1 shows every disagreement, not the first of each kind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -610,12 +611,15 @@ std::vector<disagreement> weigh(const kitview &view) {
   return out;
 }
 
-// The failures of one test: the first few whole, then a tally by group.
+// The failures of one test: the first few of each group whole (all of
+// them with VKN_FINDINGS_ALL set), then a tally by group.
 void expectnone(const std::vector<disagreement> &found, int screens, const char *what) {
+  const char *all = std::getenv("VKN_FINDINGS_ALL");
+  const bool every = all != nullptr && *all != 0;
   std::map<std::string, int> tally;
   int shown = 0;
   for (const disagreement &d : found) {
-    if (tally[d.group]++ < 3 && shown++ < 24)
+    if ((tally[d.group]++ < 3 && shown++ < 24) || every)
       ADD_FAILURE() << d.group << ": " << d.text;
   }
   std::string counts;
@@ -651,9 +655,12 @@ const handkit handkits[] = {
      "\x1b[25;1H" + std::string(80, 'X'), "one line\n%\n"},
 };
 
-// Prints a kit's report and each quote's previews.
+// Prints a kit's report, the header alone and each quote's previews.
 void printkit(const kitview &view) {
   std::printf("%s\n", formatreport(view.report).c_str());
+  for (int family = 0; family < 2; family++)
+    std::printf("the header alone, %s:\n%s\n", familyname[family],
+                drawscreen(view.alone[family], false).c_str());
   for (std::size_t q = 0; q < view.quotes.size(); q++)
     for (int family = 0; family < 2; family++)
       std::printf("quote %zu (line %ld), %s:\n%s\n", q + 1, view.quotes[q].start,
