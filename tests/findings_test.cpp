@@ -40,30 +40,39 @@
 namespace {
 
 // What a finding's text says, read by these patterns: adjust them here
-// when the wording moves. ROWS stands for "row 4", "rows 4 to 6" or
-// "rows 2, 5 and 9".
+// when the wording moves. ROWS stands for "row 4", "rows 4 to 6", "rows
+// 2, 5 and 9" or "rows 2 to 4, 7 and 9 to 11".
 const std::string rowsword = R"(rows? \d+(?:(?:, | and | to )\d+)*)";
 
 // each pattern of scrolls and lost rows below holds one of these words: a
 // text with none of them is passed by unread, as std::regex is slow
-const char *const patternwords[] = {"scrolls", "header's", "loses"};
+const char *const patternwords[] = {"scroll", "header", "loses"};
 
 // the families a finding names, at its start; the name may be followed by
-// its terminals in parentheses ("BBS terminals (ANSI.SYS, SyncTERM)")
+// its terminals in parentheses ("BBS terminals (ANSI.SYS, SyncTERM)"). A
+// finding that names none holds on both.
 const std::regex bothfamilies(R"(^on both BBS and VT terminals, )");
+// one text for both, VT terminals' figures in brackets after BBS ones':
+// "rows 12 [11] to 15"
+const std::regex bracketfamilies(R"(^on BBS terminals \(VT: the figures in brackets\), )");
+const std::regex bracketfigure(R"((\d+) \[(\d+)\])");
 const std::regex bbsfamilyfirst(R"(^on BBS terminals(?: \([^)]*\))?, )");
 const std::regex vtfamilyfirst(R"(^on VT terminals(?: \([^)]*\))?, )");
 // where the BBS part ends and the VT part of "on BBS ..., X; on VT ..., Y"
 // begins
 const std::regex vtfamilythen(R"(; on VT terminals(?: \([^)]*\))?, )");
 
-// the quotes a finding stands for besides its own, and their lines; at
-// the end of the text
+// the quotes a finding stands for besides its own, and their lines, at
+// the end of the text where the finding's fields (alike) give none
 const std::regex grouped(R"( ?\(and (\d+) more quotes? like it, lines? (\d+)(?: to (\d+))?\)\.?$)");
 
 // the rows the screen scrolls: after the header at a quote's line, or the
 // header alone at the configuration's header line
-const std::regex scrollcount(R"(the screen scrolls up (\d+) rows?)");
+const std::regex scrollcount(R"((?:the screen scrolls|scrolls? the screen) up (\d+) rows?)");
+// both families' counts in one: "scrolls the screen up 5 rows on BBS
+// terminals, 4 on VT terminals"
+const std::regex scrollcounts(
+    R"(scrolls? the screen up (\d+) rows? on BBS terminals, (\d+) on VT terminals)");
 
 // rows of the header's text lost, numbered as the header alone leaves them
 struct lostpattern {
@@ -77,24 +86,23 @@ const lostpattern lostpatterns[] = {
     {std::regex("clears or writes over the header's text on (" + rowsword + ")"), false},
     // a scroll that takes the header's rows off the top
     {std::regex("the header's text on (" + rowsword + ") scrolls off"), false},
+    {std::regex("header (" + rowsword + ") (?:is|are) lost"), false},
     // "loses its top row", "loses its top 3 rows": of those, the rows that
     // hold the header's text
     {std::regex(R"(loses its top (row|\d+ rows))"), true},
     {std::regex("loses the header's text on (" + rowsword + ")"), false},
 };
 
+// The rows of a ROWS: runs "4" or "4 to 6", parted by ", " and " and ".
 std::set<long> parserows(const std::string &text) {
   std::set<long> rows;
-  std::vector<long> numbers;
-  const std::regex number(R"(\d+)");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
-       it != std::sregex_iterator(); ++it)
-    numbers.push_back(std::stol(it->str()));
-  if (text.find(" to ") != std::string::npos && numbers.size() == 2) {
-    for (long r = numbers[0]; r <= numbers[1]; r++)
+  const std::regex run(R"((\d+)(?: to (\d+))?)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), run);
+       it != std::sregex_iterator(); ++it) {
+    const long first = std::stol((*it)[1]);
+    const long last = (*it)[2].matched ? std::stol((*it)[2]) : first;
+    for (long r = first; r <= last; r++)
       rows.insert(r);
-  } else {
-    rows.insert(numbers.begin(), numbers.end());
   }
   return rows;
 }
@@ -106,7 +114,6 @@ const terminalrules *const familyrules[2] = {&bbsrules, &vtrules};
 // A finding read by the patterns.
 struct reading {
   const finding *f = nullptr;
-  bool families = false;  // it begins with the families it holds on
   bool on[2] = {false, false};
   std::string part[2];    // its text for each family
   long scroll[2] = {0, 0};
@@ -117,16 +124,16 @@ struct reading {
 };
 
 // The families a finding's text names at its start, as its terminals
-// field gives them; 0 for none.
+// field gives them: both where it names none.
 unsigned namedfamilies(const std::string &text) {
   std::smatch m;
-  if (std::regex_search(text, m, bothfamilies))
+  if (std::regex_search(text, m, bothfamilies) || std::regex_search(text, m, bracketfamilies))
     return bbsfamily | vtfamily;
   if (std::regex_search(text, m, bbsfamilyfirst)) {
     const std::string rest = m.suffix();
     return bbsfamily | (std::regex_search(rest, vtfamilythen) ? vtfamily : 0);
   }
-  return std::regex_search(text, m, vtfamilyfirst) ? vtfamily : 0;
+  return std::regex_search(text, m, vtfamilyfirst) ? vtfamily : bbsfamily | vtfamily;
 }
 
 // The rows, among 1 to top, that hold text of the header alone.
@@ -149,17 +156,27 @@ reading read(const finding &f, const shownscreen (&alone)[2]) {
     return r;
   std::string text = f.text;
   std::smatch m;
-  if (std::regex_search(text, m, grouped)) {
+  // the quotes it stands for: in the report's own fields, or in its text
+  if (f.alike > 0) {
+    r.more = f.alike;
+    r.from = f.alikefirst;
+    r.to = f.alikelast;
+  } else if (std::regex_search(text, m, grouped)) {
     r.more = std::stol(m[1]);
     r.from = std::stol(m[2]);
     r.to = m[3].matched ? std::stol(m[3]) : r.from;
     text = text.substr(0, m.position(0));
   }
   if (std::regex_search(text, m, bothfamilies)) {
-    r.families = r.on[0] = r.on[1] = true;
+    r.on[0] = r.on[1] = true;
     r.part[0] = r.part[1] = m.suffix();
+  } else if (std::regex_search(text, m, bracketfamilies)) {
+    r.on[0] = r.on[1] = true;
+    const std::string both = m.suffix();
+    r.part[0] = std::regex_replace(both, bracketfigure, "$1");
+    r.part[1] = std::regex_replace(both, bracketfigure, "$2");
   } else if (std::regex_search(text, m, bbsfamilyfirst)) {
-    r.families = r.on[0] = true;
+    r.on[0] = true;
     r.part[0] = m.suffix();
     std::smatch v;
     const std::string rest = r.part[0];
@@ -169,15 +186,21 @@ reading read(const finding &f, const shownscreen (&alone)[2]) {
       r.part[1] = v.suffix();
     }
   } else if (std::regex_search(text, m, vtfamilyfirst)) {
-    r.families = r.on[1] = true;
+    r.on[1] = true;
     r.part[1] = m.suffix();
   } else {
-    // no family named: read as both, so that what it says is still weighed
+    r.on[0] = r.on[1] = true;
     r.part[0] = r.part[1] = text;
+  }
+  const bool counts = std::regex_search(text, m, scrollcounts);
+  if (counts) {
+    r.scroll[0] = std::stol(m[1]);
+    r.scroll[1] = std::stol(m[2]);
+    r.scrolls = true;
   }
   for (int family = 0; family < 2; family++) {
     const std::string &part = r.part[family];
-    if (std::regex_search(part, m, scrollcount)) {
+    if (!counts && std::regex_search(part, m, scrollcount)) {
       r.scroll[family] = std::stol(m[1]);
       r.scrolls = true;
     }
@@ -416,10 +439,8 @@ std::vector<disagreement> weigh(const kitview &view) {
                      std::to_string(f.terminals));
       continue;
     }
-    if (!r.families)
-      disagree(true, "a finding names no family", said(r));
     const unsigned named = (r.on[0] ? bbsfamily : 0) | (r.on[1] ? vtfamily : 0);
-    if (r.families && f.terminals != named)
+    if (f.terminals != named)
       disagree(true, "terminals field differs from the families named",
                said(r) + "\n    terminals " + std::to_string(f.terminals));
     if (atheaderline) {
@@ -737,16 +758,21 @@ int screensof(const std::vector<randomview> &views) {
   return screens;
 }
 
-// "row 4", "rows 4 to 6", "rows 2, 5 and 9"
+// "row 4", "rows 4 to 6", "rows 2 to 4, 7 and 9 to 11": each run of rows
+// by its first and last
 std::string rowlist(const std::set<long> &rows) {
   const std::vector<long> r(rows.begin(), rows.end());
-  if (r.size() == 1)
-    return "row " + std::to_string(r[0]);
-  if (r.back() - r.front() + 1 == static_cast<long>(r.size()))
-    return "rows " + std::to_string(r.front()) + " to " + std::to_string(r.back());
-  std::string text = "rows ";
-  for (std::size_t i = 0; i < r.size(); i++)
-    text += std::to_string(r[i]) + (i + 2 < r.size() ? ", " : i + 2 == r.size() ? " and " : "");
+  std::vector<std::string> runs;
+  for (std::size_t i = 0; i < r.size();) {
+    std::size_t j = i;
+    while (j + 1 < r.size() && r[j + 1] == r[j] + 1)
+      j++;
+    runs.push_back(std::to_string(r[i]) + (j > i ? " to " + std::to_string(r[j]) : ""));
+    i = j + 1;
+  }
+  std::string text = r.size() == 1 ? "row " : "rows ";
+  for (std::size_t i = 0; i < runs.size(); i++)
+    text += runs[i] + (i + 2 < runs.size() ? ", " : i + 2 == runs.size() ? " and " : "");
   return text;
 }
 
@@ -818,8 +844,9 @@ void truereport(kitview *view) {
   view->report.findings = findings;
 }
 
-// The patterns read each form of the wording, the one of today's report
-// (names with their terminals, "loses its top N rows") and the grouped one.
+// The patterns read each form of the wording: names with their terminals
+// in parentheses, "loses its top N rows", none named for both, VT's
+// figures in brackets, both counts in one, and the grouped one.
 TEST(Findings, ThePatternsReadEachWording) {
   shownscreen alone;
   alone.rows = 25;
@@ -846,6 +873,21 @@ TEST(Findings, ThePatternsReadEachWording) {
       {"on BBS terminals, the footer clears or writes over the header's text on rows 2, 5 and 9 "
        "(and 33 more quotes like it, lines 3 to 97)",
        {true, false}, {0, 0}, {{2, 5, 9}, {}}, 33, 3, 97},
+      {"on both BBS and VT terminals, the block clears the header's text on rows 2 to 4, 7 and "
+       "9 to 11",
+       {true, true}, {0, 0}, {{2, 3, 4, 7, 9, 10, 11}, {2, 3, 4, 7, 9, 10, 11}}, 0, 0, 0},
+      {"the header scrolls the screen up 5 rows on BBS terminals, 4 on VT terminals, past row 25: "
+       "its first rows are lost",
+       {true, true}, {5, 4}, {{}, {}}, 0, 0, 0},
+      {"on BBS terminals (VT: the figures in brackets), the block clears the header's text on rows "
+       "12 [11] to 14: end the header above row 11, or set line 13 to 40 [38] (and 2 more quotes "
+       "like it, lines 5 to 9)",
+       {true, true}, {0, 0}, {{12, 13, 14}, {11, 12, 13, 14}}, 2, 5, 9},
+      {"the line end after the header and the block scroll the screen up 6 rows: header rows 1 to "
+       "3 are lost",
+       {true, true}, {6, 6}, {{1, 2, 3}, {1, 2, 3}}, 0, 0, 0},
+      {"on VT terminals, the footer scrolls the screen up 1 row: header row 3 is lost",
+       {false, true}, {0, 1}, {{}, {3}}, 0, 0, 0},
       {"on BBS terminals, the screen scrolls up 5 rows: the header's text on row 4 scrolls off; "
        "on VT terminals, the screen scrolls up 4 rows (and 1 more quote like it, line 7)",
        {true, true}, {5, 4}, {{4}, {}}, 1, 7, 7},
