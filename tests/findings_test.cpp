@@ -136,12 +136,16 @@ unsigned namedfamilies(const std::string &text) {
   return std::regex_search(text, m, vtfamilyfirst) ? vtfamily : bbsfamily | vtfamily;
 }
 
+// A cell's character that shows nothing: the space, NUL and code page
+// 437's no-break space (0xFF), which the checker takes for no text too.
+bool blank(unsigned char c) { return c == ' ' || c == 0 || c == 0xff; }
+
 // The rows, among 1 to top, that hold text of the header alone.
 std::set<long> toprows(long top, const shownscreen &alone) {
   std::set<long> rows;
   for (long r = 1; r <= std::min(top, alone.rows); r++)
     for (int c = 1; c <= 80; c++)
-      if (alone.at(r, c).character != ' ') {
+      if (!blank(alone.at(r, c).character)) {
         rows.insert(r);
         break;
       }
@@ -355,7 +359,7 @@ void viewkit(kitview *view) {
       for (long r = 1; r <= view->rows; r++)
         for (int c = 1; c <= 80; c++) {
           const unsigned char shown = alone.at(r, c).character;
-          if (shown == ' ')
+          if (blank(shown))
             continue;
           if (r - s < 1 || preview.at(r - s, c).character != shown)
             quote.lost[family].insert(r);
@@ -553,18 +557,7 @@ std::vector<disagreement> weigh(const kitview &view) {
         std::string findings;
         for (const reading *r : mine)
           findings += said(*r);
-        // for the tally: each missing row named at another number, as the
-        // screen stood at some point of its scroll
-        bool shifted = true;
-        for (long row : missing) {
-          bool some = false;
-          for (long shift = 1; shift <= q.scrolls[family] && !some; shift++)
-            some = named.count(row - shift) != 0;
-          shifted = shifted && some;
-        }
-        disagree(false,
-                 shifted ? "lost header rows named only as the screen stood during its scroll"
-                         : "lost header rows unfound",
+        disagree(false, "lost header rows unfound",
                  std::string(familyname[family]) + ", quote at line " +
                      std::to_string(q.start) + ": header rows " + rowstext(missing) +
                      " lost, and no finding names them" + facts(view, q) + findings);
