@@ -84,16 +84,23 @@ std::string rowlist(const std::vector<long> &rows) {
 // blockfit::saves.
 struct saveway {
   std::vector<std::size_t> screenmodel::*uses;
-  const char *words;
+  const char *words;       // of a line of the header or the footer
+  const char *quotewords;  // of a quote's
   kind type;
   unsigned families;
 };
 const saveway saveways[2] = {
     {&screenmodel::escsaves,
-     "ANSI.SYS and DOSBox ignore ESC 7 / ESC 8: place the cursor with ESC[row;columnH",
+     "on BBS terminals, ANSI.SYS and DOSBox ignore ESC 7 / ESC 8: place the cursor with "
+     "ESC[row;columnH",
+     "on BBS terminals, ANSI.SYS and DOSBox ignore the quote's ESC 7 / ESC 8, which save and "
+     "restore the cursor",
      kind::escsave, bbsfamily},
     {&screenmodel::csisaves,
-     "libvterm-based VT terminals ignore ESC[s / ESC[u: place the cursor with ESC[row;columnH",
+     "on VT terminals, libvterm-based ones ignore ESC[s / ESC[u: place the cursor with "
+     "ESC[row;columnH",
+     "on VT terminals, libvterm-based ones ignore the quote's ESC[s / ESC[u, which save and "
+     "restore the cursor",
      kind::csisave, vtfamily}};
 
 // The families, in the order of the checker's models (bbs, vt).
@@ -450,6 +457,8 @@ bool geometry::fitblock(int family, int lines, long title, const quotescan::move
   for (long row : screen.overdrawn)
     if (!std::binary_search(fit->wiped.begin(), fit->wiped.end(), row))
       fit->unheaded.push_back(row);
+  if (!fit->unheaded.empty())
+    keepredrawn(family, block, fit);
   const long edges = std::count_if(screen.lastcolumn.begin(), screen.lastcolumn.end(),
                                    [&](std::size_t at) { return at >= footerat; });
   fit->byedges = edges;
@@ -467,6 +476,32 @@ bool geometry::fitblock(int family, int lines, long title, const quotescan::move
     fit->tabwraps = linesof(footer, footerat, screen.tabwraps);
   }
   return true;
+}
+
+// The rows of the header's text that a footer only wrote over with the
+// same characters are no rows lost: callers see them as they were. Looked
+// at cell by cell on the whole screen, only for a block whose footer meets
+// the header's text at all.
+void geometry::keepredrawn(int family, const std::string &block, blockfit *fit) {
+  if (headeralone[family] == nullptr)
+    headeralone[family] = std::make_unique<shownscreen>(
+        showscreen(header, cfg.screen, *families[family].rules));
+  const shownscreen &alone = *headeralone[family];
+  const shownscreen whole =
+      showscreen(header + block + footer, cfg.screen, *families[family].rules);
+  const long s = whole.scrolls - alone.scrolls;
+  std::vector<long> lost;
+  for (long row : fit->unheaded) {
+    bool changed = false;
+    for (int c = 1; c <= columns && !changed; c++) {
+      const unsigned char was = alone.at(row, c).character;
+      changed = was != ' ' && was != 0xff && was != 0 &&
+                (row - s < 1 || whole.at(row - s, c).character != was);
+    }
+    if (changed)
+      lost.push_back(row);
+  }
+  fit->unheaded = lost;
 }
 
 // The block of lines lines as vkn writes it, into bytes.
@@ -546,8 +581,7 @@ void geometry::checkblock(long line, int lines, const quotescan &scan) {
   for (int way = 0; way < 2; way++)
     if (fits[bbsmodel]->saves[way])
       addalike(cfg.quotepath, line, finding::warning, saveways[way].type,
-               std::string("a line of the quote saves or restores the cursor: ") +
-                   saveways[way].words,
+               saveways[way].quotewords,
                saveways[way].families);
   // the footer's lines that this block brings to column 80 of the last row
   const blockfit &bbs = *fits[bbsmodel];

@@ -438,6 +438,7 @@ class geometry : room {
   void toohigh(long line, int lines, long l);
   bool writescreen(char (*buffer)[slotsize], int lines, std::string *block);
   std::string scrolltext(const blockfit &fit);
+  void keepredrawn(int family, const std::string &block, blockfit *fit);
   // a finding of each family's text ("" where it has none), as one
   void addfamilies(const std::string &file, long line, kind type, const std::string (&text)[2],
                    bool alike = false);
@@ -446,6 +447,8 @@ class geometry : room {
   // the screen once the header is drawn, on each family of terminal
   // (bbsmodel, vtmodel); none when the rows cannot be measured
   std::unique_ptr<screenmodel> afterheader[2];
+  // the header alone, every cell, where a footer meets its text
+  std::unique_ptr<shownscreen> headeralone[2];
   blockfit plainfits[2][quotelines + 1];
   bool plainknown[2][quotelines + 1] = {};
   // the plain block of so many lines meets nothing on either family

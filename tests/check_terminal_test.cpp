@@ -167,22 +167,23 @@ const brokenkit rows[] = {
     {"ESC 7 and ESC 8 in the header",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\r\n\x1b" "7x\x1b" "8y\x1b" "7\r\n"); },
      "HEADER.ANS:2", finding::warning,
-     "ANSI.SYS and DOSBox ignore ESC 7 / ESC 8: place the cursor with ESC[row;columnH",
+     "on BBS terminals, ANSI.SYS and DOSBox ignore ESC 7 / ESC 8: place the cursor with "
+     "ESC[row;columnH",
      showsevery},
     {"ESC[s and ESC[u in the footer",
      [](const scopedtempdir &d) { d.write("FOOTER.ANS", "\x1b[sfoot\x1b[u"); }, "FOOTER.ANS:1",
      finding::warning,
-     "libvterm-based VT terminals ignore ESC[s / ESC[u: place the cursor with ESC[row;columnH",
+     "on VT terminals, libvterm-based ones ignore ESC[s / ESC[u: place the cursor with "
+     "ESC[row;columnH",
      showsevery},
     {"ESC 7 in a quote, at the quote",
      [](const scopedtempdir &d) { quotefile(d, "x\n%\nfirst\nsave\x1b" "7 here\x1b" "8\n%\n"); },
      "QUOTES.TXT:3", finding::warning,
-     "a line of the quote saves or restores the cursor: ANSI.SYS and DOSBox ignore ESC 7 / ESC 8", showsevery},
+     "on BBS terminals, ANSI.SYS and DOSBox ignore the quote's ESC 7 / ESC 8", showsevery},
     {"ESC[s in a quote, at the quote",
      [](const scopedtempdir &d) { quotefile(d, "x\n%\nsave\x1b[s here\x1b[u\n%\n"); },
      "QUOTES.TXT:3", finding::warning,
-     "a line of the quote saves or restores the cursor: libvterm-based VT terminals ignore ESC[s / "
-     "ESC[u", showsevery},
+     "on VT terminals, libvterm-based ones ignore the quote's ESC[s / ESC[u", showsevery},
     {"a clipboard write past the bytes shown of a line",
      [](const scopedtempdir &d) {
        quotefile(d, std::string(78, 'w') + "\x1b]52;c;eA==\x07\n%\n");
