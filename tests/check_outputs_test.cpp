@@ -263,6 +263,7 @@ TEST(Vkncheck, FilesNamedLikeTemporariesAreWarnedOf) {
     scopedfolder here(dir.path());
     report = checkkit("QUOTE.ANS.vkn~config~");
   }
+  expectshortlines(report, dir.path());
   const std::string cfg = "QUOTE.ANS.vkn~config~";
   EXPECT_EQ(findingsof(report, "temporary"),
             (std::vector<std::string>{

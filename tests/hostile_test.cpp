@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "checkkit.h"
 #include "fileio.h"
 #include "kit.h"
 #include "testutil.h"
@@ -479,6 +480,10 @@ TEST_P(Slip, IsRefusedOrWritesOnlyTheOutputs) {
   s.make(dir);
   const std::map<std::string, std::string> before = snapshot(dir);
   const std::size_t names = dir.list().size();
+  // the report's lines short, as checkin holds them, where the run's
+  // streams are those of this process's alike
+  if (!s.checkedalike)
+    checkin(dir);
   // vkncheck's word on the kit, before the run: an error exactly where
   // the kit stops vkn, and no advice to recount or delete the sysop's file
   const processrun checked =

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "checkkit.h"
 #include "kit.h"
 #include "testutil.h"
 
@@ -262,6 +263,8 @@ TEST_P(Slips, ReplaceNothingButTheirOwn) {
   scopedtempdir dir;
   c.make(dir);
   const std::map<std::string, std::string> before = snapshot(dir);
+  // the report's lines short, as checkin holds them
+  checkin(dir);
   runoptions apart;
   apart.errorsapart = true;
   // the index as line 6 names it
