@@ -248,8 +248,8 @@ bool configroom::readconfiguration() {
   checkvalues(look);
   if (cfg.separator == LF)
     add(path, line::separator, finding::warning, kind::separator,
-        "the line is empty, so vkn takes LF for the separator (quotes end at empty lines) and "
-        "line 13's value from the line after it: put the separator here");
+        "the line is empty: vkn takes LF for the separator (quotes end at empty lines) and line "
+        "13's value from the next line: put it here");
   checkcolors(line::quotefore);
   return true;
 }
@@ -277,11 +277,11 @@ int configroom::stopped(fieldfault &fault, bool ended) {
     text = "the last line has no line end, and " + stop +
            ": end it with a line end (Enter after the value)";
   else if (fault.noline)
-    text = "the file ends after line " + std::to_string(valueline(n)) + ", without a line end, and " +
-           stop + ": give it 13 lines, each with its line end";
+    text = "the file ends after line " + std::to_string(valueline(n)) + " with no line end, and " +
+           stop + ": give it 13 lines, each ended";
   else if (ended)
     text = "the file ends before line " + std::to_string(n) + ", and " + stop +
-           ": give it 13 lines, each with its line end";
+           ": give it 13 lines, each ended";
   else
     text = std::string(n == line::separator                             ? "no separator"
                        : n >= line::quotefile && n <= line::screenfile ? "no path"
@@ -317,7 +317,7 @@ int configroom::emptiedvalues(const fieldfault &fault, bool ended, const std::st
     // the one it stops at
     std::string says = v.passed > 1 ? plural(v.passed, "line", "lines") + " with no value"
                        : v.passedempty ? "the line is empty"
-                                       : "the line holds only white space";
+                                       : "the line is all white space";
     if (g < n)
       says += ": vkn takes value " + value + " from line " + std::to_string(v.line) + " on";
     else if (ended)
@@ -417,7 +417,7 @@ void configroom::checkcolors(int lines, bool read) {
       add(report.config, c.line, finding::error, kind::colour,
           std::string(c.what) + " " + std::to_string(c.value) + " is not from 0 to " +
               std::to_string(c.most) + ": " +
-              (read ? "every run" : "once the rest reads, every run") + " stops with " +
+              (read ? "every run stops" : "once the rest reads, runs stop") + " with " +
               quoted(c.report) + " after moving the index on");
 }
 

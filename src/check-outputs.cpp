@@ -355,8 +355,8 @@ void outputroom::checkstream(const char *path, int line, const char *what, bool 
       if (!opens(path, line, what))
         return;
       add(report.config, line, finding::note, kind::stream,
-          named + " is a device: vkn writes each screen to it, and replaces no file (a refusal "
-                  "stops the run with " + quoted(vknstop::writeoutput) + ")");
+          named + " is a device: vkn writes each screen to it in place (a refusal stops the run "
+                  "with " + quoted(vknstop::writeoutput) + ")");
   }
 }
 

@@ -31,7 +31,7 @@ const brokenkit rows[] = {
      "VKN.CFG:3", finding::error, "no number on this line, and vkn stops with \"Error reading line 3 of config file\"", stops},
     {"a config file cut short",
      [](const scopedtempdir &d) { d.write("VKN.CFG", d.read("VKN.CFG").substr(0, 40)); },
-     "VKN.CFG:1", finding::error, "ends after line 1, without a line end, and vkn stops with \"No line after line 1\"", stops},
+     "VKN.CFG:1", finding::error, "ends after line 1 with no line end, and vkn stops with \"No line after line 1\": give it 13 lines, each ended", stops},
     {"no line end after line 13",
      [](const scopedtempdir &d) {
        std::string cfg = d.read("VKN.CFG");
@@ -81,8 +81,8 @@ const brokenkit rows[] = {
        setconfigline(d, 3, "zero");
      },
      "VKN.CFG:1", finding::error,
-     "title bar background 9 is not from 0 to 7: once the rest reads, every run stops with "
-     "\"Invalid background color code\" after moving the index on",
+     "title bar background 9 is not from 0 to 7: once the rest reads, runs stop with \"Invalid "
+     "background color code\" after moving the index on",
      stops},
     {"a byte-order mark",
      [](const scopedtempdir &d) { d.write("VKN.CFG", "\xef\xbb\xbf" + d.read("VKN.CFG")); },
@@ -101,8 +101,8 @@ const brokenkit rows[] = {
        quotefile(d, "a\n\nb\n\n");
      },
      "VKN.CFG:12", finding::warning,
-     "the line is empty, so vkn takes LF for the separator (quotes end at empty lines) and line "
-     "13's value from the line after it: put the separator here",
+     "the line is empty: vkn takes LF for the separator (quotes end at empty lines) and line 13's "
+     "value from the next line: put it here",
      showsevery},
     {"an empty separator line, no empty line to end a quote",
      [](const scopedtempdir &d) { setconfigline(d, 12, "\r\n25"); }, "VKN.CFG:12", finding::error,
