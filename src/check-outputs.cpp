@@ -58,8 +58,8 @@ const kindrow outputrows[] = {
      "vkncheck --recount counts the quotes into the index anew"}},
     {kind::indexopen, {"indexopen", "index cannot be opened", "indexes cannot be opened",
 #if defined(_WIN32)
-     "let the user vkn runs as read and write the index (the permissions of its security "
-     "settings): a recount keeps the permissions it finds"}},
+     "let the user vkn runs as read and write the index (its security settings): a recount "
+     "keeps the permissions it finds"}},
 #else
      "let the user vkn runs as read and write the index (its owner and mode): a recount keeps "
      "the mode it finds"}},
