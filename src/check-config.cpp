@@ -169,8 +169,10 @@ std::string pastbits(const valueplace &place, long value) {
   const bool runson = place.cut && end == raw.size();
   if (end == from || (runson && digits <= 5))
     return "";
-  if (runson)
-    return raw.substr(at, end - at) + "...";
+  // a number too long to read at a glance is shown by its start
+  const std::size_t shown = 1 + 20;
+  if (runson || end - at > shown)
+    return raw.substr(at, std::min(end - at, shown)) + "...";
   if (digits > 5 || std::stol(raw.substr(at, end - at)) != value)
     return raw.substr(at, end - at);
   return "";
@@ -186,7 +188,7 @@ class configroom {
 
  private:
   int stopped(fieldfault &fault, bool ended);
-  int emptiedvalues(const fieldfault &fault, bool ended, const std::string &stop);
+  int emptiedvalues(const fieldfault &fault, bool ended, const std::string &said);
   void add(const std::string &file, long line, finding::level level, kind type,
            const std::string &text) {
     sink.add(file, line, level, type, text);
@@ -227,10 +229,9 @@ bool configroom::readconfiguration() {
   const int n = fault.line;
   auto unread = [&]() {
     add(path, n, finding::note, kind::unread,
-        "vkn reads no further, so these checks could not be made: " +
-            std::string(n < 13 ? "the lines after this one, " : "") +
-            "the quote file, the index, the header, the footer, the screen file and how each "
-            "quote fits the screen");
+        "vkn reads no further, so not checked: " +
+            std::string(n < 13 ? "the later lines, " : "") +
+            "the quote file, the index, the header, the footer, the screen file, each quote's fit");
   };
   if (!readerror.empty()) {
     add(path, n, finding::error, kind::read, readerror);
@@ -247,9 +248,8 @@ bool configroom::readconfiguration() {
   checkvalues(look);
   if (cfg.separator == LF)
     add(path, line::separator, finding::warning, kind::separator,
-        "the line is empty, so vkn takes its line end, LF, for the separator (quotes end at "
-        "empty lines) and line 13's value from the line after it: put the separator at the "
-        "start of this line");
+        "the line is empty: vkn takes LF for the separator (quotes end at empty lines) and line "
+        "13's value from the next line: put it here");
   checkcolors(line::quotefore);
   return true;
 }
@@ -261,27 +261,27 @@ bool configroom::readconfiguration() {
 int configroom::stopped(fieldfault &fault, bool ended) {
   const std::string &path = report.config;
   const int n = fault.line;
-  const std::string stop = "vkn stops with " + quoted(fault.message("config"));
+  const std::string said = quoted(fault.message("config"));
+  const std::string stop = "vkn stops with " + said;
   const valueplace &first = configvalues[1];
   const bool bom = n == 1 && first.line == 1 && first.blanks == 0 &&
                    first.text.rfind("\xef\xbb\xbf", 0) == 0;
   std::string text;
   if (bom)
-    text = "the file begins with a UTF-8 byte-order mark, which " + stop +
-           ": save the file without one (as ANSI or ASCII text)";
+    text = "the file begins with a UTF-8 byte-order mark: " + stop +
+           ": save the file without one (as ANSI text)";
   else if (n == line::rows && cfg.separator == LF)
-    text = "the line of the separator is empty, so vkn takes its line end for the separator "
-           "and passes over the line after it, and " + stop +
-           ": put the separator at the start of this line";
+    text = "the line is empty: vkn takes LF for the separator, skips the next line and stops "
+           "with " + said + ": put it here";
   else if (fault.noline && n == line::rows)
     text = "the last line has no line end, and " + stop +
-           ": end it with a line end (Enter after the value) and save";
+           ": end it with a line end (Enter after the value)";
   else if (fault.noline)
-    text = "the file ends after line " + std::to_string(valueline(n)) + ", without a line end, and " +
-           stop + ": a configuration has 13 lines, each ended by a line end";
+    text = "the file ends after line " + std::to_string(valueline(n)) + " with no line end, and " +
+           stop + ": give it 13 lines, each ended";
   else if (ended)
     text = "the file ends before line " + std::to_string(n) + ", and " + stop +
-           ": a configuration has 13 lines, each ended by a line end";
+           ": give it 13 lines, each ended";
   else
     text = std::string(n == line::separator                             ? "no separator"
                        : n >= line::quotefile && n <= line::screenfile ? "no path"
@@ -291,7 +291,7 @@ int configroom::stopped(fieldfault &fault, bool ended) {
   // after them a line too far down
   const bool emptied =
       !bom && !(n == line::rows && (cfg.separator == LF || fault.noline)) && emptyvalues();
-  const int firstemptied = emptied ? emptiedvalues(fault, ended, stop) : n;
+  const int firstemptied = emptied ? emptiedvalues(fault, ended, said) : n;
   // the end of the file is the line passed over's
   if (!(emptied && ended && configvalues[n].passed > 0))
     add(path, n == line::rows && cfg.separator == LF ? line::separator : n, finding::error,
@@ -301,8 +301,9 @@ int configroom::stopped(fieldfault &fault, bool ended) {
 
 // The value lines left empty before the value vkn stopped at, which vkn
 // passes over and takes the values after them a line too far down, each a
-// finding; returns the first value so moved, or the one vkn stopped at.
-int configroom::emptiedvalues(const fieldfault &fault, bool ended, const std::string &stop) {
+// finding (said: vkn's report, quoted); returns the first value so moved,
+// or the one vkn stopped at.
+int configroom::emptiedvalues(const fieldfault &fault, bool ended, const std::string &said) {
   const std::string &path = report.config;
   const int n = fault.line;
   int firstemptied = n;
@@ -312,23 +313,21 @@ int configroom::emptiedvalues(const fieldfault &fault, bool ended, const std::st
       continue;
     firstemptied = std::min(firstemptied, g);
     const std::string value = std::to_string(g);
-    std::string says = v.passed > 1 ? "this line and the " + plural(v.passed - 1, "one", "ones") +
-                                          " after it hold no value"
+    // vkn passes over them: each later value from a line further down, to
+    // the one it stops at
+    std::string says = v.passed > 1 ? plural(v.passed, "line", "lines") + " with no value"
                        : v.passedempty ? "the line is empty"
-                                       : "the line holds only white space";
-    says += std::string(", so vkn passes over ") + (v.passed > 1 ? "them" : "it");
+                                       : "the line is all white space";
     if (g < n)
-      says += " and takes value " + value + " from line " + std::to_string(v.line) +
-              ", and each later value from a line further down: it seeks value " +
-              std::to_string(n) + " on line " + std::to_string(valueline(n));
+      says += ": vkn takes value " + value + " from line " + std::to_string(v.line) + " on";
     else if (ended)
-      says += " and seeks value " + value + " past the end of the file";
+      says += ": vkn seeks value " + value + " past the file's end";
     else
-      says += " and seeks value " + value + " on line " + std::to_string(v.line);
-    says += ", and " + stop + ": put " +
+      says += ": vkn seeks value " + value + " on line " + std::to_string(v.line);
+    says += " and stops with " + said + ": put " +
             (v.passed > 1 ? "values " + value + " to " + std::to_string(g + v.passed - 1) +
-                                " on them"
-                          : "value " + value + " on it");
+                                " here"
+                          : "value " + value + " here");
     // it stands at the line passed over, which is no value's
     atline.insert(sink.added());
     add(path, v.firstpassed, finding::error, kind::config, says);
@@ -418,8 +417,8 @@ void configroom::checkcolors(int lines, bool read) {
       add(report.config, c.line, finding::error, kind::colour,
           std::string(c.what) + " " + std::to_string(c.value) + " is not from 0 to " +
               std::to_string(c.most) + ": " +
-              (read ? "every run" : "once vkn reads the configuration to its end, every run") +
-              " stops with " + quoted(c.report) + " after moving the index on");
+              (read ? "every run stops" : "once the rest reads, runs stop") + " with " +
+              quoted(c.report) + " after moving the index on");
 }
 
 // The word after the path on configuration line line when it reads as the

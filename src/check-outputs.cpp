@@ -30,19 +30,19 @@ const kindrow outputrows[] = {
      "give the file a shorter name or path, that leaves room for its temporary name (the name "
      "and 12 bytes)"}},
 #else
-     "give the file a name that leaves room for its temporary name, in a folder where the user "
-     "vkn runs as may replace it: that user's own file, or a folder without the sticky bit"}},
+     "leave room in its name for a temporary one 12 bytes longer; in a sticky folder, let the "
+     "user vkn runs as own it"}},
 #endif
     {kind::notscreen, {"notscreen", "screen file is no screen of vkn's",
      "screen files are no screens of vkn's",
-     "name a screen file of its own on line 9, or put back the lines that were swapped: vkn "
-     "replaces only a screen of its own"}},
+     "name a screen file of its own on line 9, or swap the lines back: every run stops before it "
+     "writes anything"}},
     {kind::notindex, {"notindex", "index file is no index", "index files are no indexes",
-     "name an index file of its own on line 6, or put back the lines that were swapped: neither "
-     "vkn nor vkncheck --recount replaces a file that is not an index"}},
+     "name an index of its own on line 6, or swap the lines back: runs and recounts stop before "
+     "they write anything"}},
     {kind::clash, {"clash", "output is another file of the kit", "outputs are other files of the kit",
-     "give the index and the screen file names of their own, apart from every other file of "
-     "the kit"}},
+     "give the index and the screen file names of their own, apart from the kit's other files, "
+     "which no run writes over"}},
     {kind::stream, {"stream", "output is no regular file", "outputs are no regular files",
      "name a regular file for the screen file and the index"}},
     {kind::hardlink, {"hardlink", "output has other names (hard links)", "outputs have other names (hard links)",
@@ -58,15 +58,15 @@ const kindrow outputrows[] = {
      "vkncheck --recount counts the quotes into the index anew"}},
     {kind::indexopen, {"indexopen", "index cannot be opened", "indexes cannot be opened",
 #if defined(_WIN32)
-     "let the user vkn runs as read and write the index (the permissions of its security "
-     "settings): a recount keeps the permissions it finds"}},
+     "let the user vkn runs as read and write the index (its security settings): a recount "
+     "keeps the permissions it finds"}},
 #else
      "let the user vkn runs as read and write the index (its owner and mode): a recount keeps "
      "the mode it finds"}},
 #endif
     {kind::handindex, {"handindex", "index does not read as one", "indexes do not read as ones",
-     "write the count of quotes and the last quote shown (0 for none) on the index's first two "
-     "lines: neither vkn nor vkncheck --recount replaces a file that does not read as an index"}},
+     "write the count of quotes and the last one shown (0 for none) on lines 1 and 2: neither "
+     "vkn nor a recount replaces it"}},
     {kind::doubtcount, {"doubtcount",
      "index count is not the quote file's while line 12's separator is in doubt",
      "index counts are not the quote file's while line 12's separator is in doubt",
@@ -76,8 +76,7 @@ const kindrow outputrows[] = {
      "vkncheck --recount sets the last quote shown to 0 where it is no quote of the file"}},
     {kind::temporary, {"temporary", "file of the kit is named like a temporary file of an output",
      "files of the kit are named like temporary files of an output",
-     "rename the file, and name it so on its configuration line: a name that ends in \".vkn~\", "
-     "six letters or digits and \"~\" beside an output is one a run gives its temporary files"}},
+     "rename the file and its line: a run names its temporary files so, beside an output"}},
 };
 const kindtable outputkinds = {outputrows, sizeof outputrows / sizeof *outputrows};
 
@@ -110,6 +109,7 @@ class outputroom : room {
   void checkstream(const char *path, int line, const char *what, bool own);
   bool opens(const char *path, int line, const char *what);
   void checkslips();
+  std::string slipped(const slip &s);
   void checklinks(const char *target, int line, const char *what);
 };
 
@@ -123,6 +123,18 @@ void outputroom::checkoutputs() {
               "every run stops with " + quoted(vknstop::openoutput) + " after moving the index on");
 }
 
+namespace {
+
+// How every run stops at the output on configuration line line, in short:
+// a run that stops at the screen file has moved the index on, as the
+// manual says once.
+std::string briefstop(int line) {
+  return "every run stops with " +
+         quoted(line == line::indexfile ? vknstop::createindex : vknstop::openoutput);
+}
+
+}  // namespace
+
 // The output that configuration line line names: what it is called, and
 // how a run stops that cannot open it.
 void outputroom::checkoutput(const char *path, int line, const char *what, const std::string &stop) {
@@ -132,11 +144,10 @@ void outputroom::checkoutput(const char *path, int line, const char *what, const
   if (!word.empty())
     add(report.config, line, finding::warning, kind::space,
         std::string("the ") + what + "'s path ends at its first space, so vkn writes " +
-            quoted(path) + " and takes " + quoted(word) +
-            " for a description: give it a path without spaces");
+            quoted(path) + " and takes " + quoted(word) + " for a description: drop the spaces");
   if (fs::is_directory(path, ignored)) {
     add(report.config, line, finding::error, kind::folder,
-        std::string("the ") + what + " " + quoted(path) + " is a folder: " + stop);
+        std::string("the ") + what + " " + quoted(path) + " is a folder: " + stop + "; name a file");
     return;
   }
   if (!result.clashes[line])
@@ -156,8 +167,8 @@ void outputroom::checkclashes() {
     const char *stop = c.stop();
     result.clashes[c.line] = true;
     add(report.config, c.line, finding::error, kind::clash,
-        std::string(reason) + ": every run stops before it writes anything, with " +
-            quoted(stop) + ", and " + c.otherrole + " stays as it is");
+        std::string(reason) + ": every run stops with " + quoted(stop) +
+            " before it writes anything");
   }
 }
 
@@ -183,9 +194,7 @@ void outputroom::checktemporaries() {
         add(report.config, input.line, finding::warning, kind::temporary,
             std::string("the ") + input.what + " " + quoted(input.path) +
                 " is named like a temporary file of the " + output.what + " " +
-                quoted(output.path) +
-                ", as a run makes beside it and renames over it: rename it, so that no one "
-                "takes it for a file that a run left");
+                quoted(output.path) + ": rename it");
 }
 
 // Where the output goes: vkn writes the file a link leads to, through a
@@ -202,26 +211,24 @@ void outputroom::checkplace(const char *path, int line, const char *what, const 
     if (index)
       result.indexnowhere = true;
     add(report.config, line, finding::error, kind::link,
-        std::string("the ") + what + " " + quoted(path) + " is a link to " + quoted(target) +
-            ", which does not exist" +
-            (nofolder ? " (nor does its folder " + quoted(folder.string()) + ")" : "") + ": " +
-            (index ? "every run stops with " + quoted(vknstop::createindex) : stop) +
-            "; make the link lead to a file, or remove it");
+        std::string("the ") + what + " " + quoted(path) + " links to " + quoted(target) +
+            (nofolder ? ", whose folder is missing: " : ", which does not exist: ") +
+            briefstop(line) + "; mend the link");
     return;
   }
   if (place == outputplace::planted) {
     add(report.config, line, finding::error, kind::planted,
         std::string("the ") + what + " " + quoted(path) +
-            " leads through a link another user made in a shared folder, which no run follows: " +
-            stop + "; name a path of your own");
+            " leads through another's link in a shared folder: " +
+            (index ? stop : briefstop(line)) + "; name another path");
     return;
   }
   if (place == outputplace::unknown) {
     // an index that cannot be followed cannot be read either, as checkindex says
     if (!index)
       add(report.config, line, finding::error, kind::link,
-          std::string("the ") + what + " " + quoted(path) + " cannot be followed (" +
-              systemreason() + "): " + stop + "; make it a file, or a link that leads to one");
+          std::string(what) + " " + quoted(path) + " cannot be followed (" + systemreason() +
+              "): " + briefstop(line) + "; mend it");
     return;
   }
   if (place == outputplace::stream || place == outputplace::ownstream) {
@@ -254,15 +261,17 @@ void outputroom::checkfolder(const char *target, int line, const char *what,
   const bool nofolder = !fs::is_directory(folder, ignored);
   if (index && (nofolder || !canwrite(folder.string().c_str())))
     result.indexnowhere = true;
+  // a run that stops at the screen file has moved the index on, as the
+  // manual says once
+  const std::string brief = index ? stops : "every run stops with " + quoted(vknstop::openoutput);
   if (nofolder)
     add(report.config, line, finding::error, kind::folder,
         std::string("the ") + what + "'s folder " + quoted(folder.string()) +
-            " does not exist: " + stops + "; make the folder, or name one that exists");
+            " does not exist: " + brief + "; make it, or name another");
   else if (!canwrite(folder.string().c_str()))
     add(report.config, line, finding::error, kind::folder,
         std::string("the ") + what + "'s folder " + quoted(folder.string()) +
-            " cannot be written: " + stops +
-            "; let the user vkn runs as write in it, or name a folder that user can write");
+            " cannot be written: " + brief + "; let the user vkn runs as write in it");
   else if (const unreplaceable why = whynotreplaced(target); why != unreplaceable::no) {
     if (index)
       result.indexnowhere = true;
@@ -270,17 +279,11 @@ void outputroom::checkfolder(const char *target, int line, const char *what,
     // under it, and the rename then fails
     const bool longname = why == unreplaceable::longname;
     add(report.config, line, finding::error, kind::unreplaceable,
-        std::string("the ") + what + " " + quoted(target) + " cannot be replaced: " +
-            (longname ? "the temporary name vkn writes the new file under beside it, the name "
-                        "and 12 bytes, is too long for the file system: "
-                      : "its folder is sticky (mode +t) and another user owns the file, so a "
-                        "run cannot rename the new file into its place: ") +
-            (index || longname
-                 ? stops
-                 : "every run stops with " + quoted(vknstop::writeoutput) + " after moving the index on") +
-            (longname ? "; give the file a shorter name"
-                      : "; let the user vkn runs as own the file, or name a file in a folder of "
-                        "that user's"));
+        std::string("the ") + what + " " + quoted(target) +
+            (longname ? " leaves no room for its temporary name, 12 bytes longer: "
+                      : " is another user's, in a sticky folder: ") +
+            (index || longname ? brief : "every run stops with " + quoted(vknstop::writeoutput)) +
+            (longname ? "; shorten it" : "; let vkn's user own it"));
   }
 }
 
@@ -292,13 +295,10 @@ bool outputroom::opens(const char *path, int line, const char *what) {
     return true;
   if (line == line::indexfile)
     result.indexnowhere = true;
+  // as here, so in a run started as this check was
   add(report.config, line, finding::error, kind::stream,
-      std::string("the ") + what + " " + quoted(path) + " cannot be opened for writing (" +
-          systemreason() + "), here nor in a run started as this check was: every run stops "
-          "with " +
-          (line == line::indexfile ? quoted(vknstop::createindex)
-                     : quoted(vknstop::openoutput) + " after moving the index on") +
-          "; open it for the run, or name a regular file");
+      std::string(what) + " " + quoted(path) + " cannot be opened (" + systemreason() + "): " +
+          briefstop(line) + "; open it for the run");
   return false;
 }
 
@@ -312,23 +312,21 @@ void outputroom::checkstream(const char *path, int line, const char *what, bool 
   if (own) {
     if (index) {
       result.indexstream = true;
+      // with no count there (a terminal, an empty stream) every run stops
+      // with vknstop::openindex or at the count's line; a file it leads to
+      // grows by an index at every run, whose rotation never moves on
       add(report.config, line, finding::error, kind::stream,
-          named + " is a standard stream of each run's own: vkn reads the index from it before "
-                  "anything else, and writes the new index after what it read: where it finds "
-                  "no count there (a terminal, an empty stream) every run stops with " +
-                  quoted(vknstop::openindex) +
-                  " or " + indexreadstop(indexline::count) + ", and a file "
-                  "it leads to grows by an index at every run, whose rotation never moves on; "
-                  "name a regular file");
+          named + " is a standard stream of each run's own: runs stop where it holds no index, "
+                  "or grow a file; name a regular file");
       return;
     }
     if (!opens(path, line, what))
       return;
+    // a run whose stream leads to a file of the kit stops before it writes
+    // anything
     add(report.config, line, finding::note, kind::stream,
-        named + " is a standard stream of each run's own: vkn writes each screen to it along with "
-                "its messages (into a log that the run's output is appended to, say), and "
-                "replaces no file; a run whose stream leads to a file of the kit stops before it "
-                "writes anything");
+        named + " is a standard stream of each run's own: vkn writes each screen to it with its "
+                "messages, and replaces no file");
     return;
   }
   if (index) {
@@ -345,9 +343,8 @@ void outputroom::checkstream(const char *path, int line, const char *what, bool 
     case inputkind::fifo:
       // whether something reads it cannot be told without waking its reader
       add(report.config, line, finding::error, kind::stream,
-          named + " is a FIFO: vkn writes the screen into it only while something holds it "
-                  "open for reading, and never waits; when nothing does, the run stops with " +
-                  quoted(vknstop::openoutput) + " after moving the index on");
+          named + " is a FIFO: a run writes into it only while something reads it, and else "
+                  "stops with " + quoted(vknstop::openoutput));
       return;
     case inputkind::socket:
       add(report.config, line, finding::error, kind::stream,
@@ -358,9 +355,8 @@ void outputroom::checkstream(const char *path, int line, const char *what, bool 
       if (!opens(path, line, what))
         return;
       add(report.config, line, finding::note, kind::stream,
-          named + " is a device: vkn writes each screen to it as it is, and replaces no file "
-                  "(a device that refuses the bytes stops the run with " +
-                  quoted(vknstop::writeoutput) + ")");
+          named + " is a device: vkn writes each screen to it in place (a refusal stops the run "
+                  "with " + quoted(vknstop::writeoutput) + ")");
   }
 }
 
@@ -378,26 +374,51 @@ void outputroom::checkslips() {
       // on a failing disk: the index's reader stops at it too
       result.slipped[line] = true;
       add(report.config, line, finding::error, kind::read,
+          // so no run can tell it for what it is
           std::string(line == line::indexfile ? "the index file " : "the screen file ") + quoted(s.output) +
-              ": read error (" + systemreason() + "), so no run can tell it for " +
+              ": read error (" + systemreason() + "): every run stops with " +
               (line == line::indexfile
-                   ? "an index: every run stops with " + indexreadstop(indexline::count)
-                   : "a screen of vkn's: every run stops with " + quoted(vknstop::openoutput) +
-                         " before it writes anything"));
+                   ? indexreadstop(indexline::count)
+                   : quoted(vknstop::openoutput) + " before it writes anything"));
       continue;
     }
     if (s.readfirst())
       continue;
     result.slipped[s.line] = true;
-    const std::string stops = "every run stops with " + quoted(s.stop()) +
-                              " before it writes anything, and the file stays as it is";
-    char reason[faultpathsize];
-    s.reason(reason, sizeof reason, false);
-    std::string text = reason;
-    text.insert(text.find(" file") + 5, " " + quoted(s.output));
     add(report.config, s.line, finding::error, s.line == line::indexfile ? kind::notindex : kind::notscreen,
-        text + ": " + stops);
+        slipped(s));
   }
+}
+
+// What a run finds in the output of slip s, and the fix; every run stops
+// before it writes anything, and the file stays as it is, as the summary
+// says.
+std::string outputroom::slipped(const slip &s) {
+  const bool index = s.line == line::indexfile;
+  // by the kind, in looks' order: a screen file names only what another
+  // file of a kit is, the rest being the sysop's own
+  static const char *const kinds[] = {"", "is vkn's screen", "is a configuration",
+                                      "holds control bytes, like ANSI art", "holds quotes",
+                                      "holds more than 4096 bytes",
+                                      "holds more lines than an index", "", "is vkn's index",
+                                      "", "is an index vkn did not write"};
+  const bool named = s.holds == looks::foreign ||
+                     (s.holds != looks::unreadable &&
+                      (index || s.holds == looks::configuration || s.holds == looks::quotes ||
+                       s.holds == looks::index));
+  std::string text = std::string(index ? "the index file " : "the screen file ") +
+                     quoted(s.output) + " " +
+                     (named ? kinds[static_cast<int>(s.holds)]
+                      : index ? "does not read as an index"
+                              : "is no screen of vkn's") +
+                     ": every run stops with " + quoted(s.stop());
+  if (s.like != 0)
+    text += "; lines " + std::to_string(std::min(s.like, s.line)) + " and " +
+            std::to_string(std::max(s.like, s.line)) + " may be swapped";
+  // the other output of vkn's own, which may go: the next run makes it anew
+  if (s.like != 0 && (s.holds == looks::screen || (!index && s.holds == looks::index)))
+    text += ", or delete it";
+  return text;
 }
 
 // A regular output with other names: the run puts a new file in the place
@@ -410,14 +431,14 @@ void outputroom::checklinks(const char *target, int line, const char *what) {
   const std::string held = line == line::indexfile ? "index" : "screen";
   add(report.config, line, finding::warning, kind::hardlink,
       std::string("the ") + what + " " + quoted(target) + " has " + std::to_string(names) +
-          " names (hard links): each run replaces this name alone, and the other names keep the "
-          "old " + held + " for good; make them symbolic links to it instead");
+          " names (hard links): a run replaces this one, the others keep the old " + held +
+          "; make them symbolic links");
 }
 
 // The index's room: the index against what the outputs' room and the
 // quote scan found.
 // what mends an index that is no regular file
-const char regular[] = ": it is no regular file, so name one for the index instead";
+const char regular[] = "; name a regular file";
 
 class indexroom : room {
  public:
@@ -484,11 +505,11 @@ void indexroom::unreadable(fieldfault &fault, const valueplace *values) {
       (o.indexinplace ? "index file " + quoted(file) + ": " : std::string()) +
       "every run stops with " + quoted(fault.message("index")) +
           (o.indexinplace ? regular
-           : empty ? ": the file is empty: vkncheck --recount writes it anew from the quote "
-                     "file, or delete it and the next run makes a new one"
-                   : ": the file does not read as an index, so neither vkn nor vkncheck "
-                     "--recount replaces it: write the count of quotes and the last quote "
-                     "shown (0 for none) on its first two lines"));
+           : empty ? ": it is empty: vkncheck --recount writes it anew (or delete it: a run "
+                     "makes one)"
+                   // neither vkn nor a recount replaces it, as the summary says
+                   : ": write the count of quotes and the last one shown (0 for none) on lines 1 "
+                     "and 2"));
   report.index = "index unreadable";
 }
 
@@ -559,22 +580,21 @@ void indexroom::comparecount(std::int16_t count) {
   // an empty block now and then stops no run, nor hides a quote
   finding::level level = finding::error;
   if (random && count < -1) {
-    // a number below 0 is no quote, and vkn shows quote 1 in its place
-    effect = "a random run draws a quote from " + std::to_string(count + 2) + " to 1" +
-             (count < -2 ? ", and shows quote 1 for a number below 0" : "") + ": about one in " +
-             std::to_string(draws) + " shows an empty block";
+    // a random run draws a quote from count + 2 to 1, and a number below 0
+    // is no quote: vkn shows quote 1 in its place
+    effect = "about one run in " + std::to_string(draws) + " shows an empty block";
     if (q.realcount == 2)
-      effect += ", and no run shows quote 2";
+      effect += ", and none shows quote 2";
     else if (q.realcount > 2)
-      effect += ", and no run shows quotes 2 to " + std::to_string(q.realcount);
+      effect += ", and none shows quotes 2 to " + std::to_string(q.realcount);
     if (q.realcount == 1)
       level = finding::warning;
   } else if (count > q.realcount && random) {
-    effect = "runs that draw quote " + std::to_string(q.realcount + 1) + " or above (about " +
-             plural(count - q.realcount, "run", "runs") + " in " + std::to_string(draws) + ") stop" +
-             notfound;
+    // those that draw a quote past the file's last
+    effect = "about " + plural(count - q.realcount, "run", "runs") + " in " +
+             std::to_string(draws) + (count - q.realcount == 1 ? " stops" : " stop") + notfound;
   } else if (count > q.realcount) {
-    effect = "runs that reach quote " + std::to_string(q.realcount + 1) + " stop" + notfound;
+    effect = "a run at quote " + std::to_string(q.realcount + 1) + " stops" + notfound;
   } else if (unshown > q.realcount) {
     effect = "every quote is shown all the same";
     level = finding::note;
@@ -586,9 +606,9 @@ void indexroom::comparecount(std::int16_t count) {
   }
   // a recount before line 12 is right counts what the wrong separator makes
   add(cfg.indexpath, indexlines.count, level, q.doubtfulseparator ? kind::doubtcount : kind::count,
-      "the index counts " + plural(count, "quote", "quotes") + ", the quote file holds " +
+      "the index counts " + plural(count, "quote", "quotes") + ", not " +
           std::to_string(q.realcount) + ": " + effect +
-          (q.doubtfulseparator ? " (once line 12 is right, vkncheck --recount mends it)"
+          (q.doubtfulseparator ? " (recount once line 12 is right)"
                              : " (vkncheck --recount mends it)"));
   report.index = "index out of date";
 }

@@ -184,7 +184,8 @@ std::string placeread(textinput &f, const char *path, bool read, int fields, int
 // The number written at the start of place's text, where it is outside
 // the 16 bits that vkn keeps of it as value; else empty. A number that
 // runs on past the bytes kept is given with "..." when what is kept is
-// already too long, else not at all.
+// already too long, else not at all; one of more than 21 characters (its
+// sign included) by its first 21 and "...".
 std::string pastbits(const valueplace &place, long value);
 
 // Every kind of finding, by the room that makes it. A finding is added by

@@ -31,7 +31,7 @@ const brokenkit rows[] = {
      "VKN.CFG:3", finding::error, "no number on this line, and vkn stops with \"Error reading line 3 of config file\"", stops},
     {"a config file cut short",
      [](const scopedtempdir &d) { d.write("VKN.CFG", d.read("VKN.CFG").substr(0, 40)); },
-     "VKN.CFG:1", finding::error, "ends after line 1, without a line end, and vkn stops with \"No line after line 1\"", stops},
+     "VKN.CFG:1", finding::error, "ends after line 1 with no line end, and vkn stops with \"No line after line 1\": give it 13 lines, each ended", stops},
     {"no line end after line 13",
      [](const scopedtempdir &d) {
        std::string cfg = d.read("VKN.CFG");
@@ -47,28 +47,27 @@ const brokenkit rows[] = {
        d.write("VKN.CFG", cfg.erase(start, cfg.find('\r', start) - start));
      },
      "VKN.CFG:12", finding::error,
-     "the line of the separator is empty, so vkn takes its line end for the separator and passes "
-     "over the line after it, and vkn stops with \"Error reading line 13 of config file\"",
+     "the line is empty: vkn takes LF for the separator, skips the next line and stops with "
+     "\"Error reading line 13 of config file\": put it here",
      stops},
     // a number or a path passes over an empty line, and every value after
     // it comes from a line further down
     {"a value line left empty", [](const scopedtempdir &d) { emptyline(d, 2); }, "VKN.CFG:2",
      finding::error,
-     "the line is empty, so vkn passes over it and takes value 2 from line 3, and each later "
-     "value from a line further down: it seeks value 4 on line 5, and vkn stops with \"Error "
-     "reading line 4 of config file\": put value 2 on it",
+     "the line is empty: vkn takes value 2 from line 3 on and stops with \"Error reading line 4 "
+     "of config file\": put value 2 here",
      stops},
     {"a value line left empty, and a colour of the line after it",
      [](const scopedtempdir &d) { emptyline(d, 2); }, "VKN.CFG:4", finding::error, "color code",
      stops, true},
     {"a path line left empty", [](const scopedtempdir &d) { emptyline(d, 9); }, "VKN.CFG:9",
      finding::error,
-     "it seeks value 11 on line 12, and vkn stops with \"Error reading line 11 of config file\"",
+     "vkn takes value 9 from line 10 on and stops with \"Error reading line 11 of config file\"",
      stops},
     {"the last line left empty", [](const scopedtempdir &d) { emptyline(d, 13); }, "VKN.CFG:13",
      finding::error,
-     "the line is empty, so vkn passes over it and seeks value 13 past the end of the file, and "
-     "vkn stops with \"Error reading line 13 of config file\"",
+     "the line is empty: vkn seeks value 13 past the file's end and stops with \"Error reading "
+     "line 13 of config file\": put value 13 here",
      stops},
     {"the last line left empty, and no end of the file before it",
      [](const scopedtempdir &d) { emptyline(d, 13); }, "VKN.CFG:13", finding::error,
@@ -82,8 +81,8 @@ const brokenkit rows[] = {
        setconfigline(d, 3, "zero");
      },
      "VKN.CFG:1", finding::error,
-     "title bar background 9 is not from 0 to 7: once vkn reads the configuration to its end, "
-     "every run stops with \"Invalid background color code\" after moving the index on",
+     "title bar background 9 is not from 0 to 7: once the rest reads, runs stop with \"Invalid "
+     "background color code\" after moving the index on",
      stops},
     {"a byte-order mark",
      [](const scopedtempdir &d) { d.write("VKN.CFG", "\xef\xbb\xbf" + d.read("VKN.CFG")); },
@@ -102,8 +101,8 @@ const brokenkit rows[] = {
        quotefile(d, "a\n\nb\n\n");
      },
      "VKN.CFG:12", finding::warning,
-     "the line is empty, so vkn takes its line end, LF, for the separator (quotes end at empty "
-     "lines) and line 13's value from the line after it",
+     "the line is empty: vkn takes LF for the separator (quotes end at empty lines) and line 13's "
+     "value from the next line: put it here",
      showsevery},
     {"an empty separator line, no empty line to end a quote",
      [](const scopedtempdir &d) { setconfigline(d, 12, "\r\n25"); }, "VKN.CFG:12", finding::error,
@@ -154,12 +153,19 @@ const brokenkit rows[] = {
      [](const scopedtempdir &d) { setconfigline(d, 13, "-00065511"); }, "VKN.CFG:13",
      finding::warning, "the value -00065511 is outside -32768 to 32767: vkn keeps its low 16 bits "
      "and reads 25", showsevery},
-    // a line is kept to its first 256 bytes past its blanks
+    // a line is kept to its first 256 bytes past its blanks, and a long
+    // number shown by its first 21 characters
     {"a value of 300 digits",
      [](const scopedtempdir &d) { setconfigline(d, 11, std::string(300, '9')); }, "VKN.CFG:11",
      finding::warning,
-     "the value " + std::string(256, '9') + "... is outside -32768 to 32767: vkn keeps its low 16 "
+     "the value " + std::string(21, '9') + "... is outside -32768 to 32767: vkn keeps its low 16 "
      "bits and reads -1",
+     showsevery},
+    {"a value of 30 digits, all kept",
+     [](const scopedtempdir &d) { setconfigline(d, 11, "-" + std::string(29, '1')); }, "VKN.CFG:11",
+     finding::warning,
+     "the value -" + std::string(20, '1') + "... is outside -32768 to 32767: vkn keeps its low 16 "
+     "bits and reads ",
      showsevery},
     {"a value of 300 digits, all zeros but the last",
      [](const scopedtempdir &d) { setconfigline(d, 11, std::string(299, '0') + "1"); },

@@ -53,7 +53,7 @@ TEST(Vkncheck, ACountInDoubtOfTheSeparatorIsRecountedOnceLine12IsRight) {
   scopedtempdir inorder, bare;
   kit(inorder);
   const std::string before = runvkn(inorder.path(), {}, vkncheck()).output;
-  EXPECT_NE(before.find("QUOTES.IDX:1: error: the index counts 2 quotes, the quote file holds 1"),
+  EXPECT_NE(before.find("QUOTES.IDX:1: error: the index counts 2 quotes, not 1"),
             std::string::npos)
       << before;
   EXPECT_NE(before.find("\n1 index count is not the quote file's while line 12's separator is in "
@@ -74,8 +74,8 @@ TEST(Vkncheck, ACountInDoubtOfTheSeparatorIsRecountedOnceLine12IsRight) {
   EXPECT_EQ(runvkn(bare.path(), {"--recount"}, vkncheck()).status, 0);
   separator(bare);
   const processrun stale = runvkn(bare.path(), {}, vkncheck());
-  EXPECT_NE(stale.output.find("QUOTES.IDX:1: error: the index counts 1 quote, the quote file "
-                              "holds 2"),
+  EXPECT_NE(stale.output.find("QUOTES.IDX:1: error: the index counts 1 quote, not 2: quote 2 is "
+                              "never shown (vkncheck --recount mends it)\n"),
             std::string::npos)
       << stale.output;
 }

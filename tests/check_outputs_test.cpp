@@ -19,7 +19,7 @@ namespace {
 const brokenkit rows[] = {
     {"a screen path with a space", [](const scopedtempdir &d) { setconfigline(d, 9, "MY SCREEN.ANS"); },
      "VKN.CFG:9", finding::warning,
-     "the screen file's path ends at its first space, so vkn writes \"MY\" and takes \"SCREEN.ANS\" for a description",
+     "the screen file's path ends at its first space, so vkn writes \"MY\" and takes \"SCREEN.ANS\" for a description: drop the spaces",
      showsevery},
     {"an index path with a space", [](const scopedtempdir &d) { setconfigline(d, 6, "MY INDEX.IDX"); },
      "VKN.CFG:6", finding::warning, "so vkn writes \"MY\" and takes \"INDEX.IDX\"", showsevery},
@@ -30,14 +30,13 @@ const brokenkit rows[] = {
        d.write("QUOTES.IDX", "1\n1\n");
      },
      "QUOTES.IDX:1", finding::error,
-     "the index counts 1 quote, the quote file holds 2: quote 2 is never shown (once "
-     "line 12 is right, vkncheck --recount mends it)",
+     "the index counts 1 quote, not 2: quote 2 is never shown (recount once line 12 is right)",
      leavesunshown},
     {"a screen file that is a file of the board's, not a screen",
      [](const scopedtempdir &d) { d.write("QUOTE.ANS", "\x1b[2J\x1b[HBULLETIN 1\r\n"); },
      "VKN.CFG:9", finding::error,
      "the screen file \"QUOTE.ANS\" is no screen of vkn's: every run stops with \"Error opening "
-     "output file\" before it writes anything, and the file stays as it is",
+     "output file\"",
      stops},
     {"lines 5 and 6 swapped, the index's line",
      [](const scopedtempdir &d) {
@@ -45,8 +44,8 @@ const brokenkit rows[] = {
        setconfigline(d, 6, "QUOTES.TXT");
      },
      "VKN.CFG:6", finding::error,
-     "the index file \"QUOTES.TXT\" holds quotes, not an index; lines 5 and 6 may be swapped: "
-     "every run stops with \"Error updating index file\" before it writes anything",
+     "the index file \"QUOTES.TXT\" holds quotes: every run stops with \"Error updating index "
+     "file\"; lines 5 and 6 may be swapped",
      stops},
     {"lines 5 and 6 swapped, the quotes' line",
      [](const scopedtempdir &d) {
@@ -63,8 +62,8 @@ const brokenkit rows[] = {
        setconfigline(d, 7, "QUOTES.IDX");
      },
      "VKN.CFG:6", finding::error,
-     "the index file \"HEADER.ANS\" holds control bytes, as ANSI art does, not an index; lines 6 "
-     "and 7 may be swapped",
+     "the index file \"HEADER.ANS\" holds control bytes, like ANSI art: every run stops with "
+     "\"Error updating index file\"; lines 6 and 7 may be swapped",
      stops},
     {"a screen path naming the configuration of another node",
      [](const scopedtempdir &d) {
@@ -72,8 +71,8 @@ const brokenkit rows[] = {
        setconfigline(d, 9, "NODE2.CFG");
      },
      "VKN.CFG:9", finding::error,
-     "the screen file \"NODE2.CFG\" is a configuration, not a screen of vkn's: every run stops "
-     "with \"Error opening output file\" before it writes anything, and the file stays as it is",
+     "the screen file \"NODE2.CFG\" is a configuration: every run stops with \"Error opening "
+     "output file\"",
      stops},
     {"a screen file that vkn wrote",
      [](const scopedtempdir &d) { ASSERT_EQ(runvkn(d.path(), {}).status, 0); }, "VKN.CFG:9",
@@ -83,7 +82,10 @@ const brokenkit rows[] = {
      "is the quote file", stops},
     {"the screen file is the header file",
      [](const scopedtempdir &d) { setconfigline(d, 9, "HEADER.ANS"); }, "VKN.CFG:9",
-     finding::error, "is the header file: every run stops before it writes anything", stops},
+     finding::error,
+     "is the header file: every run stops with \"Error opening output file\" before it writes "
+     "anything",
+     stops},
     {"the screen file is the footer file",
      [](const scopedtempdir &d) { setconfigline(d, 9, "FOOTER.ANS"); }, "VKN.CFG:9",
      finding::error, "is the footer file", stops},
@@ -120,25 +122,30 @@ const brokenkit rows[] = {
        setconfigline(d, 9, "LONG.ANS");
      },
      "VKN.CFG:9", finding::error,
-     "cannot be replaced: the temporary name vkn writes the new file under beside it, the name "
-     "and 12 bytes, is too long for the file system: every run stops with \"Error opening output "
-     "file\" after moving the index on; give the file a shorter name",
+     "leaves no room for its temporary name, 12 bytes longer: every run stops with \"Error "
+     "opening output file\"; shorten it",
      stops},
     {"a screen link that leads nowhere",
      [](const scopedtempdir &d) { std::filesystem::create_symlink("gone.ANS", d.file("QUOTE.ANS")); },
-     "VKN.CFG:9", finding::error, "the screen file \"QUOTE.ANS\" is a link to \"gone.ANS\", which does not exist", stops},
+     "VKN.CFG:9", finding::error,
+     "the screen file \"QUOTE.ANS\" links to \"gone.ANS\", which does not exist: every run stops "
+     "with \"Error opening output file\"; mend the link",
+     stops},
     {"an index link into a missing folder",
      [](const scopedtempdir &d) {
        std::remove(d.file("QUOTES.IDX").c_str());
        std::filesystem::create_symlink("other/IDX", d.file("QUOTES.IDX"));
      },
-     "VKN.CFG:6", finding::error, "(nor does its folder \"other\"): every run stops with \"Unable to create index file\"", stops},
+     "VKN.CFG:6", finding::error,
+     "links to \"other/IDX\", whose folder is missing: every run stops with \"Unable to create "
+     "index file\"",
+     stops},
     {"a chain of links that ends nowhere",
      [](const scopedtempdir &d) {
        std::filesystem::create_symlink("a", d.file("QUOTE.ANS"));
        std::filesystem::create_symlink("b", d.file("a"));
      },
-     "VKN.CFG:9", finding::error, "is a link to \"b\", which does not exist", stops},
+     "VKN.CFG:9", finding::error, "links to \"b\", which does not exist", stops},
     {"a screen link to itself",
      [](const scopedtempdir &d) { std::filesystem::create_symlink("QUOTE.ANS", d.file("QUOTE.ANS")); },
      "VKN.CFG:9", finding::error, "cannot be followed", stops},
@@ -166,7 +173,10 @@ const brokenkit rows[] = {
      "QUOTES.IDX", finding::note, "no index yet: vkn makes one only from a quote file it can read",
      stops},
     {"an index counting too many", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "40\n32\n"); },
-     "QUOTES.IDX:1", finding::error, "stop with \"Selected quote not found in quote file\"", stops},
+     "QUOTES.IDX:1", finding::error,
+     "the index counts 40 quotes, not 34: a run at quote 35 stops with \"Selected quote not "
+     "found in quote file\" (vkncheck --recount mends it)",
+     stops},
     {"an index counting too few", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "30\n28\n"); },
      "QUOTES.IDX:1", finding::error, "quotes 31 to 34 are never shown", leavesunshown},
     {"an index counting none", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "0\n0\n"); },
@@ -192,21 +202,20 @@ const brokenkit rows[] = {
        d.write("QUOTES.IDX", "-2\n0\n");
      },
      "QUOTES.IDX:1", finding::error,
-     "a random run draws a quote from 0 to 1: about one in 2 shows an empty block, and no run "
-     "shows quotes 2 to 34",
+     "the index counts -2 quotes, not 34: about one run in 2 shows an empty block, and none shows "
+     "quotes 2 to 34",
      leavesunshown},
     {"an index without numbers", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "x\n"); },
      "QUOTES.IDX:1", finding::error, "Error reading line 1 of index file", stops},
     {"an index of no number", [](const scopedtempdir &d) { d.write("QUOTES.IDX", "abc\r\n"); },
      "QUOTES.IDX:1", finding::error,
-     "every run stops with \"Error reading line 1 of index file\": the file does not read as an "
-     "index, so neither vkn nor vkncheck --recount replaces it: write the count of quotes and the "
-     "last quote shown (0 for none) on its first two lines",
+     "every run stops with \"Error reading line 1 of index file\": write the count of quotes and "
+     "the last one shown (0 for none) on lines 1 and 2",
      stops},
     {"an empty index", [](const scopedtempdir &d) { d.write("QUOTES.IDX", ""); },
      "QUOTES.IDX:1", finding::error,
-     "every run stops with \"Error reading line 1 of index file\": the file is empty: vkncheck "
-     "--recount writes it anew from the quote file, or delete it",
+     "every run stops with \"Error reading line 1 of index file\": it is empty: vkncheck "
+     "--recount writes it anew (or delete it: a run makes one)",
      stops},
     // vkn passes over the empty lines before the count
     {"an index of no number after empty lines",
@@ -254,18 +263,16 @@ TEST(Vkncheck, FilesNamedLikeTemporariesAreWarnedOf) {
     scopedfolder here(dir.path());
     report = checkkit("QUOTE.ANS.vkn~config~");
   }
+  expectshortlines(report, dir.path());
   const std::string cfg = "QUOTE.ANS.vkn~config~";
   EXPECT_EQ(findingsof(report, "temporary"),
             (std::vector<std::string>{
                 cfg + ": the configuration \"" + cfg + "\" is named like a temporary file of the "
-                "screen file \"QUOTE.ANS\", as a run makes beside it and renames over it: rename "
-                "it, so that no one takes it for a file that a run left",
+                "screen file \"QUOTE.ANS\": rename it",
                 cfg + ":7: the header file \"QUOTE.ANS.vkn~header~\" is named like a temporary "
-                "file of the screen file \"QUOTE.ANS\", as a run makes beside it and renames over "
-                "it: rename it, so that no one takes it for a file that a run left",
+                "file of the screen file \"QUOTE.ANS\": rename it",
                 cfg + ":8: the footer file \"QUOTES.IDX.vkn~footer~\" is named like a temporary "
-                "file of the index \"QUOTES.IDX\", as a run makes beside it and renames over it: "
-                "rename it, so that no one takes it for a file that a run left"}))
+                "file of the index \"QUOTES.IDX\": rename it"}))
       << formatreport(report);
   for (const finding &f : report.findings)
     if (f.type == "temporary") {
@@ -325,16 +332,14 @@ TEST(Vkncheck, RandomCountsSayHowManyRunsStop) {
     std::string text;
   } cases[] = {
       {"-3\n0\n", 34,
-       "the index counts -3 quotes, the quote file holds 34: a random run draws a quote from -1 to "
-       "1, and shows quote 1 for a number below 0: about one in 3 shows an empty block, and no run "
-       "shows quotes 2 to 34"},
-      {"-4\n0\n", 34,
-       "a random run draws a quote from -2 to 1, and shows quote 1 for a number below 0: about one "
-       "in 4 shows an empty block"},
+       "the index counts -3 quotes, not 34: about one run in 3 shows an empty block, and none "
+       "shows quotes 2 to 34 (vkncheck --recount mends it)"},
+      {"-4\n0\n", 34, "about one run in 4 shows an empty block"},
+      {"-3\n0\n", 2, "about one run in 3 shows an empty block, and none shows quote 2"},
       {"2\n0\n", 1,
-       "runs that draw quote 2 or above (about 1 run in 2) stop with \"Selected quote not found in "
-       "quote file\""},
-      {"36\n0\n", 34, "runs that draw quote 35 or above (about 2 runs in 36) stop with"},
+       "the index counts 2 quotes, not 1: about 1 run in 2 stops with \"Selected quote not found "
+       "in quote file\""},
+      {"36\n0\n", 34, "about 2 runs in 36 stop with"},
   };
   for (const auto &c : cases) {
     scopedtempdir dir;
@@ -362,12 +367,12 @@ TEST(Vkncheck, AnUnreadableIndexIsCountedAsOneToMendByHand) {
     dir.write("QUOTES.IDX", index);
     const processrun run = runvkn(dir.path(), {}, vkncheck());
     EXPECT_EQ(run.status, 1) << run.output;
-    const std::string mend = "write the count of quotes and the last quote shown (0 for none)";
-    EXPECT_NE(run.output.find(": the file does not read as an index, so neither vkn nor "
-                              "vkncheck --recount replaces it: " + mend + " on its first two lines"),
-              std::string::npos)
+    const std::string mend = "write the count of quotes and the last one shown (0 for none) on "
+                             "lines 1 and 2";
+    EXPECT_NE(run.output.find(" of index file\": " + mend + "\n"), std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("\n1 index does not read as one: " + mend),
+    EXPECT_NE(run.output.find("\n1 index does not read as one: " + mend +
+                              ": neither vkn nor a recount replaces it\n"),
               std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("cannot be opened"), std::string::npos) << run.output;
@@ -414,8 +419,8 @@ TEST(Vkncheck, RefusalsSayWhyAndWhatToDo) {
             std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("VKN.CFG:9: error: the screen file's folder \"ro\" cannot be written: "
-                            "every run stops with \"Error opening output file\" after moving the "
-                            "index on; let the user vkn runs as write in it"),
+                            "every run stops with \"Error opening output file\"; let the user vkn "
+                            "runs as write in it\n"),
             std::string::npos)
       << run.output;
   // a recount would keep the mode that keeps vkn out
@@ -449,10 +454,9 @@ TEST(Vkncheck, AStickyFolderKeepsAnotherUsersScreen) {
   options.unprivileged = true;
   processrun check = runvkn(dir.path(), {}, options);
   EXPECT_EQ(check.status, 1);
-  EXPECT_NE(check.output.find("VKN.CFG:9: error: the screen file \"st/QUOTE.ANS\" cannot be "
-                              "replaced: its folder is sticky (mode +t) and another user owns the "
-                              "file, so a run cannot rename the new file into its place: every run "
-                              "stops with \"Error writing output file\" after moving the index on"),
+  EXPECT_NE(check.output.find("VKN.CFG:9: error: the screen file \"st/QUOTE.ANS\" is another "
+                              "user's, in a sticky folder: every run stops with \"Error writing "
+                              "output file\"; let vkn's user own it\n"),
             std::string::npos)
       << check.output;
   runoptions asvkn;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "checkkit.h"
 #include "fileio.h"
 #include "kit.h"
 #include "testutil.h"
@@ -148,7 +149,7 @@ std::vector<slip> slips() {
       // outputs that are inputs: refused before anything is written
       {"the screen file is the quote file", line(9, "QUOTES.TXT"), false, "", 1, none, screenstop,
        "vkn: QUOTES.TXT: the screen file is the quote file\n",
-       "VKN.CFG:9: error: the screen file is the quote file: every run stops before it writes anything, with \"Error opening output file\", and the quote file stays as it is"},
+       "VKN.CFG:9: error: the screen file is the quote file: every run stops with \"Error opening output file\" before it writes anything\n"},
       {"the screen file is the configuration", line(9, "VKN.CFG"), false, "", 1, none, screenstop,
        "vkn: VKN.CFG: the screen file is the configuration\n",
        "VKN.CFG:9: error: the screen file is the configuration: every run stops"},
@@ -163,7 +164,7 @@ std::vector<slip> slips() {
        "VKN.CFG:9: error: the screen file is the quote file, QUOTES.TXT: every run stops"},
       {"the screen file is the index", line(9, "QUOTES.IDX"), false, "", 1, none, screenstop,
        "vkn: QUOTES.IDX: the screen file is the index file\n",
-       "VKN.CFG:9: error: the screen file is the index file: every run stops before it writes anything, with \"Error opening output file\""},
+       "VKN.CFG:9: error: the screen file is the index file: every run stops with \"Error opening output file\" before it writes anything"},
       {"the screen file is the index by another name, neither there yet",
        [](const scopedtempdir &dir) {
          setconfigline(dir, 6, "NEW.IDX");
@@ -177,7 +178,7 @@ std::vector<slip> slips() {
          setconfigline(dir, 6, "QUOTES.TXT");
        },
        false, "", 1, none, indexstop, "vkn: QUOTES.TXT: the index file is the quote file\n",
-       "VKN.CFG:6: error: the index file is the quote file: every run stops before it writes anything, with \"Error updating index file\""},
+       "VKN.CFG:6: error: the index file is the quote file: every run stops with \"Error updating index file\" before it writes anything"},
       {"the index is the configuration", line(6, "VKN.CFG"), false, "", 1, none, indexstop,
        "vkn: VKN.CFG: the index file is the configuration\n",
        "VKN.CFG:6: error: the index file is the configuration: every run stops"},
@@ -309,7 +310,7 @@ std::vector<slip> slips() {
        "VKN.CFG:8: error: footer file \"FOOTER.ANS\" cannot be opened (a FIFO, not a regular file)"},
       {"a FIFO that nothing reads as the screen", fifo("QUOTE.ANS"), false, "", 1, rotation,
        screenstop, "vkn: QUOTE.ANS: a FIFO that nothing reads\n",
-       "VKN.CFG:9: error: the screen file \"QUOTE.ANS\" is a FIFO: vkn writes the screen into it only while something holds it open for reading"},
+       "VKN.CFG:9: error: the screen file \"QUOTE.ANS\" is a FIFO: a run writes into it only while something reads it, and else stops with \"Error opening output file\""},
       {"a socket as the header", socketat("HEADER.ANS"), false, "", 1, rotation,
        report("makequote", "Error opening header file"),
        "vkn: HEADER.ANS: a socket, not a regular file\n",
@@ -361,15 +362,15 @@ std::vector<slip> slips() {
       {"the null device as the index", line(6, "/dev/null"), false, "", 1, none,
        report("getpos", "Error reading line 1 of index file"), "",
        "VKN.CFG:6: error: index file \"/dev/null\": every run stops with \"Error reading line 1 of "
-       "index file\": it is no regular file, so name one for the index instead"},
+       "index file\"; name a regular file"},
       // another name of the screen's keeps the screen before
       {"the screen file has another name",
        [](const scopedtempdir &dir) {
          ASSERT_EQ(link(dir.file("QUOTE.ANS").c_str(), dir.file("OTHER.ANS").c_str()), 0);
        },
        false, "", 0, outputs, "", "",
-       "VKN.CFG:9: warning: the screen file \"QUOTE.ANS\" has 2 names (hard links): each run "
-       "replaces this name alone, and the other names keep the old screen for good"},
+       "VKN.CFG:9: warning: the screen file \"QUOTE.ANS\" has 2 names (hard links): a run "
+       "replaces this one, the others keep the old screen; make them symbolic links"},
       // the run's own stream as the screen: written to, never replaced
       {"/dev/stdout as the screen, the console appended to a log",
        [](const scopedtempdir &dir) {
@@ -377,7 +378,7 @@ std::vector<slip> slips() {
          setconfigline(dir, 9, "/dev/stdout");
        },
        false, ">> LOG.TXT", 0, rotation, "", "",
-       "VKN.CFG:9: note: the screen file \"/dev/stdout\" is a standard stream of each run's own: vkn writes each screen to it along with its messages", {"LOG.TXT"}},
+       "VKN.CFG:9: note: the screen file \"/dev/stdout\" is a standard stream of each run's own: vkn writes each screen to it with its messages, and replaces no file", {"LOG.TXT"}},
       {"/dev/fd/1 as the screen", [](const scopedtempdir &dir) {
          logged(dir);
          setconfigline(dir, 9, "/dev/fd/1");
@@ -387,9 +388,8 @@ std::vector<slip> slips() {
       // a descriptor that is closed in the run, and in vkncheck started alike
       {"/dev/fd/5 as the screen, descriptor 5 closed", line(9, "/dev/fd/5"), false, "", 1,
        rotation, screenstop, "vkn: /dev/fd/5: No such file or directory\n",
-       "VKN.CFG:9: error: the screen file \"/dev/fd/5\" cannot be opened for writing (No such "
-       "file or directory), here nor in a run started as this check was: every run stops with "
-       "\"Error opening output file\" after moving the index on"},
+       "VKN.CFG:9: error: screen file \"/dev/fd/5\" cannot be opened (No such file or directory): "
+       "every run stops with \"Error opening output file\"; open it for the run"},
       {"/dev/fd/5 as the index, descriptor 5 closed",
        [](const scopedtempdir &dir) {
          setconfigline(dir, 6, "/dev/fd/5");
@@ -397,7 +397,8 @@ std::vector<slip> slips() {
        },
        false, "", 1, none, report("getpos", "Unable to create index file"),
        "vkn: /dev/fd/5: No such file or directory\n",
-       "VKN.CFG:6: error: the index file \"/dev/fd/5\" cannot be opened for writing"},
+       "VKN.CFG:6: error: index file \"/dev/fd/5\" cannot be opened (No such file or directory): "
+       "every run stops with \"Unable to create index file\""},
       {"/dev/fd/5 as the screen, descriptor 5 appending to a log", [](const scopedtempdir &dir) {
          logged(dir);
          setconfigline(dir, 9, "/dev/fd/5");
@@ -429,8 +430,8 @@ std::vector<slip> slips() {
       {"/dev/stdin as the screen, standard input from the quote file", line(9, "/dev/stdin"),
        false, "< QUOTES.TXT", 1, none, screenstop,
        "vkn: /dev/stdin: the screen file is the quote file, QUOTES.TXT\n",
-       "VKN.CFG:9: error: the screen file is the quote file, QUOTES.TXT: every run stops before "
-       "it writes anything, with \"Error opening output file\", and the quote file stays as it is",
+       "VKN.CFG:9: error: the screen file is the quote file, QUOTES.TXT: every run stops with "
+       "\"Error opening output file\" before it writes anything",
        {}, true},
       {"a link to /dev/fd/3 as the screen, descriptor 3 reading the header",
        [](const scopedtempdir &dir) {
@@ -444,8 +445,8 @@ std::vector<slip> slips() {
       {"/proc/self/fd/0 as the index, standard input from the configuration",
        line(6, "/proc/self/fd/0"), false, "< VKN.CFG", 1, none, indexstop,
        "vkn: /proc/self/fd/0: the index file is the configuration, VKN.CFG\n",
-       "VKN.CFG:6: error: the index file is the configuration, VKN.CFG: every run stops before it "
-       "writes anything, with \"Error updating index file\"",
+       "VKN.CFG:6: error: the index file is the configuration, VKN.CFG: every run stops with "
+       "\"Error updating index file\" before it writes anything",
        {}, true},
       {"a recount into /dev/stdin, standard input from a quote file that begins with numbers",
        [](const scopedtempdir &dir) {
@@ -479,6 +480,10 @@ TEST_P(Slip, IsRefusedOrWritesOnlyTheOutputs) {
   s.make(dir);
   const std::map<std::string, std::string> before = snapshot(dir);
   const std::size_t names = dir.list().size();
+  // the report's lines short, as checkin holds them, where the run's
+  // streams are those of this process's alike
+  if (!s.checkedalike)
+    checkin(dir);
   // vkncheck's word on the kit, before the run: an error exactly where
   // the kit stops vkn, and no advice to recount or delete the sysop's file
   const processrun checked =

@@ -211,8 +211,9 @@ TEST(Neighbour, ALinkPlantedInASharedFolderIsRefused) {
 
   const processrun checked = runvkn(dir.path(), {}, vkncheck());
   EXPECT_EQ(checked.status, 1) << checked.output;
-  EXPECT_NE(checked.output.find("VKN.CFG:9: error: the screen file \"pub/SCR\" leads through a "
-                                "link another user made in a shared folder"),
+  EXPECT_NE(checked.output.find("VKN.CFG:9: error: the screen file \"pub/SCR\" leads through "
+                                "another's link in a shared folder: every run stops with \"Error "
+                                "opening output file\"; name another path\n"),
             std::string::npos)
       << checked.output;
 

@@ -249,8 +249,7 @@ TEST(Robust, CheckerReadsLargeConfigurationAndIndexInConstantMemory) {
   processrun bigindex = runvkn(dir.path(), {"VKN.CFG"}, vkncheck());
   EXPECT_EQ(bigindex.status, 1);
   EXPECT_NE(bigindex.output.find("VKN.CFG:18: error: the index file \"QUOTES.IDX\" holds more than "
-                                 "4096 bytes, not an index: every run stops with \"Error updating "
-                                 "index file\" before it writes anything"),
+                                 "4096 bytes: every run stops with \"Error updating index file\"\n"),
             std::string::npos)
       << bigindex.output;
   EXPECT_LE(bigindex.maxrsskb, smallindex.maxrsskb + 2048);

@@ -10,6 +10,7 @@
 
 #include "capture.h"
 #include "check.h"
+#include "checkkit.h"
 #include "fileio.h"
 #include "kit.h"
 #include "pctext.h"
@@ -85,6 +86,7 @@ TEST(VTerm, CheckerRowWarningsMatchTheTerminal) {
     scopedfolder in(dir.path());
     // every finding kept, not only the first of each kind
     checkreport report = checkkit("VKN.CFG", 1L << 30, false);
+    expectshortlines(report, dir.path());
     config cfg;
     textinput f;
     fieldfault fault;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "checkkit.h"
 #include "kit.h"
 #include "testutil.h"
 
@@ -262,6 +263,8 @@ TEST_P(Slips, ReplaceNothingButTheirOwn) {
   scopedtempdir dir;
   c.make(dir);
   const std::map<std::string, std::string> before = snapshot(dir);
+  // the report's lines short, as checkin holds them
+  checkin(dir);
   runoptions apart;
   apart.errorsapart = true;
   // the index as line 6 names it
@@ -285,7 +288,9 @@ TEST_P(Slips, ReplaceNothingButTheirOwn) {
           (line.find("--recount") == std::string::npos && line.find("delete") == std::string::npos))
         continue;
       // an output of vkn's own named on the other output's line may go
-      if (line.find("delete it: vkn wrote it") != std::string::npos) {
+      if ((line.find(" is vkn's index: ") != std::string::npos ||
+           line.find(" is vkn's screen: ") != std::string::npos) &&
+          line.find(", or delete it") != std::string::npos) {
         const std::size_t open = line.find('"'), close = line.find('"', open + 1);
         ASSERT_NE(close, std::string::npos) << line;
         const std::string bytes = dir.read(line.substr(open + 1, close - open - 1));
