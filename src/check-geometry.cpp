@@ -32,14 +32,13 @@ const kindrow geometryrows[] = {
      "take the clears and the cursor moves out of the footer, or keep it below the header"}},
     {kind::footer, {"footer", "screen scrolls, and loses its top rows", "screens scroll, and lose their top rows",
      "make the header or the footer shorter, or end the footer without a line end"}},
-    {kind::edge, {"edge", "line fills column 80 and ends, which leaves a blank row",
-     "lines fill column 80 and end, which leave blank rows",
-     "BBS terminals (ANSI.SYS, SyncTERM) wrap as column 80 fills: make each such line of "
+    {kind::edge, {"edge", "line fills column 80 and ends", "lines fill column 80 and end",
+     "BBS terminals (ANSI.SYS, SyncTERM) wrap as it fills, leaving a blank row: make "
+     "each such line of {file} 79 columns"}},
+    {kind::lastcolumn, {"lastcolumn", "line reaches column 80 of the last row",
+     "lines reach column 80 of the last row",
+     "BBS terminals (ANSI.SYS, SyncTERM) scroll as soon as it fills: make each such line of "
      "{file} 79 columns"}},
-    {kind::lastcolumn, {"lastcolumn", "line reaches column 80 on the last row, which scrolls",
-     "lines reach column 80 on the last row, which scrolls",
-     "BBS terminals (ANSI.SYS, SyncTERM) wrap as column 80 fills, and scroll on the last row: "
-     "make each such line of {file} 79 columns"}},
     {kind::tabwrap, {"tabwrap", "tab at column 73 or past it goes to the next row",
      "tabs at column 73 or past it go to the next row",
      "BBS terminals find no tab stop there: use spaces in {file}, or end the line before "
@@ -79,6 +78,18 @@ std::string rowlist(const std::vector<long> &rows) {
   return text;
 }
 
+// The rows as rowlist gives them where they make two runs at most, else
+// how many, from the first to the last: "12 rows from 6 to 28"
+std::string somerows(const std::vector<long> &rows) {
+  long runs = 0;
+  for (std::size_t i = 0; i < rows.size(); i++)
+    runs += i == 0 || rows[i] != rows[i - 1] + 1;
+  if (runs <= 2)
+    return rowlist(rows);
+  return plural(static_cast<long>(rows.size()), "row", "rows") + " from " +
+         std::to_string(rows.front()) + " to " + std::to_string(rows.back());
+}
+
 // Each way of saving the cursor: the model's list of its uses, what it
 // does where, its kind and the families that miss it; in the order of
 // blockfit::saves.
@@ -110,33 +121,56 @@ struct familyrow {
 };
 const familyrow families[2] = {{&bbsrules, "BBS terminals"}, {&vtrules, "VT terminals"}};
 
-// The two families' texts as one where they differ in their figures
-// alone: each figure VT terminals have otherwise in brackets after BBS
-// terminals' own ("rows 12 [11] to 15 [14]"); else empty.
-std::string figuresapart(const std::string &bbs, const std::string &vt) {
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+// A family's text of a finding marks the parts that may differ on the
+// other family (a count, a list of rows) and where its fix begins, which
+// may be left out.
+const char partstart = '\x01', partend = '\x02', fixstart = '\x03';
+std::string part(const std::string &text) { return partstart + text + partend; }
+std::string fix(const std::string &text) {
+  return text.empty() ? text : std::string(1, fixstart) + text;
+}
+
+// The text as it is read: no marks.
+std::string unmarked(const std::string &text) {
+  std::string out;
+  for (char c : text)
+    if (c != partstart && c != partend && c != fixstart)
+      out += c;
+  return out;
+}
+
+// The text up to its fix.
+std::string withoutfix(const std::string &text) { return text.substr(0, text.find(fixstart)); }
+
+// The pieces of a marked text: what every family's text has, and each
+// marked part, in turn (the parts at the odd places).
+std::vector<std::string> pieces(const std::string &text) {
+  std::vector<std::string> all(1);
+  for (char c : text)
+    if (c == partstart || c == partend)
+      all.emplace_back();
+    else
+      all.back() += c;
+  return all;
+}
+
+// The two families' texts as one, where they differ in their marked
+// parts alone: each part that VT terminals have otherwise in brackets
+// after BBS terminals' own ("rows 12 to 15 [11 to 14]"); else empty.
+std::string inbrackets(const std::string &bbs, const std::string &vt) {
+  const std::vector<std::string> b = pieces(bbs), v = pieces(vt);
+  if (b.size() != v.size())
+    return "";
   std::string text;
-  std::size_t b = 0, v = 0;
-  while (b < bbs.size() && v < vt.size()) {
-    if (digit(bbs[b]) && digit(vt[v])) {
-      std::size_t be = b, ve = v;
-      while (be < bbs.size() && digit(bbs[be]))
-        be++;
-      while (ve < vt.size() && digit(vt[ve]))
-        ve++;
-      text.append(bbs, b, be - b);
-      if (bbs.compare(b, be - b, vt, v, ve - v) != 0)
-        text += " [" + vt.substr(v, ve - v) + "]";
-      b = be;
-      v = ve;
-    } else if (bbs[b] == vt[v] && !digit(bbs[b])) {
-      text += bbs[b++];
-      v++;
-    } else {
+  for (std::size_t i = 0; i < b.size(); i++) {
+    if (i % 2 == 0 && b[i] != v[i])
       return "";
-    }
+    text += b[i];
+    // "header rows 3 to 5 [rows 4 to 6]": the word once
+    if (i % 2 == 1 && b[i] != v[i])
+      text += " [" + (v[i].rfind("header row", 0) == 0 ? v[i].substr(7) : v[i]) + "]";
   }
-  return b == bbs.size() && v == vt.size() ? text : "";
+  return unmarked(text);
 }
 
 // A block that meets nothing on the screen: no finding of its own.
@@ -164,6 +198,25 @@ std::vector<long> linesof(const std::string &bytes, std::size_t from,
 }
 
 }  // namespace
+
+// "header rows 4 to 9": rows of the header's text, each run told as its
+// first and last, across the rows between that hold none of it
+std::string geometry::headerrows(int family, const std::vector<long> &rows) const {
+  const screenmodel &alone = *afterheader[family];
+  std::vector<long> bridged;
+  for (long row : rows) {
+    if (!bridged.empty()) {
+      long r = bridged.back() + 1;
+      while (r < row && (r > cfg.screen || !alone.hastext(r)))
+        r++;
+      if (r == row)
+        for (long between = bridged.back() + 1; between < row; between++)
+          bridged.push_back(between);
+    }
+    bridged.push_back(row);
+  }
+  return "header " + rowlist(bridged);
+}
 
 bool geometry::readscreen(const char *path, int line, const char *which, const char *openstop,
                          const char *readstop, std::string *bytes) {
@@ -340,21 +393,24 @@ void geometry::addfamilies(const std::string &file, long line, kind type,
   const std::string &bbs = text[bbsmodel], &vt = text[vtmodel];
   if (bbs.empty() && vt.empty())
     return;
+  const std::string apart = "on BBS [VT] terminals, ";
+  // a fix that would make the line long is left to the kind's summary
+  const std::size_t longest = 100;
   std::string said;
   unsigned terminals = bbsfamily | vtfamily;
-  if (bbs == vt) {
-    said = bbs;
-  } else if (vt.empty()) {
-    said = "on " + std::string(families[bbsmodel].name) + ", " + bbs;
-    terminals = bbsfamily;
-  } else if (bbs.empty()) {
-    said = "on " + std::string(families[vtmodel].name) + ", " + vt;
-    terminals = vtfamily;
-  } else if (!figuresapart(bbs, vt).empty()) {
-    said = "on BBS terminals (VT: the figures in brackets), " + figuresapart(bbs, vt);
+  if (unmarked(bbs) == unmarked(vt)) {
+    said = unmarked(bbs);
+  } else if (vt.empty() || bbs.empty()) {
+    const int family = vt.empty() ? bbsmodel : vtmodel;
+    said = "on " + std::string(families[family].name) + ", " + unmarked(text[family]);
+    terminals = vt.empty() ? bbsfamily : vtfamily;
+  } else if (!inbrackets(bbs, vt).empty() && apart.size() + inbrackets(bbs, vt).size() <= longest) {
+    said = apart + inbrackets(bbs, vt);
+  } else if (!inbrackets(withoutfix(bbs), withoutfix(vt)).empty()) {
+    said = apart + inbrackets(withoutfix(bbs), withoutfix(vt));
   } else {
-    said = "on " + std::string(families[bbsmodel].name) + ", " + bbs + "; on " +
-           families[vtmodel].name + ", " + vt;
+    said = "on " + std::string(families[bbsmodel].name) + ", " + unmarked(withoutfix(bbs)) +
+           "; on " + families[vtmodel].name + ", " + unmarked(withoutfix(vt));
   }
   if (alike)
     addalike(file, line, finding::warning, type, said, terminals);
@@ -370,14 +426,13 @@ void geometry::screentoosmall() {
     if (titlerow(cfg.screen, lines) < 0)
       below = lines;
   std::string text = plural(cfg.screen, "row leaves", "rows leave") +
-                     " no room for a block, which takes " + std::to_string(smallestblock) +
-                     " for a quote of one line";
+                     " no room for a block (" + std::to_string(smallestblock) +
+                     " for a quote of one line)";
   if (below >= 0)
     text += ": for " + (below <= 1 ? std::string("every quote")
                                    : "quotes of " + std::to_string(below) + " lines or more") +
             " vkn writes ESC[" + std::to_string(titlerow(cfg.screen, std::max(below, 1))) +
-            ";0H, no cursor position, and DOSBox shows \"" +
-            std::to_string(-titlerow(cfg.screen, std::max(below, 1))) + ";0H\"";
+            ";0H, which is no cursor position";
   else
     text += ": every block runs past the last row, and the screen scrolls";
   add(report.config, line::rows, finding::error, kind::screen, text);
@@ -593,20 +648,24 @@ void geometry::checkblock(long line, int lines, const quotescan &scan) {
     return;
   }
   std::string overdrawing[2], wiping[2], unheading[2], scrolling[2];
+  // where either family loses header rows to a scroll, both say how many
+  const bool lose = !fits[bbsmodel]->scrolledoff.empty() || !fits[vtmodel]->scrolledoff.empty();
   for (int family = 0; family < 2; family++) {
     const blockfit *fit = fits[family];
     const std::vector<long> hidden =
         fit->overdraws ? overdrawn(family, lines, l, scan) : std::vector<long>();
     if (!hidden.empty())
-      overdrawing[family] = "the footer clears or writes over the quote's text on " + rowlist(hidden);
+      overdrawing[family] =
+          "the footer clears or writes over the quote's text on " + part(somerows(hidden));
     if (!fit->wiped.empty())
-      wiping[family] = "the block clears the header's text on " + rowlist(fit->wiped) +
-                       keepheader(family, lines, l + (fit->afterheader ? 1 : 0), fit->wiped);
+      wiping[family] =
+          "the block clears " + part(headerrows(family, fit->wiped)) +
+          fix(keepheader(family, lines, l + (fit->afterheader ? 1 : 0), fit->wiped));
     if (!fit->unheaded.empty())
       unheading[family] =
-          "the footer clears or writes over the header's text on " + rowlist(fit->unheaded);
+          "the footer clears or writes over " + part(headerrows(family, fit->unheaded));
     if (fit->scrolls > 0)
-      scrolling[family] = scrolltext(*fit);
+      scrolling[family] = scrolltext(family, *fit, lose);
   }
   const std::string quotes = cfg.quotepath;
   addfamilies(quotes, line, kind::overdrawn, overdrawing, true);
@@ -627,41 +686,47 @@ std::string geometry::keepheader(int family, int lines, long title,
   std::vector<std::string> ways;
   // the header's text on row 1 alone, at the least, and the title bar below it
   if (title > 2)
-    ways.push_back("end the header above row " + std::to_string(title));
+    ways.push_back("end the header above row " + part(std::to_string(title)));
   for (int n = lines - 1; n >= 1; n--)
     if (titlerow(cfg.screen, n) > lowest) {
-      ways.push_back("cut the quote to " + plural(n, "line", "lines"));
+      ways.push_back("cut the quote to " + part(plural(n, "line", "lines")));
       break;
     }
   const long taller = 2 * lowest + lines + 3;
   if (taller <= 32767)
-    ways.push_back("set line 13 to " + std::to_string(taller));
+    ways.push_back("set line 13 to " + part(std::to_string(taller)));
   std::string text;
   for (std::size_t i = 0; i < ways.size(); i++)
     text += (i == 0 ? ": " : i + 1 == ways.size() ? ", or " : ", ") + ways[i];
   return text;
 }
 
-// Why a block's screen scrolls, by how much, and the header's rows lost.
-std::string geometry::scrolltext(const blockfit &fit) {
-  std::vector<std::string> causes;
+// What scrolls a block's screen: "the block and the footer".
+std::string geometry::causes(const blockfit &fit) {
+  std::vector<std::string> by;
   if (fit.afterheader)
-    causes.push_back("the line end after the header");
+    by.push_back("the line end after the header");
   if (fit.byblock)
-    causes.push_back("the block");
+    by.push_back("the block");
   if (fit.byfooter)
-    causes.push_back("the footer");
+    by.push_back("the footer");
   if (fit.byedges > 0)
-    causes.push_back(fit.byedges == 1 ? "a footer line at column 80" : "footer lines at column 80");
+    by.push_back(fit.byedges == 1 ? "a footer line at column 80" : "footer lines at column 80");
   std::string text;
-  for (std::size_t i = 0; i < causes.size(); i++)
-    text += (i == 0 ? "" : i + 1 == causes.size() ? " and " : ", ") + causes[i];
-  text += (causes.size() == 1 ? " scrolls" : " scroll") + std::string(" the screen up ") +
-          plural(fit.scrolls, "row", "rows");
-  if (!fit.scrolledoff.empty())
-    text += ": header " + rowlist(fit.scrolledoff) +
-            (fit.scrolledoff.size() == 1 ? " is lost" : " are lost");
+  for (std::size_t i = 0; i < by.size(); i++)
+    text += (i == 0 ? "" : i + 1 == by.size() ? " and " : ", ") + by[i];
   return text;
+}
+
+// By how much a block's screen scrolls, the header's rows lost (where
+// either family loses some) and what scrolls it, which a long line leaves
+// out.
+std::string geometry::scrolltext(int family, const blockfit &fit, bool saylost) {
+  std::string text = "the screen scrolls up " + part(plural(fit.scrolls, "row", "rows"));
+  if (saylost)
+    text += ", losing " + part(fit.scrolledoff.empty() ? std::string("no header row")
+                                                       : headerrows(family, fit.scrolledoff));
+  return text + fix(" (by " + causes(fit) + ")");
 }
 
 }  // namespace checkrooms

@@ -246,7 +246,7 @@ std::string formatreport(const checkreport &report) {
     out += where(f) + ": " + levels[f.kind] + ": " + f.text;
     if (f.alike > 0)
       out += " (and " + counted(f.alike) + " more " + (f.alike == 1 ? "quote" : "quotes") +
-             " like it, " +
+             ", " +
              (f.alike == 1 ? "line " + std::to_string(f.alikefirst)
                            : "lines " + std::to_string(f.alikefirst) + " to " +
                                  std::to_string(f.alikelast)) +

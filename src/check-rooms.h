@@ -438,7 +438,9 @@ class geometry : room {
   void screentoosmall();
   void toohigh(long line, int lines, long l);
   bool writescreen(char (*buffer)[slotsize], int lines, std::string *block);
-  std::string scrolltext(const blockfit &fit);
+  std::string causes(const blockfit &fit);
+  std::string scrolltext(int family, const blockfit &fit, bool saylost);
+  std::string headerrows(int family, const std::vector<long> &rows) const;
   void keepredrawn(int family, const std::string &block, blockfit *fit);
   // a finding of each family's text ("" where it has none), as one
   void addfamilies(const std::string &file, long line, kind type, const std::string (&text)[2],

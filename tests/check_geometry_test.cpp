@@ -23,8 +23,8 @@ std::string crlfheader(int rows, int width) {
 const brokenkit rows[] = {
     {"a screen height of 0",
      [](const scopedtempdir &d) { setconfigline(d, 13, "0"); }, "VKN.CFG:13", finding::error,
-     "0 rows leave no room for a block, which takes 4 for a quote of one line: for every quote "
-     "vkn writes ESC[-1;0H, no cursor position",
+     "0 rows leave no room for a block (4 for a quote of one line): for every quote "
+     "vkn writes ESC[-1;0H, which is no cursor position",
      fitsnoblock},
     {"a screen height of 3",
      [](const scopedtempdir &d) { setconfigline(d, 13, "3"); }, "VKN.CFG:13", finding::error,
@@ -43,14 +43,14 @@ const brokenkit rows[] = {
      "QUOTES.TXT:1", finding::warning, "needs line 13 at 15 or more: its title bar would go on row -1", showsevery},
     {"a header that the title bar lands on",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", lines(12)); }, "QUOTES.TXT:1",
-     finding::warning, "the block clears the header's text on rows 11 to 12", showsevery},
+     finding::warning, "the block clears header rows 11 to 12", showsevery},
     {"a footer pushed off the screen",
      [](const scopedtempdir &d) { d.write("FOOTER.ANS", lines(20)); }, "QUOTES.TXT:1",
-     finding::warning, "the footer scrolls the screen up 9 rows: header rows 1 to 4 are lost", showsevery},
+     finding::warning, "the screen scrolls up 9 rows, losing header rows 1 to 4 (by the footer)", showsevery},
     {"a header that ends on the last row",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", lines(24)); }, "QUOTES.TXT:1",
      finding::warning,
-     "the line end after the header scrolls the screen up 1 row: header row 1 is lost",
+     "the screen scrolls up 1 row, losing header row 1 (by the line end after the header)",
      showsevery},
     {"a block that runs past the last row",
      [](const scopedtempdir &d) {
@@ -58,7 +58,7 @@ const brokenkit rows[] = {
        quotefile(d, lines(12) + "%\n");
      },
      "QUOTES.TXT:1", finding::warning,
-     "the block and the footer scroll the screen up 12 rows: header rows 1 to 4 are lost",
+     "the screen scrolls up 12 rows, losing header rows 1 to 4 (by the block and the footer)",
      showsevery},
     {"a screen height no caller's terminal has",
      [](const scopedtempdir &d) { setconfigline(d, 13, "1000"); }, "VKN.CFG:13", finding::warning,
@@ -93,8 +93,8 @@ TEST(Vkncheck, RowsOfCommonKits) {
   dir.write("FOOTER.ANS", "footer one\r\nfooter two\r\n");
   quotefile(dir, "short\n%\n" + lines(20) + "%\n");
   EXPECT_EQ(findingsof(checkin(dir), "footer"),
-            std::vector<std::string>{"QUOTES.TXT:3: the footer scrolls the screen up 1 row: "
-                                     "header row 1 is lost"});
+            std::vector<std::string>{"QUOTES.TXT:3: the screen scrolls up 1 row, losing header "
+                                     "row 1 (by the footer)"});
 }
 
 // A footer line is told to reach column 80 of the last row only where a
@@ -117,8 +117,8 @@ TEST(Vkncheck, FooterEdgesAreFoundAtTheKitsOwnHeights) {
                                      "make it 79 columns"});
   // and the screen it scrolls loses the header's first row
   EXPECT_EQ(findingsof(eleven, "footer"),
-            std::vector<std::string>{"QUOTES.TXT:3: on BBS terminals, a footer line at column 80 "
-                                     "scrolls the screen up 1 row: header row 1 is lost"});
+            std::vector<std::string>{"QUOTES.TXT:3: on BBS terminals, the screen scrolls up 1 "
+                                     "row, losing header row 1 (by a footer line at column 80)"});
 }
 
 // Where the families scroll by different counts, each is given its own:
@@ -147,9 +147,9 @@ TEST(Vkncheck, AlikeQuotesAreToldOnceWithTheirCount) {
   const std::vector<std::string> said = findingsof(report, "header");
   ASSERT_EQ(said.size(), 2u) << formatreport(report);
   const std::string text = formatreport(report);
-  EXPECT_NE(text.find("QUOTES.TXT:1: warning: the block clears the header's text on rows 11 to "
-                      "12: end the header above row 11, or set line 13 to 28 (and 19 more quotes "
-                      "like it, lines 6 to 96)\n"),
+  EXPECT_NE(text.find("QUOTES.TXT:1: warning: the block clears header rows 11 to "
+                      "12: end the header above row 11, or set line 13 to 28 (and 19 more quotes, "
+                      "lines 6 to 96)\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("\n40 screens lose text of the header"), std::string::npos) << text;
@@ -178,7 +178,7 @@ TEST(Vkncheck, ABlockThatErasesNamesTheHeaderRowsOnly) {
   copykit(dir);
   quotefile(dir, "first\nabc\x1b[1K\n%\ncls\x1b[2J\n%\n");
   EXPECT_EQ(findingsof(checkin(dir), "header"),
-            std::vector<std::string>{"QUOTES.TXT:4: the block clears the header's text on rows "
+            std::vector<std::string>{"QUOTES.TXT:4: the block clears header rows "
                                      "1 to 4"});
 }
 
@@ -195,11 +195,11 @@ TEST(Vkncheck, EachWayToKeepTheHeaderKeepsIt) {
     int rows, shortrows, fewer, shortfewer;
   } ways[] = {
       {"a header of 10 rows over a quote of 3 lines", 10, 3,
-       "clears the header's text on row 10: end the header above row 10, cut the quote to 2 "
-       "lines, or set line 13 to 26",
+       "clears header row 10: end the header above row 10, cut the quote to 2 lines, or set line "
+       "13 to 26",
        26, 25, 2, 3},
       {"a header of 2 rows over a quote of 20 lines", 2, 20,
-       "clears the header's text on row 2: cut the quote to 18 lines, or set line 13 to 27",
+       "clears header row 2: cut the quote to 18 lines, or set line 13 to 27",
        27, 26, 18, 19},
   };
   for (const way &w : ways) {

@@ -227,7 +227,7 @@ const brokenkit rows[] = {
     {"a footer that writes over the header",
      [](const scopedtempdir &d) { d.write("FOOTER.ANS", "\x1b[2;1HFOOTER\r\n"); }, "QUOTES.TXT:1",
      finding::warning,
-     "the footer clears or writes over the header's text on row 2",
+     "the footer clears or writes over header row 2",
      showsevery},
     {"a header that scrolls on BBS terminals only by reaching column 80 of the last row",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b[25;1H" + std::string(80, 'h')); },
@@ -236,8 +236,8 @@ const brokenkit rows[] = {
     {"a footer that scrolls on BBS terminals only by reaching column 80 of the last row",
      [](const scopedtempdir &d) { d.write("FOOTER.ANS", "\x1b[25;1H" + std::string(80, 'f')); },
      "QUOTES.TXT:1", finding::warning,
-     "on BBS terminals, a footer line at column 80 scrolls the screen up 1 row: header row 1 is "
-     "lost",
+     "on BBS terminals, the screen scrolls up 1 row, losing header row 1 (by a footer line at "
+     "column 80)",
      showsevery},
     {"a header line that goes on past column 80 of the last row",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b[25;1H" + std::string(85, 'h')); },
@@ -245,7 +245,8 @@ const brokenkit rows[] = {
     {"a header that scrolls on BBS terminals alone",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", std::string(80, 'h') + "\r\n" + lines(22)); },
      "QUOTES.TXT:1", finding::warning,
-     "on BBS terminals, the line end after the header scrolls the screen up 1 row",
+     "on BBS terminals, the screen scrolls up 1 row, losing header row 1 (by the line end after "
+     "the header)",
      showsevery},
     {"a clear screen that leaves the cursor",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b[0m\r\n\x1b[2J\x1b[1mHEADER\r\n"); },
@@ -271,8 +272,7 @@ const brokenkit rows[] = {
     {"a header that reaches a row lower on BBS terminals than on VT ones",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", std::string(80, 'h') + "\r\n" + lines(11)); },
      "QUOTES.TXT:1", finding::warning,
-     "on BBS terminals (VT: the figures in brackets), the block clears the header's text on rows "
-     "11 to 13 [12]: end the header above row 11, or set line 13 to 30 [28]",
+     "on BBS [VT] terminals, the block clears header rows 11 to 13 [rows 11 to 12]",
      showsevery},
     {"a line of 78 characters, not centred",
      [](const scopedtempdir &d) {

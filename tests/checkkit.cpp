@@ -31,9 +31,6 @@ std::vector<std::string> findingsof(const checkreport &report, const std::string
 
 const std::vector<std::string> pendingkinds = [] {
   std::vector<std::string> kinds = {
-      // the geometry room's
-      "bom", "screen", "header", "height", "overdrawn", "unheaded", "footer", "edge",
-      "lastcolumn", "tabwrap", "home", "escsave", "csisave",
       // the quote room's
       "open", "read", "utf8", "none", "notquotes", "after", "many", "tallest", "longest", "long",
       "longseparator", "wide", "nul", "control", "trap", "tab", "empty", "tall", "ctrlz",

@@ -52,10 +52,29 @@ const char *const patternwords[] = {"scroll", "header", "loses"};
 // its terminals in parentheses ("BBS terminals (ANSI.SYS, SyncTERM)"). A
 // finding that names none holds on both.
 const std::regex bothfamilies(R"(^on both BBS and VT terminals, )");
-// one text for both, VT terminals' figures in brackets after BBS ones':
-// "rows 12 [11] to 15"
-const std::regex bracketfamilies(R"(^on BBS terminals \(VT: the figures in brackets\), )");
-const std::regex bracketfigure(R"((\d+) \[(\d+)\])");
+// one text for both, each part VT terminals have otherwise in brackets
+// after BBS terminals' own: "header rows 12 to 15 [header rows 11 to 14]",
+// "up 5 rows [4 rows]", "to 52 [50]"
+const std::regex bracketfamilies(R"(^on BBS \[VT\] terminals, )");
+const std::regex bracketfigure(
+    "((?:header )?" + rowsword + R"(|no header row|\d+(?: rows?| lines?)?) \[([^\]]*)\])");
+
+// The text of one family from a text with VT terminals' parts in brackets:
+// a list of header rows in brackets names its rows alone ("[rows 4 to 6]").
+std::string familytext(const std::string &both, int family) {
+  std::string out;
+  auto at = both.cbegin();
+  for (std::sregex_iterator it(both.begin(), both.end(), bracketfigure), end; it != end; ++it) {
+    const std::smatch &m = *it;
+    out.append(at, m[0].first);
+    const std::string bbs = m[1], vt = m[2];
+    const bool header = bbs.rfind("header ", 0) == 0 || bbs == "no header row";
+    out += family == 0 ? bbs : (header && vt.rfind("row", 0) == 0 ? "header " + vt : vt);
+    at = m[0].second;
+  }
+  out.append(at, both.cend());
+  return out;
+}
 const std::regex bbsfamilyfirst(R"(^on BBS terminals(?: \([^)]*\))?, )");
 const std::regex vtfamilyfirst(R"(^on VT terminals(?: \([^)]*\))?, )");
 // where the BBS part ends and the VT part of "on BBS ..., X; on VT ..., Y"
@@ -64,7 +83,7 @@ const std::regex vtfamilythen(R"(; on VT terminals(?: \([^)]*\))?, )");
 
 // the quotes a finding stands for besides its own, and their lines, at
 // the end of the text where the finding's fields (alike) give none
-const std::regex grouped(R"( ?\(and (\d+) more quotes? like it, lines? (\d+)(?: to (\d+))?\)\.?$)");
+const std::regex grouped(R"( ?\(and (\d+) more quotes?(?: like it)?, lines? (\d+)(?: to (\d+))?\)\.?$)");
 
 // the rows the screen scrolls: after the header at a quote's line, or the
 // header alone at the configuration's header line
@@ -82,11 +101,14 @@ struct lostpattern {
 const lostpattern lostpatterns[] = {
     // the block's own clears
     {std::regex("clears the header's text on (" + rowsword + ")"), false},
+    {std::regex("clears header (" + rowsword + ")"), false},
     // the footer's clears and prints
     {std::regex("clears or writes over the header's text on (" + rowsword + ")"), false},
+    {std::regex("clears or writes over header (" + rowsword + ")"), false},
     // a scroll that takes the header's rows off the top
     {std::regex("the header's text on (" + rowsword + ") scrolls off"), false},
     {std::regex("header (" + rowsword + ") (?:is|are) lost"), false},
+    {std::regex("losing header (" + rowsword + ")"), false},
     // "loses its top row", "loses its top 3 rows": of those, the rows that
     // hold the header's text
     {std::regex(R"(loses its top (row|\d+ rows))"), true},
@@ -119,6 +141,7 @@ struct reading {
   long scroll[2] = {0, 0};
   bool scrolls = false;   // it gives a count of rows scrolled
   std::set<long> rows[2];  // header rows lost, each family
+  std::set<long> textless[2];  // of those, rows the header alone holds no text on
   bool loses = false;      // it names header rows lost
   long more = 0, from = 0, to = 0;
 };
@@ -177,8 +200,8 @@ reading read(const finding &f, const shownscreen (&alone)[2]) {
   } else if (std::regex_search(text, m, bracketfamilies)) {
     r.on[0] = r.on[1] = true;
     const std::string both = m.suffix();
-    r.part[0] = std::regex_replace(both, bracketfigure, "$1");
-    r.part[1] = std::regex_replace(both, bracketfigure, "$2");
+    r.part[0] = familytext(both, 0);
+    r.part[1] = familytext(both, 1);
   } else if (std::regex_search(text, m, bbsfamilyfirst)) {
     r.on[0] = true;
     r.part[0] = m.suffix();
@@ -216,6 +239,11 @@ reading read(const finding &f, const shownscreen (&alone)[2]) {
         const std::set<long> rows =
             p.top ? toprows(said == "row" ? 1 : std::stol(said), alone[family]) : parserows(said);
         r.rows[family].insert(rows.begin(), rows.end());
+        // a run of rows may pass over rows that hold none of the
+        // header's text, which no screen can lose
+        for (long row : rows)
+          if (toprows(row, alone[family]).count(row) == 0)
+            r.textless[family].insert(row);
       }
   }
   return r;
@@ -408,9 +436,9 @@ bool matchesscroll(const reading &r, const quoteview &q) {
 }
 bool matchesrows(const reading &r, const quoteview &q) {
   for (int family = 0; family < 2; family++)
-    if (!std::includes(q.lost[family].begin(), q.lost[family].end(), r.rows[family].begin(),
-                       r.rows[family].end()))
-      return false;
+    for (long row : r.rows[family])
+      if (q.lost[family].count(row) == 0 && r.textless[family].count(row) == 0)
+        return false;
   return true;
 }
 bool matches(const reading &r, const quoteview &q) {
@@ -872,15 +900,18 @@ TEST(Findings, ThePatternsReadEachWording) {
       {"the header scrolls the screen up 5 rows on BBS terminals, 4 on VT terminals, past row 25: "
        "its first rows are lost",
        {true, true}, {5, 4}, {{}, {}}, 0, 0, 0},
-      {"on BBS terminals (VT: the figures in brackets), the block clears the header's text on rows "
-       "12 [11] to 14: end the header above row 11, or set line 13 to 40 [38] (and 2 more quotes "
-       "like it, lines 5 to 9)",
+      {"on BBS [VT] terminals, the block clears header rows 12 to 14 [header "
+       "rows 11 to 14]: end the header above row 11, or set line 13 to 40 [38] (and 2 more quotes, "
+       "lines 5 to 9)",
        {true, true}, {0, 0}, {{12, 13, 14}, {11, 12, 13, 14}}, 2, 5, 9},
       {"the line end after the header and the block scroll the screen up 6 rows: header rows 1 to "
        "3 are lost",
        {true, true}, {6, 6}, {{1, 2, 3}, {1, 2, 3}}, 0, 0, 0},
       {"on VT terminals, the footer scrolls the screen up 1 row: header row 3 is lost",
        {false, true}, {0, 1}, {{}, {3}}, 0, 0, 0},
+      {"on BBS [VT] terminals, the block and the footer scroll the screen "
+       "up 5 rows [4 rows], losing header rows 1 to 3 [no header row]",
+       {true, true}, {5, 4}, {{1, 2, 3}, {}}, 0, 0, 0},
       {"on BBS terminals, the screen scrolls up 5 rows: the header's text on row 4 scrolls off; "
        "on VT terminals, the screen scrolls up 4 rows (and 1 more quote like it, line 7)",
        {true, true}, {5, 4}, {{4}, {}}, 1, 7, 7},
@@ -908,7 +939,7 @@ TEST(Findings, AReportTrueToThePreviewsAgrees) {
   for (randomview &v : views) {
     truereport(&v.view);
     for (const finding &f : v.view.report.findings)
-      grouped += f.text.find(" more quotes like it") != std::string::npos;
+      grouped += f.text.find(" more quote") != std::string::npos;
     for (const disagreement &d : weigh(v.view))
       ADD_FAILURE() << d.group << ": " << d.text;
   }
