@@ -30,7 +30,7 @@ const kindrow quoterows[] = {
     {kind::read, {"read", "file cannot be read to its end", "files cannot be read to their end",
      "the disk gave a read error: copy the file anew, from a backup if need be"}},
     {kind::utf8, {"utf8", "line holds UTF-8 text", "lines hold UTF-8 text",
-     "iconv -f UTF-8 -t CP437//TRANSLIT {file} > {file}.437 converts them"}},
+     "iconv -f UTF-8 -t CP437//TRANSLIT {file} > {copy}.437 converts them"}},
     {kind::none, {"none", "quote file holds no quote", "quote files hold no quote",
      "end each quote with a line that begins with the separator of line 12"}},
     {kind::notquotes, {"notquotes", "quote file is an index", "quote files are indexes",
@@ -45,7 +45,7 @@ const kindrow quoterows[] = {
     {kind::longest, {"longest", "note of the longest line", "notes of the longest line",
      "none needed: a block shows up to 78 characters of a line"}},
     {kind::longline, {"long", "line is longer than 254 bytes", "lines are longer than 254 bytes",
-     "fold -s -w 78 {file} > {file}.new breaks the lines longer than 78 at spaces, each break "
+     "fold -s -w 78 {file} > {copy}.new breaks the lines longer than 78 at spaces, each break "
      "a line more for its quote; a quote that grows past the 20 lines a block shows loses its "
      "last lines, which vkncheck then names, and a break just before a separator byte ends its "
      "quote there, which the count of quotes vkncheck gives before and after shows: shorten "
@@ -54,27 +54,27 @@ const kindrow quoterows[] = {
      "parts of long lines are taken for separator lines",
      "break such a line before its 254th byte, so that no part of it begins with the separator"}},
     {kind::wide, {"wide", "line is wider than 78 characters", "lines are wider than 78 characters",
-     "fold -s -w 78 {file} > {file}.new breaks such lines at spaces, each break a line more "
+     "fold -s -w 78 {file} > {copy}.new breaks such lines at spaces, each break a line more "
      "for its quote; a quote that grows past the 20 lines a block shows loses its last lines, "
      "which vkncheck then names, and a break just before a separator byte ends its quote there, "
      "which the count of quotes vkncheck gives before and after shows: shorten those lines by "
      "hand"}},
     {kind::nul, {"nul", "line holds a NUL byte", "lines hold a NUL byte",
-     "tr -d '\\000' < {file} > {file}.new removes them"}},
+     "tr -d '\\000' < {file} > {copy}.new removes them"}},
     {kind::control, {"control", "line holds a control byte", "lines hold control bytes",
      "LC_ALL=C sed 's/.\\x08//g; s/\\x1b\\[[0-?]*[ -/]*[@-~]//g; "
-     "s/[\\x01-\\x08\\x0b\\x0c\\x0e-\\x1f]//g' {file} > {file}.new keeps the last character "
+     "s/[\\x01-\\x08\\x0b\\x0c\\x0e-\\x1f]//g' {file} > {copy}.new keeps the last character "
      "of each overstrike and drops the other control bytes, each ESC with its sequence"}},
     {kind::trap, {"trap", "sequence acts on the caller's terminal unseen",
      "sequences act on the caller's terminal unseen", "remove each such sequence from {file}"}},
     {kind::tab, {"tab", "line holds a tab in a centred quote", "lines hold a tab in a centred quote",
-     "expand {file} > {file}.new puts spaces in the place of tabs"}},
+     "expand {file} > {copy}.new puts spaces in the place of tabs"}},
     {kind::empty, {"empty", "quote is empty", "quotes are empty",
      "remove the separator line that begins the file or follows another"}},
     {kind::tall, {"tall", "quote is taller than 20 lines", "quotes are taller than 20 lines",
      "split each into quotes of at most 20 lines"}},
     {kind::ctrlz, {"ctrlz", "Ctrl-Z ends the quote file early", "Ctrl-Zs end the quote file early",
-     "tr -d '\\032' < {file} > {file}.new removes it"}},
+     "tr -d '\\032' < {file} > {copy}.new removes it"}},
     {kind::zeromove, {"zeromove", "centred line of 78 characters or more", "centred lines of 78 characters or more",
      "shorten such lines to 77 characters, if SyncTERM callers should see them centred"}},
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <set>
 
@@ -267,8 +268,10 @@ TEST(Vkncheck, EachCommandMendMendsItsKind) {
     const findingkind *kind = kindof(c.type);
     ASSERT_NE(kind, nullptr);
     std::string mend = kind->mend;
-    for (size_t at; (at = mend.find("{file}")) != std::string::npos;)
-      mend.replace(at, 6, c.file);
+    // the kit's folder can be written: the copy stands beside the file
+    for (const char *place : {"{file}", "{copy}"})
+      for (size_t at; (at = mend.find(place)) != std::string::npos;)
+        mend.replace(at, 6, c.file);
     const std::string before = runvkn(dir.path(), {}, vkncheck()).output;
     ASSERT_NE(before.find(mend), std::string::npos) << before;
     // the command: up to the new file it writes
