@@ -257,3 +257,76 @@ TEST(Vkncheck, QuotesAreThePiecesVknReads) {
 }
 
 }  // namespace
+
+namespace {
+
+#if !defined(_WIN32)
+// A shell line run in dir by the host's own shell, as unprivileged says.
+processrun runshell(const std::string &dir, const std::string &line, bool unprivileged) {
+  runoptions shell;
+  shell.prefix = {"/bin/sh", "-c", line};
+  shell.unprivileged = unprivileged;
+  return runvkn(dir, {}, shell);
+}
+
+// A mend's command writes its copy beside the quote file where the user
+// can write the file's folder, else in the current folder (as for a
+// collection in a system folder), and runs as the sysop would run it there.
+TEST(Vkncheck, AMendWritesItsCopyWhereTheUserCanWrite) {
+  const std::string skip = unprivilegedskip();
+  if (!skip.empty())
+    GTEST_SKIP() << skip;
+  namespace fs = std::filesystem;
+  const fs::perms readonly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  const struct {
+    bool writable;
+    const char *command;
+    const char *copy;
+  } cases[] = {
+      {true, "expand fortunes/computers > fortunes/computers.new", "fortunes/computers.new"},
+      {false, "expand fortunes/computers > ./computers.new", "computers.new"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.command);
+    scopedtempdir dir;
+    copykit(dir);
+    fs::create_directory(dir.file("fortunes"));
+    dir.write("fortunes/computers", "a\tb\n%\n");
+    setconfigline(dir, 5, "fortunes/computers");
+    // run as nobody, where the tests run as root: the kit readable, its
+    // folder writable by all
+    fs::permissions(dir.path(), fs::perms::all);
+    for (const char *file : {"VKN.CFG", "HEADER.ANS", "FOOTER.ANS", "fortunes/computers"})
+      fs::permissions(dir.file(file), fs::perms::all);
+    fs::permissions(dir.file("fortunes"), c.writable ? fs::perms::all : readonly);
+    runoptions options = vkncheck();
+    options.unprivileged = true;
+    const processrun check = runvkn(dir.path(), {}, options);
+    const std::string summary = "\n1 line holds a tab in a centred quote: " + std::string(c.command) +
+                                " puts spaces in the place of tabs\n";
+    EXPECT_NE(check.output.find(summary), std::string::npos) << check.output;
+    const processrun mend = runshell(dir.path(), c.command, true);
+    fs::permissions(dir.file("fortunes"), fs::perms::owner_all);
+    EXPECT_EQ(mend.status, 0) << mend.output;
+    EXPECT_EQ(dir.exists(c.copy) ? dir.read(c.copy) : "", "a       b\n%\n");
+  }
+}
+#endif
+
+#if defined(__linux__)
+// The same where root too cannot write the folder: the kernel's /proc/self
+// holds a quote file of tabbed lines for a separator "V" (VmPeak:, ...).
+TEST(Vkncheck, AMendOfAFileInAFolderNoneCanWriteWritesHere) {
+  scopedtempdir dir;
+  copykit(dir);
+  setconfigline(dir, 5, "/proc/self/status");
+  setconfigline(dir, 12, "V");
+  const std::string text = formatreport(checkin(dir));
+  EXPECT_NE(text.find(" in a centred quote: expand /proc/self/status > ./status.new puts spaces"),
+            std::string::npos)
+      << text;
+}
+#endif
+
+}  // namespace
