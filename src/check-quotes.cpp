@@ -77,6 +77,10 @@ const kindrow quoterows[] = {
      "tr -d '\\032' < {file} > {copy}.new removes it"}},
     {kind::zeromove, {"zeromove", "centred line of 78 characters or more", "centred lines of 78 characters or more",
      "shorten such lines to 77 characters, if SyncTERM callers should see them centred"}},
+    // the separator byte is not known here: the command takes the line's number
+    {kind::septext, {"septext", "separator line holds text", "separator lines hold text",
+     "sed 'Ns/^/ /' {file} > {copy}.new indents line N a space, to keep its text in its quote "
+     "(more: 'Ms/^/ /;Ns/^/ /')"}},
 };
 const kindtable quotekinds = {quoterows, sizeof quoterows / sizeof *quoterows};
 
@@ -99,6 +103,23 @@ bool readsutf8(const char *text, int n) {
   const unsigned char *end = p + n;
   for (; p < end; p++)
     if (*p >= 0x80 && utf8sequence(p, end) > 0)
+      return true;
+  return false;
+}
+
+// A separator that begins lines of text too: a space or a tab (line 12
+// typed with a leading blank), a letter or a digit.
+bool doubtfulseparator(int sep) {
+  auto among = [](int c, char from, char to) { return c >= from && c <= to; };
+  return sep == ' ' || sep == '\t' || among(sep, 'a', 'z') || among(sep, 'A', 'Z') ||
+         among(sep, '0', '9');
+}
+
+// The piece of n bytes that begins with the separator holds text after it,
+// which vkn passes over with the rest of the separator line.
+bool holdstext(const char *p, int n) {
+  for (int i = 1; i < n; i++)
+    if (static_cast<unsigned char>(p[i]) > ' ')
       return true;
   return false;
 }
@@ -238,7 +259,7 @@ class quoteroom : room {
     scan.findings.push_back({line, level, type, text});
   }
   void closequote();
-  void endquote(long at);
+  void endquote(long at, bool text);
   long checktail(textinput &f);
   void quotetotals(long hidden);
   void checkseparator(long count);
@@ -412,14 +433,10 @@ std::string quoteroom::meantseparator() {
          plural(made, "quote", "quotes") + " of it";
 }
 
-// A separator that begins lines of text too: a space or a tab (line 12
-// typed with a leading blank), a letter or a digit. count: the quotes it
-// makes of the file.
+// Line 12's separator begins lines of text too (doubtfulseparator).
+// count: the quotes it makes of the file.
 void quoteroom::checkseparator(long count) {
-  const int sep = scan.sep;
-  auto among = [](int c, char from, char to) { return c >= from && c <= to; };
-  if (sep != ' ' && sep != '\t' && !among(sep, 'a', 'z') && !among(sep, 'A', 'Z') &&
-      !among(sep, '0', '9'))
+  if (!doubtfulseparator(scan.sep))
     return;
   found.doubtfulseparator = true;
   add(report.config, line::separator, finding::warning, kind::separator,
@@ -457,7 +474,9 @@ void quoteroom::piece(const char *p, int n, bool plain) {
           "a part of this line beyond its " + std::to_string(piecesize) +
               "th byte begins with the separator and is taken for "
           "a separator line");
-    endquote(at);
+    // where the separator begins lines of text, every such line is one,
+    // and the separator's own warning says so
+    endquote(at, !continued && !doubtfulseparator(scan.sep) && holdstext(p, n));
     return;
   }
   if (scan.start == 0)
@@ -592,12 +611,22 @@ void quoteroom::closequote() {
   scan.quotelongest = -1;
 }
 
-// The separator line at line at closes the quote being read.
-void quoteroom::endquote(long at) {
+// The separator line at line at closes the quote being read; text: the
+// line holds text after the separator, which vkn never shows.
+void quoteroom::endquote(long at, bool text) {
   const std::string &file = quotefile;
   const long count = ++scan.count;
   const long first = scan.start != 0 ? scan.start : at;
-  if (scan.lines == 0)
+  if (text)
+    add(file, at, finding::warning, kind::septext,
+        (scan.lines == 0 ? "empty quote " + std::to_string(count) +
+                               ": vkn never shows the text after the " + separatorname() +
+                               " of its separator line"
+                         : "text after the separator " + separatorname() +
+                               ": vkn never shows it, and quote " + std::to_string(count) +
+                               " ends here") +
+            "; indent the line by a space to keep it");
+  else if (scan.lines == 0)
     add(file, at, finding::warning, kind::empty,
         "empty quote " + std::to_string(count) +
             (count == 1 && at == 1 ? ": the file begins with a separator line"

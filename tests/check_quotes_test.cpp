@@ -91,6 +91,44 @@ const brokenkit rows[] = {
      "QUOTES.TXT:3", finding::warning, "empty quote 2: its separator line follows another", showsevery},
     {"a separator first", [](const scopedtempdir &d) { quotefile(d, "%\na\n%\n"); },
      "QUOTES.TXT:1", finding::warning, "empty quote 1: the file begins with a separator line", showsevery},
+    // vkn passes over the rest of a separator line: its text is never shown
+    {"text on a separator line inside a quote",
+     [](const scopedtempdir &d) {
+       quotefile(d, "The sale ends today:\n%50 off every modem in the shop,\nso hurry in.\n%\n");
+     },
+     "QUOTES.TXT:2", finding::warning,
+     "text after the separator \"%\": vkn never shows it, and quote 1 ends here; indent the line "
+     "by a space to keep it",
+     showsevery},
+    {"a fortune begun on its separator line",
+     [](const scopedtempdir &d) {
+       quotefile(d, "a\n%\n%DCL-MEM-BAD, bad memory\nVMS-F-PDGERS, pudding between the ears\n%\n");
+     },
+     "QUOTES.TXT:3", finding::warning,
+     "empty quote 2: vkn never shows the text after the \"%\" of its separator line; indent the "
+     "line by a space to keep it",
+     showsevery},
+    {"a fortune begun on its separator line, not a separator line after another",
+     [](const scopedtempdir &d) { quotefile(d, "a\n%\n%DCL-MEM-BAD, bad memory\nb\n%\n"); },
+     "QUOTES.TXT:3", finding::warning, "follows another", showsevery, true},
+    {"text on the first line, a separator line",
+     [](const scopedtempdir &d) { quotefile(d, "%title\na\n%\n"); }, "QUOTES.TXT:1",
+     finding::warning, "empty quote 1: vkn never shows the text after the \"%\"", showsevery},
+    {"blanks after a separator, which hide no text",
+     [](const scopedtempdir &d) { quotefile(d, "a\n% \t\r\nb\n%\n"); }, "QUOTES.TXT:2",
+     finding::warning, "text after the separator", showsevery, true},
+    // the first piece of a long line is a separator line
+    {"text on a separator line longer than a piece",
+     [](const scopedtempdir &d) { quotefile(d, "a\n%" + std::string(299, 't') + "\n%\n"); },
+     "QUOTES.TXT:2", finding::warning, "text after the separator \"%\": vkn never shows it",
+     showsevery},
+    // its own warning says that the separator begins lines of text
+    {"a letter for a separator, at the start of lines of text",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 12, "x");
+       quotefile(d, "a\nxylophone\nb\nx\n");
+     },
+     "QUOTES.TXT:2", finding::warning, "text after the separator", showsevery, true},
     {"a quote of 21 lines",
      [](const scopedtempdir &d) { quotefile(d, "a\n%\n" + lines(21) + "%\n"); },
      "QUOTES.TXT:3", finding::warning, "quote 2 has 21 lines: line 23 is never shown", showsevery},
