@@ -16,6 +16,7 @@
 #endif
 
 #include "check-rooms.h"
+#include "pctext.h"
 
 namespace checkrooms {
 
@@ -81,6 +82,9 @@ const kindrow quoterows[] = {
     {kind::septext, {"septext", "separator line holds text", "separator lines hold text",
      "sed 'Ns/^/ /' {file} > {copy}.new indents line N a space, to keep its text in its quote "
      "(more: 'Ms/^/ /;Ns/^/ /')"}},
+    {kind::sgr, {"sgr", "line holds colour sequences", "lines hold colour sequences",
+     "LC_ALL=C sed 's/\\x1b\\[[0-9;]*m//g' {file} > {copy}.new removes them; or, to keep them, "
+     "line 11 at 0 and each line's fix"}},
 };
 const kindtable quotekinds = {quoterows, sizeof quoterows / sizeof *quoterows};
 
@@ -184,6 +188,61 @@ const char *controleffect(unsigned char c) {
   }
 }
 
+// The colour sequence (ESC [, numbers and semicolons, m) at the start of the n bytes
+// at p: its length, or 0 where there is none.
+int colourlength(const char *p, int n) {
+  if (n < 3 || p[0] != ESC || p[1] != '[')
+    return 0;
+  for (int i = 2; i < n; i++) {
+    const char c = p[i];
+    if (c == 'm')
+      return i + 1;
+    if ((c < '0' || c > '9') && c != ';')
+      return 0;
+  }
+  return 0;
+}
+
+// The colour sequence of length bytes at p leaves what follows it in the
+// terminal's own colours, not the quote's (bright: the quote's text colour
+// is a bright one): it resets them (0, or no parameter), or sets the
+// default text colour or background (39, 49) or the normal intensity (22),
+// and sets none of its own after that. The parameters of 38 and 48 are
+// their colour's.
+bool dropsquotecolours(const char *p, int length, bool bright) {
+  bool fore = false, back = false, dim = false;
+  int pass = 0;         // the fields still to pass over: a colour's
+  bool counted = false; // the next field is a colour's kind: 5 a number, 2 three
+  for (int i = 2; i < length;) {
+    long v = 0;
+    int j = i;
+    for (; p[j] != ';' && p[j] != 'm'; j++)
+      v = std::min(v * 10 + (p[j] - '0'), 1000L);
+    i = j + 1;
+    if (counted) {
+      counted = false;
+      pass = v == 5 ? 1 : v == 2 ? 3 : 0;
+    } else if (pass > 0) {
+      pass--;
+    } else if (v == 0) {
+      fore = back = dim = true;
+    } else if (v == 1 || v == 22) {
+      dim = v == 22;
+    } else if ((v >= 30 && v <= 38) || (v >= 90 && v <= 97)) {
+      fore = false;
+      counted = v == 38;
+    } else if (v == 39) {
+      fore = true;
+    } else if ((v >= 40 && v <= 48) || (v >= 100 && v <= 107)) {
+      back = false;
+      counted = v == 48;
+    } else if (v == 49) {
+      back = true;
+    }
+  }
+  return fore || back || (bright && dim);
+}
+
 // The columns the first n bytes of a line take on a terminal: a BS takes
 // one back, other control bytes none, a tab one (as centring counts it).
 int seencolumns(const char *p, int n) {
@@ -254,7 +313,8 @@ class quoteroom : room {
                   bool shown);
   void widthnotes(const char *p, long at, int length, int written, bool plain, bool goeson,
                   long from);
-  void controlbytes(const char *p, int shown, int written, long at);
+  void controlbytes(const char *p, int text, int written, long at);
+  void colours(const char *p, int content, std::vector<bool> *skip, long at);
   void hold(long line, finding::level level, kind type, const std::string &text) {
     scan.findings.push_back({line, level, type, text});
   }
@@ -560,29 +620,36 @@ void quoteroom::lookcloser(const char *p, int n, long at, const void *nul, int t
                   : "a NUL byte (0) after " + plural(text, "byte", "bytes") +
                         " ends the line for vkn: callers see only the " +
                         plural(text - 1, "character", "characters") + " before it");
-  controlbytes(p, std::min(text, shownwidth), written, at);
+  controlbytes(p, text, written, at);
   // without centring a tab goes to the terminal's next tab stop, as in the
   // sysop's editor
   if (cfg.centerquotes == 1 && std::memchr(p, '\t', n) != nullptr)
     hold(at, finding::warning, kind::tab, "tab: centring counts it as one column");
 }
 
-// The control bytes among the shown bytes of the line at at, each once, by
-// what callers' terminals do with it; vkn writes written bytes of the line.
-void quoteroom::controlbytes(const char *p, int shown, int written, long at) {
+// The control bytes among the shown bytes of the line at at (text: its
+// bytes up to a NUL), each once, by what callers' terminals do with it; vkn
+// writes written bytes of the line.
+void quoteroom::controlbytes(const char *p, int text, int written, long at) {
+  const int shown = std::min(text, shownwidth);
   bool seen[32] = {};
   // a sequence that acts on the caller unseen (or ENQ, byte 5) has its own
-  // error, and its bytes no warning of their own
-  std::vector<bool> trapped;
-  if (std::memchr(p, ESC, shown) != nullptr || std::memchr(p, ENQ, shown) != nullptr)
+  // error, and a colour sequence its own warning: their bytes get no
+  // warning of their own
+  std::vector<bool> skip;
+  if (std::memchr(p, ESC, shown) != nullptr || std::memchr(p, ENQ, shown) != nullptr) {
+    skip.resize(shown);
     for (const trap &t : findtraps(p, shown)) {
       hold(at, finding::error, kind::trap, "the line holds " + trapwords(p, t) + ": remove it");
-      trapped.resize(shown);
-      std::fill(trapped.begin() + t.at, trapped.begin() + t.at + t.length, true);
+      std::fill(skip.begin() + t.at, skip.begin() + t.at + t.length, true);
     }
+    // vkn writes the line's bytes up to the 79th, its last taken by the
+    // line end
+    colours(p, std::max(std::min(text, shownwidth + 1) - 1, 0), &skip, at);
+  }
   for (int i = 0; i < shown; i++) {
     const unsigned char c = static_cast<unsigned char>(p[i]);
-    if (c >= 0x20 || c == '\t' || c == LF || seen[c] || (!trapped.empty() && trapped[i]))
+    if (c >= 0x20 || c == '\t' || c == LF || seen[c] || (!skip.empty() && skip[i]))
       continue;
     seen[c] = true;
     const char *effect = controleffect(c);
@@ -596,6 +663,55 @@ void quoteroom::controlbytes(const char *p, int shown, int written, long at) {
               plural(seencolumns(p, written), "column", "columns");
     hold(at, finding::warning, kind::control, text);
   }
+}
+
+// The whole colour sequences among the content bytes of the line at at that
+// vkn writes, their bytes marked in skip: what callers see of them, where
+// it is not what the sysop wrote. Centring counts their bytes as columns,
+// and vkn sets the quote colours once, before the block's first line, so
+// that a sequence that drops them drops them up to the next that sets
+// colours, on the quote's later lines too.
+void quoteroom::colours(const char *p, int content, std::vector<bool> *skip, long at) {
+  const bool known = cfg.quotefore >= 0 && cfg.quotefore <= 15 && cfg.quoteback >= 0 &&
+                     cfg.quoteback <= 7;
+  const ansiforeground fore = ansifore(known ? cfg.quotefore : 7);
+  int bytes = 0;
+  std::string dropped;
+  for (int i = 0; i < content; i++) {
+    const int length = (*skip)[i] ? 0 : colourlength(p + i, content - i);
+    if (length == 0)
+      continue;
+    std::fill(skip->begin() + i, skip->begin() + i + length, true);
+    bytes += length;
+    if (dropped.empty() && dropsquotecolours(p + i, length, fore.bold == 1))
+      dropped = length <= 12 ? "ESC" + std::string(p + i + 1, length - 1) : "a reset";
+    i += length - 1;
+  }
+  if (bytes == 0)
+    return;
+  // vkn's own centring of the line, with its sequences and without them
+  const int written = content + 1;
+  const int off = (columns - (written - bytes)) / 2 - (columns - written) / 2;
+  const bool centred = cfg.centerquotes == 1;
+  const std::string left = plural(off, "column", "columns") + " left of centre";
+  const std::string keep =
+      known ? "ESC[" + std::to_string(fore.bold) + ";" + std::to_string(fore.fore) + ";" +
+                  std::to_string(ansiback(cfg.quoteback)) + "m"
+            : std::string();
+  std::string text;
+  if (centred && dropped.empty())
+    text = "colour sequences: centring counts their " + plural(bytes, "byte", "bytes") +
+           ", so the line starts " + left + "; line 11 at 0 keeps them";
+  else if (!centred && !dropped.empty())
+    text = "after " + dropped + " the line loses the quote colours up to the next colour "
+           "sequence, later lines too; " +
+           (keep.empty() ? "set colours after it" : "put " + keep + " in its place");
+  else if (centred)
+    text = "starts " + left + " (centring counts its colour codes) and loses the quote colours "
+           "after " + dropped + (keep.empty() ? "" : ": " + keep + " keeps them");
+  else
+    return;
+  hold(at, finding::warning, kind::sgr, text);
 }
 
 // A separator line closes the quote being read: the findings on its lines

@@ -162,6 +162,77 @@ const brokenkit rows[] = {
      "QUOTES.TXT:1", finding::warning, "UTF-8", showsevery, true},
     {"an escape", [](const scopedtempdir &d) { quotefile(d, "x\ncls\x1b[2J\n%\n"); },
      "QUOTES.TXT:2", finding::warning, "ESC (byte 27)", showsevery},
+    // colour sequences: centring counts their bytes, and a reset drops the
+    // colours vkn set for the block (14 on 0 in the example kit)
+    {"colours and a reset, centred",
+     [](const scopedtempdir &d) { quotefile(d, "A \x1b[1;31mred \x1b[0m word\n%\n"); },
+     "QUOTES.TXT:1", finding::warning,
+     "starts 6 columns left of centre (centring counts its colour codes) and loses the quote "
+     "colours after ESC[0m: ESC[1;33;40m keeps them",
+     showsevery},
+    {"colours and a reset, not centred",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 11, "0");
+       quotefile(d, "A \x1b[1;31mred \x1b[0m word\n%\n");
+     },
+     "QUOTES.TXT:1", finding::warning,
+     "after ESC[0m the line loses the quote colours up to the next colour sequence, later lines "
+     "too; put ESC[1;33;40m in its place",
+     showsevery},
+    {"colours, centred",
+     [](const scopedtempdir &d) { quotefile(d, "A \x1b[1;31mred word\n%\n"); }, "QUOTES.TXT:1",
+     finding::warning,
+     "colour sequences: centring counts their 7 bytes, so the line starts 3 columns left of "
+     "centre; line 11 at 0 keeps them",
+     showsevery},
+    {"colours, centred, not taken for a control byte",
+     [](const scopedtempdir &d) { quotefile(d, "A \x1b[1;31mred word\n%\n"); }, "QUOTES.TXT:1",
+     finding::warning, "ESC (byte 27)", showsevery, true},
+    {"colours, not centred, as the sysop meant them",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 11, "0");
+       quotefile(d, "A \x1b[1;31mred word\n%\n");
+     },
+     "QUOTES.TXT:1", finding::warning, "", showsevery, true},
+    {"a reset that sets its own colours",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 11, "0");
+       quotefile(d, "A \x1b[0;1;33;44mred word\n%\n");
+     },
+     "QUOTES.TXT:1", finding::warning, "", showsevery, true},
+    // the example kit's quote colour, 14, is a bright one
+    {"a reset that sets its own colours but not the bright one",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 11, "0");
+       quotefile(d, "A \x1b[0;33;40mred word\n%\n");
+     },
+     "QUOTES.TXT:1", finding::warning, "after ESC[0;33;40m the line loses", showsevery},
+    {"a reset with no number",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 11, "0");
+       quotefile(d, "A \x1b[mred word\n%\n");
+     },
+     "QUOTES.TXT:1", finding::warning, "after ESC[m the line loses the quote colours", showsevery},
+    {"the default background",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 11, "0");
+       quotefile(d, "A \x1b[31;49mred word\n%\n");
+     },
+     "QUOTES.TXT:1", finding::warning, "after ESC[31;49m the line loses", showsevery},
+    // the 0 of 38;5;0 is a colour, black
+    {"a colour of 256 that is 0",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 11, "0");
+       quotefile(d, "A \x1b[38;5;0mred word\n%\n");
+     },
+     "QUOTES.TXT:1", finding::warning, "", showsevery, true},
+    {"colours and a cursor move",
+     [](const scopedtempdir &d) { quotefile(d, "x\n\x1b[1;31mred\x1b[2A\n%\n"); },
+     "QUOTES.TXT:2", finding::warning, "ESC (byte 27)", showsevery},
+    // vkn writes 78 bytes of a line: a sequence cut there is no colour
+    {"colours cut at the 78th byte",
+     [](const scopedtempdir &d) { quotefile(d, std::string(75, 'w') + "\x1b[31mred\n%\n"); },
+     "QUOTES.TXT:1", finding::warning, "ESC (byte 27)", showsevery},
     {"an overstrike", [](const scopedtempdir &d) { quotefile(d, "_\x08u_\x08nder\n%\n"); },
      "QUOTES.TXT:1", finding::warning, "BS (byte 8)", showsevery},
     {"a long overstruck line",

@@ -249,7 +249,9 @@ TEST(Vkncheck, EachCommandMendMendsItsKind) {
       // a VT byte moves the line no row up, nor a separator line with it
       {"control", "QUOTES.TXT", "two\vthree", "twothree"},
       // nothing of a sequence left behind as text
-      {"control", "QUOTES.TXT", "now \x1b[1;31mred\x1b[0m", "now red"},
+      {"control", "QUOTES.TXT", "now \x1b[2Ared\x1b[1B", "now red"},
+      {"sgr", "QUOTES.TXT", "now \x1b[1;31mred\x1b[0m", "now red"},
+      {"sgr", "QUOTES.TXT", "\x1b[m\x1b[38;5;200mpink", "pink"},
       {"wide", "QUOTES.TXT", std::string(70, 'x') + " " + std::string(20, 'y'),
        std::string(70, 'x') + " \n" + std::string(20, 'y')},
       {"long", "QUOTES.TXT", std::string(200, 'x') + " " + std::string(100, 'y'),
