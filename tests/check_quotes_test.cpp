@@ -421,6 +421,48 @@ TEST(Vkncheck, AMendWritesItsCopyWhereTheUserCanWrite) {
     EXPECT_EQ(dir.exists(c.copy) ? dir.read(c.copy) : "", "a       b\n%\n");
   }
 }
+
+// The separator-text mend, with the finding's line for N, keeps the text
+// in its quote: no such line is left, the quotes are one fewer, and a
+// round of vkn's runs shows the text.
+TEST(Vkncheck, IndentingASeparatorLineWithTextKeepsItInItsQuote) {
+  const struct {
+    const char *quotes;
+    long line;
+    const char *text;
+  } cases[] = {
+      {"The sale ends today:\n%50 off every modem in the shop,\nso hurry in.\n%\n", 2,
+       "%50 off every modem"},
+      {"a\n%\n%DCL-MEM-BAD, bad memory\nVMS-F-PDGERS, pudding between the ears\n%\n", 3,
+       "%DCL-MEM-BAD, bad memory"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    scopedtempdir dir;
+    copykit(dir);
+    quotefile(dir, c.quotes);
+    const checkreport before = checkin(dir);
+    ASSERT_EQ(findingsof(before, "septext").size(), 1u) << formatreport(before);
+    std::string mend = kindof("septext")->mend;
+    const size_t end = mend.find(".new") + 4;
+    ASSERT_EQ(mend.substr(0, 6), "sed 'N");
+    mend = "sed '" + std::to_string(c.line) + mend.substr(6, end - 6);
+    for (const char *place : {"{file}", "{copy}"})
+      for (size_t at; (at = mend.find(place)) != std::string::npos;)
+        mend.replace(at, 6, "QUOTES.TXT");
+    ASSERT_EQ(runshell(dir.path(), mend + " && mv QUOTES.TXT.new QUOTES.TXT", false).status, 0)
+        << mend;
+    const checkreport after = checkin(dir);
+    EXPECT_TRUE(findingsof(after, "septext").empty()) << formatreport(after);
+    EXPECT_EQ(after.quotes, before.quotes - 1);
+    bool shown = false;
+    for (long run = 0; run < after.quotes; run++) {
+      ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+      shown = shown || dir.read("QUOTE.ANS").find(c.text) != std::string::npos;
+    }
+    EXPECT_TRUE(shown);
+  }
+}
 #endif
 
 #if defined(__linux__)
