@@ -46,26 +46,19 @@ const kindrow quoterows[] = {
     {kind::longest, {"longest", "note of the longest line", "notes of the longest line",
      "none needed: a block shows up to 78 characters of a line"}},
     {kind::longline, {"long", "line is longer than 254 bytes", "lines are longer than 254 bytes",
-     "fold -s -w 78 {file} > {copy}.new breaks the lines longer than 78 at spaces, each break "
-     "a line more for its quote; a quote that grows past the 20 lines a block shows loses its "
-     "last lines, which vkncheck then names, and a break just before a separator byte ends its "
-     "quote there, which the count of quotes vkncheck gives before and after shows: shorten "
-     "those lines by hand"}},
+     "fold -s -w 78 {file} > {copy}.new breaks them at spaces; each break adds a line, so check "
+     "the new file too"}},
     {kind::longseparator, {"longseparator", "part of a long line is taken for a separator line",
      "parts of long lines are taken for separator lines",
      "break such a line before its 254th byte, so that no part of it begins with the separator"}},
     {kind::wide, {"wide", "line is wider than 78 characters", "lines are wider than 78 characters",
-     "fold -s -w 78 {file} > {copy}.new breaks such lines at spaces, each break a line more "
-     "for its quote; a quote that grows past the 20 lines a block shows loses its last lines, "
-     "which vkncheck then names, and a break just before a separator byte ends its quote there, "
-     "which the count of quotes vkncheck gives before and after shows: shorten those lines by "
-     "hand"}},
+     "fold -s -w 78 {file} > {copy}.new breaks them at spaces; each break adds a line, so check "
+     "the new file too"}},
     {kind::nul, {"nul", "line holds a NUL byte", "lines hold a NUL byte",
      "tr -d '\\000' < {file} > {copy}.new removes them"}},
     {kind::control, {"control", "line holds a control byte", "lines hold control bytes",
-     "LC_ALL=C sed 's/.\\x08//g; s/\\x1b\\[[0-?]*[ -/]*[@-~]//g; "
-     "s/[\\x01-\\x08\\x0b\\x0c\\x0e-\\x1f]//g' {file} > {copy}.new keeps the last character "
-     "of each overstrike and drops the other control bytes, each ESC with its sequence"}},
+     "LC_ALL=C sed 's/.\\x08//g;s/\\x1b\\[[ -?]*[@-~]//g;s/[^\\t\\r -\\xff]//g' {file} > "
+     "{copy}.new removes them"}},
     {kind::trap, {"trap", "sequence acts on the caller's terminal unseen",
      "sequences act on the caller's terminal unseen", "remove each such sequence from {file}"}},
     {kind::tab, {"tab", "line holds a tab in a centred quote", "lines hold a tab in a centred quote",
@@ -174,8 +167,7 @@ const char *controleffect(unsigned char c) {
     case BEL:
       return "BEL (byte 7): it rings the caller's bell";
     case BS:
-      return "BS (byte 8): it moves back a column, so the next character is written over the "
-             "one before (as fortune files underline and embolden) and callers see only that one";
+      return "BS (byte 8): callers see only the last character of each overstrike";
     case VT:
     case FF:
       return c == VT ? "VT (byte 11): it moves the cursor down a row"
@@ -323,7 +315,7 @@ class quoteroom : room {
   long checktail(textinput &f);
   void quotetotals(long hidden);
   void checkseparator(long count);
-  std::string meantseparator();
+  bool meantseparator(int *meant, long *made);
   std::string separatorname();
 
   geometry &screens;
@@ -435,16 +427,17 @@ void quoteroom::quotetotals(long hidden) {
     add(report.config, line::quotefile, finding::error, kind::notquotes,
         "the quote file " + quoted(file) + " is an index, not quotes" +
             (swapped ? " (and the index file " + quoted(cfg.indexpath) +
-                           " holds quotes: lines 5 and 6 look swapped)"
-                     : std::string()) +
-            ": there is no quote to show, and every run stops with " +
-            quoted(vknstop::notfound));
+                           " holds quotes: lines 5 and 6 look swapped): runs stop"
+                     : ": every run stops with " + quoted(vknstop::notfound)));
   } else if (count == 0) {
+    int meant;
+    long made;
     add(report.config, line::separator, finding::error, kind::none,
-        "no line of the quote file " + quoted(file) + " begins with the separator " +
-            separatorname() + meantseparator() +
-            ": there is no quote to show, and every run stops with " +
-            quoted(vknstop::notfound));
+        "no line of " + quoted(file) + " begins with the separator " + separatorname() +
+            (meantseparator(&meant, &made) ? ", " + std::to_string(made) + " with " +
+                                                 bytename(meant)
+                                           : std::string()) +
+            ": every run stops with " + quoted(vknstop::notfound));
   } else if (scan.start != 0 && hidden == 0) {
     // the lines of the file, not the pieces of a long one
     const long lines = scan.line - scan.start + (scan.midline ? 1 : 0);
@@ -474,23 +467,20 @@ void quoteroom::quotetotals(long hidden) {
 }
 
 // What a separator taken from a blank that begins line 12 would be at the
-// first byte after the blanks: the quotes it makes of the file, as a
-// clause; empty where that byte is no likely separator.
-std::string quoteroom::meantseparator() {
+// first byte after the blanks (*meant) and the quotes it makes of the file
+// (*made); false where that byte is no likely separator.
+bool quoteroom::meantseparator(int *meant, long *made) {
   if (scan.sep != ' ' && scan.sep != '\t')
-    return "";
+    return false;
   // the line's text begins past its spaces and tabs
   const std::string &raw = conf.values[line::separator].text;
   const std::size_t at = raw.empty() ? std::string::npos : 0;
-  const int meant = at == std::string::npos ? -1 : static_cast<unsigned char>(raw[at]);
+  *meant = at == std::string::npos ? -1 : static_cast<unsigned char>(raw[at]);
   textinput f;
-  if (meant <= ' ' || meant >= DEL || !f.open(cfg.quotepath))
-    return "";
-  const long made = f.skipseparators(meant, LONG_MAX);
-  if (f.failed())
-    return "";
-  return ", where " + bytename(meant) + " at the start of the line makes " +
-         plural(made, "quote", "quotes") + " of it";
+  if (*meant <= ' ' || *meant >= DEL || !f.open(cfg.quotepath))
+    return false;
+  *made = f.skipseparators(*meant, LONG_MAX);
+  return !f.failed();
 }
 
 // Line 12's separator begins lines of text too (doubtfulseparator).
@@ -499,11 +489,16 @@ void quoteroom::checkseparator(long count) {
   if (!doubtfulseparator(scan.sep))
     return;
   found.doubtfulseparator = true;
+  int meant;
+  long made;
   add(report.config, line::separator, finding::warning, kind::separator,
-      "the separator is the first byte of this line, " + separatorname() +
-          ", and every line of " + quoted(quotefile) + " that begins with it ends a quote: it "
-          "makes " + plural(count, "quote", "quotes") + " of the file" + meantseparator() +
-          ": make line 12 begin with a byte that begins no line of a quote, such as %");
+      meantseparator(&meant, &made)
+          ? "this line begins with a blank, the separator " + separatorname() + ": it makes " +
+                plural(count, "quote", "quotes") + " of the file, where " + bytename(meant) +
+                " after it makes " + std::to_string(made) + "; remove the blanks before it"
+          : "the separator " + separatorname() + " (this line's first byte) begins lines of "
+            "text too, each then ending a quote: " + plural(count, "quote", "quotes") +
+                " in all; use a byte such as %");
 }
 
 std::string quoteroom::separatorname() {
@@ -584,19 +579,17 @@ void quoteroom::widthnotes(const char *p, long at, int length, int written, bool
     hold(at, finding::warning, kind::wide,
         overstrikes ? lineof("bytes") + ": vkn writes its first " + std::to_string(shownwidth) +
                           ", which callers see as " +
-                          plural(seencolumns(p, written), "column", "columns") +
-                          ", as each BS (byte 8) takes one back"
+                          plural(seencolumns(p, written), "column", "columns")
                     : lineof("characters") + ": callers see its first " +
                           std::to_string(shownwidth));
   // centring moves a line as wide as a line is shown by ESC[0C, which
-  // terminals part on
+  // SyncTERM takes for no move, other terminals for one column
   if (scan.centred)
     hold(at, finding::note, kind::zeromove,
-        "a centred " + lineof("characters") + ": vkn writes ESC[0C before " +
+        "a centred line of " + std::string(goeson ? "more than " : "") + std::to_string(length) +
+            " characters: vkn writes ESC[0C before " +
             (length == shownwidth ? "it" : "its first " + std::to_string(shownwidth)) +
-            ", which moves the cursor no column on "
-            "SyncTERM and one on other terminals, so SyncTERM callers see the line one column "
-            "further left");
+            ", so SyncTERM callers see it a column further left");
 }
 
 // A line's bytes past the plain ones, as vkn writes them (text: up to its
@@ -607,8 +600,7 @@ void quoteroom::lookcloser(const char *p, int n, long at, const void *nul, int t
   const std::string &file = quotefile;
   if (readsutf8(p, n))
     add(file, at, finding::warning, kind::utf8,
-        "bytes that read as UTF-8, shown to callers as code page 437 characters; to convert "
-        "the file: iconv -f UTF-8 -t CP437//TRANSLIT " + file + " > " + file + ".437");
+        "bytes that read as UTF-8, which callers see as code page 437 characters");
   if (!shown)
     return;
   if (movescursor(p, n, cfg.centerquotes == 1))
@@ -658,9 +650,8 @@ void quoteroom::controlbytes(const char *p, int text, int written, long at) {
                                                ": callers' terminals act on it or drop it, but "
                                                "show no character";
     if (c == 8 && cfg.centerquotes == 1)
-      text += "; the line is centred as if each BS were a column, as " +
-              plural(written, "column", "columns") + ", where callers see " +
-              plural(seencolumns(p, written), "column", "columns");
+      text += "; centring counts " + plural(written, "column", "columns") +
+              ", where callers see " + std::to_string(seencolumns(p, written));
     hold(at, finding::warning, kind::control, text);
   }
 }

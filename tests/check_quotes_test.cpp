@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <set>
 #include <utility>
 
+#include "check-rooms.h"
 #include "checkkit.h"
 #include "fileio.h"
 #include "kit.h"
@@ -156,7 +158,8 @@ const brokenkit rows[] = {
     {"a tab", [](const scopedtempdir &d) { quotefile(d, "a\tb\n%\n"); }, "QUOTES.TXT:1",
      finding::warning, "tab", showsevery},
     {"UTF-8", [](const scopedtempdir &d) { quotefile(d, "x\nna\xc3\xafve\n%\n"); },
-     "QUOTES.TXT:2", finding::warning, "iconv -f UTF-8 -t CP437", showsevery},
+     "QUOTES.TXT:2", finding::warning,
+     "bytes that read as UTF-8, which callers see as code page 437 characters", showsevery},
     {"code page 437 box drawing with pairs that read as UTF-8",
      [](const scopedtempdir &d) { quotefile(d, "\xda\xc4\xc4\xbf\n%\n\xc9\xcd\xcd\xbb\n%\n"); },
      "QUOTES.TXT:1", finding::warning, "UTF-8", showsevery, true},
@@ -246,7 +249,7 @@ const brokenkit rows[] = {
      "line of 90 bytes: vkn writes its first 78, which callers see as 26 columns", showsevery},
     {"an overstruck line, centred",
      [](const scopedtempdir &d) { quotefile(d, "_\bu_\bn_\bder\n%\n"); }, "QUOTES.TXT:1",
-     finding::warning, "the line is centred as if each BS were a column, as 11 columns, where callers see 5 columns",
+     finding::warning, "; centring counts 11 columns, where callers see 5",
      showsevery},
     {"a bell", [](const scopedtempdir &d) { quotefile(d, "ring\x07\n%\n"); },
      "QUOTES.TXT:1", finding::warning, "BEL (byte 7)", showsevery},
@@ -368,6 +371,80 @@ TEST(Vkncheck, QuotesAreThePiecesVknReads) {
 }  // namespace
 
 namespace {
+
+// Each finding of the quote room is a line of at most 160 characters,
+// its mend included, and so is each of its kinds' counts with their
+// mends, on the kits of the table and on a few more, with the kit's
+// short paths; the why of each kind is said in vkncheck.1.
+TEST(Vkncheck, TheQuoteRoomSpeaksInShortLines) {
+  std::vector<brokenkit> kits = quotekits();
+  auto more = [&](const char *what, std::function<void(const scopedtempdir &)> change) {
+    kits.push_back({what, change, "", finding::warning, "", showsevery});
+  };
+  more("quote and index swapped", [](const scopedtempdir &d) {
+    d.write("QUOTES.IDX", "34\n1\n");
+    setconfigline(d, 5, "QUOTES.IDX");
+    setconfigline(d, 6, "QUOTES.TXT");
+  });
+  more("a space for a separator", [](const scopedtempdir &d) {
+    std::string cfg = d.read("VKN.CFG");
+    cfg.replace(cfg.find("\n%") + 1, 1, " ");
+    d.write("VKN.CFG", cfg);
+  });
+  more("a space for a separator, and no line of text begun with one", [](const scopedtempdir &d) {
+    std::string cfg = d.read("VKN.CFG");
+    cfg.replace(cfg.find("\n%") + 1, 0, " ");
+    d.write("VKN.CFG", cfg);
+    quotefile(d, "a\n%\nb\n%\n");
+  });
+  more("a window title in a quote line",
+       [](const scopedtempdir &d) { quotefile(d, "a \x1b]0;a title of some length\x07\n%\n"); });
+  more("a centred line of 90 characters",
+       [](const scopedtempdir &d) { quotefile(d, std::string(90, 'w') + "\n%\n"); });
+  more("an overstruck centred line cut at 78 bytes", [](const scopedtempdir &d) {
+    std::string line;
+    for (int i = 0; i < 30; i++)
+      line += "_\bX";
+    quotefile(d, line + "\n%\n");
+  });
+  more("each control byte", [](const scopedtempdir &d) {
+    quotefile(d, "a\x01\x07\x08\x0b\x0c\x1b[2A\x1c\n%\n");
+  });
+  // and the separator's warning, which the scan makes; a file that cannot
+  // be opened is told in the configuration's words
+  const std::set<std::string> ours = [] {
+    std::set<std::string> types = {"separator"};
+    for (size_t i = 0; i < checkrooms::quotekinds.size; i++)
+      types.insert(checkrooms::quotekinds.rows[i].words.type);
+    types.erase("open");
+    return types;
+  }();
+  static const char *const levels[] = {"error", "warning", "note"};
+  for (const brokenkit &k : kits) {
+    SCOPED_TRACE(k.what);
+    scopedtempdir dir;
+    copykit(dir);
+    k.change(dir);
+    const checkreport report = checkin(dir);
+    const std::string text = formatreport(report);
+    for (const finding &f : report.findings)
+      if (ours.count(f.type) > 0) {
+        const std::string line = where(f) + ": " + levels[f.kind] + ": " + f.text;
+        EXPECT_LE(line.size(), 160u) << line;
+      }
+    for (const findingcount &c : report.counts) {
+      const long n = c.errors + c.warnings;
+      if (n == 0 || ours.count(c.type) == 0 || c.type == "separator")
+        continue;
+      const findingkind *kind = kindof(c.type);
+      const std::string start = "\n" + std::to_string(n) + " " + (n == 1 ? kind->one : kind->many);
+      const size_t at = text.find(start + ": ");
+      ASSERT_NE(at, std::string::npos) << text;
+      const std::string line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+      EXPECT_LE(line.size(), 160u) << line;
+    }
+  }
+}
 
 #if !defined(_WIN32)
 // A shell line run in dir by the host's own shell, as unprivileged says.

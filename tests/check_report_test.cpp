@@ -126,11 +126,8 @@ TEST(Vkncheck, TenOfAKindThenTheCountsWithTheirMends) {
       "QUOTES.IDX: note: no index yet: the next run counts the quotes into a new one\n"
       "1,216 lines hold a tab in a centred quote: expand QUOTES.TXT > QUOTES.TXT.new puts spaces "
       "in the place of tabs\n"
-      "1 line is wider than 78 characters: fold -s -w 78 QUOTES.TXT > QUOTES.TXT.new breaks such "
-      "lines at spaces, each break a line more for its quote; a quote that grows past the 20 "
-      "lines a block shows loses its last lines, which vkncheck then names, and a break just "
-      "before a separator byte ends its quote there, which the count of quotes vkncheck gives "
-      "before and after shows: shorten those lines by hand\n"
+      "1 line is wider than 78 characters: fold -s -w 78 QUOTES.TXT > QUOTES.TXT.new breaks them "
+      "at spaces; each break adds a line, so check the new file too\n"
       "VKN.CFG: 0 errors, 1,217 warnings; 608 quotes; index will be created\n";
   ASSERT_GE(run.output.size(), end.size());
   EXPECT_EQ(run.output.substr(run.output.size() - end.size()), end) << run.output;
