@@ -180,8 +180,8 @@ const char *controleffect(unsigned char c) {
   }
 }
 
-// The colour sequence (ESC [, numbers and semicolons, m) at the start of the n bytes
-// at p: its length, or 0 where there is none.
+// The colour sequence (ESC [, numbers and semicolons, m) that begins the n
+// bytes at p: its length, or 0 where there is none.
 int colourlength(const char *p, int n) {
   if (n < 3 || p[0] != ESC || p[1] != '[')
     return 0;
@@ -204,7 +204,7 @@ int colourlength(const char *p, int n) {
 bool dropsquotecolours(const char *p, int length, bool bright) {
   bool fore = false, back = false, dim = false;
   int pass = 0;         // the fields still to pass over: a colour's
-  bool counted = false; // the next field is a colour's kind: 5 a number, 2 three
+  bool counted = false;  // the next field is a colour's kind: 5 a number, 2 three
   for (int i = 2; i < length;) {
     long v = 0;
     int j = i;

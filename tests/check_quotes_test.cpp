@@ -10,6 +10,10 @@
 #include <set>
 #include <utility>
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 #include "check-rooms.h"
 #include "checkkit.h"
 #include "fileio.h"
@@ -546,6 +550,8 @@ TEST(Vkncheck, IndentingASeparatorLineWithTextKeepsItInItsQuote) {
 // The same where root too cannot write the folder: the kernel's /proc/self
 // holds a quote file of tabbed lines for a separator "V" (VmPeak:, ...).
 TEST(Vkncheck, AMendOfAFileInAFolderNoneCanWriteWritesHere) {
+  if (access("/proc/self", W_OK) == 0)
+    GTEST_SKIP() << "this kernel lets the tests write /proc/self";
   scopedtempdir dir;
   copykit(dir);
   setconfigline(dir, 5, "/proc/self/status");
