@@ -324,12 +324,20 @@ TEST(Vkncheck, QuotesAreThePiecesVknReads) {
     std::set<std::pair<long, std::string>> quote;
     int lines = 0;
     long line = 1;
+    bool linestart = true;
     char piece[256];
     for (int n; (n = in.getpiece(piece, 255)) > 0;) {
       long at = line;
+      const bool begins = linestart;
+      linestart = piece[n - 1] == '\n';
       if (piece[n - 1] == '\n')
         line++;
       if (piece[0] == '%') {
+        // a separator line's text, which vkn passes over, where the line
+        // begins with the piece
+        if (begins && std::any_of(piece + 1, piece + n,
+                                  [](char c) { return static_cast<unsigned char>(c) > ' '; }))
+          expected.insert({at, "septext"});
         held.push_back(static_cast<unsigned char>(std::min(lines, 20)));
         expected.insert(quote.begin(), quote.end());
         quote.clear();
@@ -366,7 +374,7 @@ TEST(Vkncheck, QuotesAreThePiecesVknReads) {
     std::set<std::pair<long, std::string>> found;
     for (const finding &f : report.findings)
       if (f.type == "wide" || f.type == "tab" || f.type == "utf8" || f.type == "nul" ||
-          f.type == "control")
+          f.type == "control" || f.type == "septext")
         found.insert({f.line, f.type});
     ASSERT_EQ(found, expected) << "round " << round;
   }
