@@ -16,6 +16,7 @@
 #endif
 
 #include "check-rooms.h"
+#include "pctext.h"
 
 namespace checkrooms {
 
@@ -30,7 +31,7 @@ const kindrow quoterows[] = {
     {kind::read, {"read", "file cannot be read to its end", "files cannot be read to their end",
      "the disk gave a read error: copy the file anew, from a backup if need be"}},
     {kind::utf8, {"utf8", "line holds UTF-8 text", "lines hold UTF-8 text",
-     "iconv -f UTF-8 -t CP437//TRANSLIT {file} > {file}.437 converts them"}},
+     "iconv -f UTF-8 -t CP437//TRANSLIT {file} > {copy}.437 converts them"}},
     {kind::none, {"none", "quote file holds no quote", "quote files hold no quote",
      "end each quote with a line that begins with the separator of line 12"}},
     {kind::notquotes, {"notquotes", "quote file is an index", "quote files are indexes",
@@ -45,38 +46,38 @@ const kindrow quoterows[] = {
     {kind::longest, {"longest", "note of the longest line", "notes of the longest line",
      "none needed: a block shows up to 78 characters of a line"}},
     {kind::longline, {"long", "line is longer than 254 bytes", "lines are longer than 254 bytes",
-     "fold -s -w 78 {file} > {file}.new breaks the lines longer than 78 at spaces, each break "
-     "a line more for its quote; a quote that grows past the 20 lines a block shows loses its "
-     "last lines, which vkncheck then names, and a break just before a separator byte ends its "
-     "quote there, which the count of quotes vkncheck gives before and after shows: shorten "
-     "those lines by hand"}},
+     "fold -s -w 78 {file} > {copy}.new breaks them at spaces; each break adds a line, so check "
+     "the new file too"}},
     {kind::longseparator, {"longseparator", "part of a long line is taken for a separator line",
      "parts of long lines are taken for separator lines",
      "break such a line before its 254th byte, so that no part of it begins with the separator"}},
     {kind::wide, {"wide", "line is wider than 78 characters", "lines are wider than 78 characters",
-     "fold -s -w 78 {file} > {file}.new breaks such lines at spaces, each break a line more "
-     "for its quote; a quote that grows past the 20 lines a block shows loses its last lines, "
-     "which vkncheck then names, and a break just before a separator byte ends its quote there, "
-     "which the count of quotes vkncheck gives before and after shows: shorten those lines by "
-     "hand"}},
+     "fold -s -w 78 {file} > {copy}.new breaks them at spaces; each break adds a line, so check "
+     "the new file too"}},
     {kind::nul, {"nul", "line holds a NUL byte", "lines hold a NUL byte",
-     "tr -d '\\000' < {file} > {file}.new removes them"}},
+     "tr -d '\\000' < {file} > {copy}.new removes them"}},
     {kind::control, {"control", "line holds a control byte", "lines hold control bytes",
-     "LC_ALL=C sed 's/.\\x08//g; s/\\x1b\\[[0-?]*[ -/]*[@-~]//g; "
-     "s/[\\x01-\\x08\\x0b\\x0c\\x0e-\\x1f]//g' {file} > {file}.new keeps the last character "
-     "of each overstrike and drops the other control bytes, each ESC with its sequence"}},
+     "LC_ALL=C sed 's/.\\x08//g;s/\\x1b\\[[ -?]*[@-~]//g;s/[^\\t\\r -\\xff]//g' {file} > "
+     "{copy}.new removes them"}},
     {kind::trap, {"trap", "sequence acts on the caller's terminal unseen",
      "sequences act on the caller's terminal unseen", "remove each such sequence from {file}"}},
     {kind::tab, {"tab", "line holds a tab in a centred quote", "lines hold a tab in a centred quote",
-     "expand {file} > {file}.new puts spaces in the place of tabs"}},
+     "expand {file} > {copy}.new puts spaces in the place of tabs"}},
     {kind::empty, {"empty", "quote is empty", "quotes are empty",
      "remove the separator line that begins the file or follows another"}},
     {kind::tall, {"tall", "quote is taller than 20 lines", "quotes are taller than 20 lines",
      "split each into quotes of at most 20 lines"}},
     {kind::ctrlz, {"ctrlz", "Ctrl-Z ends the quote file early", "Ctrl-Zs end the quote file early",
-     "tr -d '\\032' < {file} > {file}.new removes it"}},
+     "tr -d '\\032' < {file} > {copy}.new removes it"}},
     {kind::zeromove, {"zeromove", "centred line of 78 characters or more", "centred lines of 78 characters or more",
      "shorten such lines to 77 characters, if SyncTERM callers should see them centred"}},
+    // the separator byte is not known here: the command takes the line's number
+    {kind::septext, {"septext", "separator line holds text", "separator lines hold text",
+     "sed 'Ns/^/ /' {file} > {copy}.new indents line N a space, to keep its text in its quote "
+     "(more: 'Ms/^/ /;Ns/^/ /')"}},
+    {kind::sgr, {"sgr", "line holds colour sequences", "lines hold colour sequences",
+     "LC_ALL=C sed 's/\\x1b\\[[0-9;]*m//g' {file} > {copy}.new removes them; or, to keep them, "
+     "line 11 at 0 and each line's fix"}},
 };
 const kindtable quotekinds = {quoterows, sizeof quoterows / sizeof *quoterows};
 
@@ -99,6 +100,23 @@ bool readsutf8(const char *text, int n) {
   const unsigned char *end = p + n;
   for (; p < end; p++)
     if (*p >= 0x80 && utf8sequence(p, end) > 0)
+      return true;
+  return false;
+}
+
+// A separator that begins lines of text too: a space or a tab (line 12
+// typed with a leading blank), a letter or a digit.
+bool doubtfulseparator(int sep) {
+  auto among = [](int c, char from, char to) { return c >= from && c <= to; };
+  return sep == ' ' || sep == '\t' || among(sep, 'a', 'z') || among(sep, 'A', 'Z') ||
+         among(sep, '0', '9');
+}
+
+// The piece of n bytes that begins with the separator holds text after it,
+// which vkn passes over with the rest of the separator line.
+bool holdstext(const char *p, int n) {
+  for (int i = 1; i < n; i++)
+    if (static_cast<unsigned char>(p[i]) > ' ')
       return true;
   return false;
 }
@@ -149,8 +167,7 @@ const char *controleffect(unsigned char c) {
     case BEL:
       return "BEL (byte 7): it rings the caller's bell";
     case BS:
-      return "BS (byte 8): it moves back a column, so the next character is written over the "
-             "one before (as fortune files underline and embolden) and callers see only that one";
+      return "BS (byte 8): callers see only the last character of each overstrike";
     case VT:
     case FF:
       return c == VT ? "VT (byte 11): it moves the cursor down a row"
@@ -161,6 +178,61 @@ const char *controleffect(unsigned char c) {
     default:
       return nullptr;
   }
+}
+
+// The colour sequence (ESC [, numbers and semicolons, m) that begins the n
+// bytes at p: its length, or 0 where there is none.
+int colourlength(const char *p, int n) {
+  if (n < 3 || p[0] != ESC || p[1] != '[')
+    return 0;
+  for (int i = 2; i < n; i++) {
+    const char c = p[i];
+    if (c == 'm')
+      return i + 1;
+    if ((c < '0' || c > '9') && c != ';')
+      return 0;
+  }
+  return 0;
+}
+
+// The colour sequence of length bytes at p leaves what follows it in the
+// terminal's own colours, not the quote's (bright: the quote's text colour
+// is a bright one): it resets them (0, or no parameter), or sets the
+// default text colour or background (39, 49) or the normal intensity (22),
+// and sets none of its own after that. The parameters of 38 and 48 are
+// their colour's.
+bool dropsquotecolours(const char *p, int length, bool bright) {
+  bool fore = false, back = false, dim = false;
+  int pass = 0;         // the fields still to pass over: a colour's
+  bool counted = false;  // the next field is a colour's kind: 5 a number, 2 three
+  for (int i = 2; i < length;) {
+    long v = 0;
+    int j = i;
+    for (; p[j] != ';' && p[j] != 'm'; j++)
+      v = std::min(v * 10 + (p[j] - '0'), 1000L);
+    i = j + 1;
+    if (counted) {
+      counted = false;
+      pass = v == 5 ? 1 : v == 2 ? 3 : 0;
+    } else if (pass > 0) {
+      pass--;
+    } else if (v == 0) {
+      fore = back = dim = true;
+    } else if (v == 1 || v == 22) {
+      dim = v == 22;
+    } else if ((v >= 30 && v <= 38) || (v >= 90 && v <= 97)) {
+      fore = false;
+      counted = v == 38;
+    } else if (v == 39) {
+      fore = true;
+    } else if ((v >= 40 && v <= 48) || (v >= 100 && v <= 107)) {
+      back = false;
+      counted = v == 48;
+    } else if (v == 49) {
+      back = true;
+    }
+  }
+  return fore || back || (bright && dim);
 }
 
 // The columns the first n bytes of a line take on a terminal: a BS takes
@@ -233,16 +305,17 @@ class quoteroom : room {
                   bool shown);
   void widthnotes(const char *p, long at, int length, int written, bool plain, bool goeson,
                   long from);
-  void controlbytes(const char *p, int shown, int written, long at);
+  void controlbytes(const char *p, int text, int written, long at);
+  void colours(const char *p, int content, std::vector<bool> *skip, long at);
   void hold(long line, finding::level level, kind type, const std::string &text) {
     scan.findings.push_back({line, level, type, text});
   }
   void closequote();
-  void endquote(long at);
+  void endquote(long at, bool text);
   long checktail(textinput &f);
   void quotetotals(long hidden);
   void checkseparator(long count);
-  std::string meantseparator();
+  bool meantseparator(int *meant, long *made);
   std::string separatorname();
 
   geometry &screens;
@@ -354,16 +427,17 @@ void quoteroom::quotetotals(long hidden) {
     add(report.config, line::quotefile, finding::error, kind::notquotes,
         "the quote file " + quoted(file) + " is an index, not quotes" +
             (swapped ? " (and the index file " + quoted(cfg.indexpath) +
-                           " holds quotes: lines 5 and 6 look swapped)"
-                     : std::string()) +
-            ": there is no quote to show, and every run stops with " +
-            quoted(vknstop::notfound));
+                           " holds quotes: lines 5 and 6 look swapped): runs stop"
+                     : ": every run stops with " + quoted(vknstop::notfound)));
   } else if (count == 0) {
+    int meant;
+    long made;
     add(report.config, line::separator, finding::error, kind::none,
-        "no line of the quote file " + quoted(file) + " begins with the separator " +
-            separatorname() + meantseparator() +
-            ": there is no quote to show, and every run stops with " +
-            quoted(vknstop::notfound));
+        "no line of " + quoted(file) + " begins with the separator " + separatorname() +
+            (meantseparator(&meant, &made) ? ", " + std::to_string(made) + " with " +
+                                                 bytename(meant)
+                                           : std::string()) +
+            ": every run stops with " + quoted(vknstop::notfound));
   } else if (scan.start != 0 && hidden == 0) {
     // the lines of the file, not the pieces of a long one
     const long lines = scan.line - scan.start + (scan.midline ? 1 : 0);
@@ -393,40 +467,38 @@ void quoteroom::quotetotals(long hidden) {
 }
 
 // What a separator taken from a blank that begins line 12 would be at the
-// first byte after the blanks: the quotes it makes of the file, as a
-// clause; empty where that byte is no likely separator.
-std::string quoteroom::meantseparator() {
+// first byte after the blanks (*meant) and the quotes it makes of the file
+// (*made); false where that byte is no likely separator.
+bool quoteroom::meantseparator(int *meant, long *made) {
   if (scan.sep != ' ' && scan.sep != '\t')
-    return "";
+    return false;
   // the line's text begins past its spaces and tabs
   const std::string &raw = conf.values[line::separator].text;
   const std::size_t at = raw.empty() ? std::string::npos : 0;
-  const int meant = at == std::string::npos ? -1 : static_cast<unsigned char>(raw[at]);
+  *meant = at == std::string::npos ? -1 : static_cast<unsigned char>(raw[at]);
   textinput f;
-  if (meant <= ' ' || meant >= DEL || !f.open(cfg.quotepath))
-    return "";
-  const long made = f.skipseparators(meant, LONG_MAX);
-  if (f.failed())
-    return "";
-  return ", where " + bytename(meant) + " at the start of the line makes " +
-         plural(made, "quote", "quotes") + " of it";
+  if (*meant <= ' ' || *meant >= DEL || !f.open(cfg.quotepath))
+    return false;
+  *made = f.skipseparators(*meant, LONG_MAX);
+  return !f.failed();
 }
 
-// A separator that begins lines of text too: a space or a tab (line 12
-// typed with a leading blank), a letter or a digit. count: the quotes it
-// makes of the file.
+// Line 12's separator begins lines of text too (doubtfulseparator).
+// count: the quotes it makes of the file.
 void quoteroom::checkseparator(long count) {
-  const int sep = scan.sep;
-  auto among = [](int c, char from, char to) { return c >= from && c <= to; };
-  if (sep != ' ' && sep != '\t' && !among(sep, 'a', 'z') && !among(sep, 'A', 'Z') &&
-      !among(sep, '0', '9'))
+  if (!doubtfulseparator(scan.sep))
     return;
   found.doubtfulseparator = true;
+  int meant;
+  long made;
   add(report.config, line::separator, finding::warning, kind::separator,
-      "the separator is the first byte of this line, " + separatorname() +
-          ", and every line of " + quoted(quotefile) + " that begins with it ends a quote: it "
-          "makes " + plural(count, "quote", "quotes") + " of the file" + meantseparator() +
-          ": make line 12 begin with a byte that begins no line of a quote, such as %");
+      meantseparator(&meant, &made)
+          ? "this line begins with a blank, the separator " + separatorname() + ": it makes " +
+                plural(count, "quote", "quotes") + " of the file, where " + bytename(meant) +
+                " after it makes " + std::to_string(made) + "; remove the blanks before it"
+          : "the separator " + separatorname() + " (this line's first byte) begins lines of "
+            "text too, each then ending a quote: " + plural(count, "quote", "quotes") +
+                " in all; use a byte such as %");
 }
 
 std::string quoteroom::separatorname() {
@@ -457,7 +529,9 @@ void quoteroom::piece(const char *p, int n, bool plain) {
           "a part of this line beyond its " + std::to_string(piecesize) +
               "th byte begins with the separator and is taken for "
           "a separator line");
-    endquote(at);
+    // where the separator begins lines of text, every such line is one,
+    // and the separator's own warning says so
+    endquote(at, !continued && !doubtfulseparator(scan.sep) && holdstext(p, n));
     return;
   }
   if (scan.start == 0)
@@ -505,19 +579,17 @@ void quoteroom::widthnotes(const char *p, long at, int length, int written, bool
     hold(at, finding::warning, kind::wide,
         overstrikes ? lineof("bytes") + ": vkn writes its first " + std::to_string(shownwidth) +
                           ", which callers see as " +
-                          plural(seencolumns(p, written), "column", "columns") +
-                          ", as each BS (byte 8) takes one back"
+                          plural(seencolumns(p, written), "column", "columns")
                     : lineof("characters") + ": callers see its first " +
                           std::to_string(shownwidth));
   // centring moves a line as wide as a line is shown by ESC[0C, which
-  // terminals part on
+  // SyncTERM takes for no move, other terminals for one column
   if (scan.centred)
     hold(at, finding::note, kind::zeromove,
-        "a centred " + lineof("characters") + ": vkn writes ESC[0C before " +
+        "a centred line of " + std::string(goeson ? "more than " : "") + std::to_string(length) +
+            " characters: vkn writes ESC[0C before " +
             (length == shownwidth ? "it" : "its first " + std::to_string(shownwidth)) +
-            ", which moves the cursor no column on "
-            "SyncTERM and one on other terminals, so SyncTERM callers see the line one column "
-            "further left");
+            ", so SyncTERM callers see it a column further left");
 }
 
 // A line's bytes past the plain ones, as vkn writes them (text: up to its
@@ -528,8 +600,7 @@ void quoteroom::lookcloser(const char *p, int n, long at, const void *nul, int t
   const std::string &file = quotefile;
   if (readsutf8(p, n))
     add(file, at, finding::warning, kind::utf8,
-        "bytes that read as UTF-8, shown to callers as code page 437 characters; to convert "
-        "the file: iconv -f UTF-8 -t CP437//TRANSLIT " + file + " > " + file + ".437");
+        "bytes that read as UTF-8, which callers see as code page 437 characters");
   if (!shown)
     return;
   if (movescursor(p, n, cfg.centerquotes == 1))
@@ -541,29 +612,36 @@ void quoteroom::lookcloser(const char *p, int n, long at, const void *nul, int t
                   : "a NUL byte (0) after " + plural(text, "byte", "bytes") +
                         " ends the line for vkn: callers see only the " +
                         plural(text - 1, "character", "characters") + " before it");
-  controlbytes(p, std::min(text, shownwidth), written, at);
+  controlbytes(p, text, written, at);
   // without centring a tab goes to the terminal's next tab stop, as in the
   // sysop's editor
   if (cfg.centerquotes == 1 && std::memchr(p, '\t', n) != nullptr)
     hold(at, finding::warning, kind::tab, "tab: centring counts it as one column");
 }
 
-// The control bytes among the shown bytes of the line at at, each once, by
-// what callers' terminals do with it; vkn writes written bytes of the line.
-void quoteroom::controlbytes(const char *p, int shown, int written, long at) {
+// The control bytes among the shown bytes of the line at at (text: its
+// bytes up to a NUL), each once, by what callers' terminals do with it; vkn
+// writes written bytes of the line.
+void quoteroom::controlbytes(const char *p, int text, int written, long at) {
+  const int shown = std::min(text, shownwidth);
   bool seen[32] = {};
   // a sequence that acts on the caller unseen (or ENQ, byte 5) has its own
-  // error, and its bytes no warning of their own
-  std::vector<bool> trapped;
-  if (std::memchr(p, ESC, shown) != nullptr || std::memchr(p, ENQ, shown) != nullptr)
+  // error, and a colour sequence its own warning: their bytes get no
+  // warning of their own
+  std::vector<bool> skip;
+  if (std::memchr(p, ESC, shown) != nullptr || std::memchr(p, ENQ, shown) != nullptr) {
+    skip.resize(shown);
     for (const trap &t : findtraps(p, shown)) {
       hold(at, finding::error, kind::trap, "the line holds " + trapwords(p, t) + ": remove it");
-      trapped.resize(shown);
-      std::fill(trapped.begin() + t.at, trapped.begin() + t.at + t.length, true);
+      std::fill(skip.begin() + t.at, skip.begin() + t.at + t.length, true);
     }
+    // vkn writes the line's bytes up to the 79th, its last taken by the
+    // line end
+    colours(p, std::max(std::min(text, shownwidth + 1) - 1, 0), &skip, at);
+  }
   for (int i = 0; i < shown; i++) {
     const unsigned char c = static_cast<unsigned char>(p[i]);
-    if (c >= 0x20 || c == '\t' || c == LF || seen[c] || (!trapped.empty() && trapped[i]))
+    if (c >= 0x20 || c == '\t' || c == LF || seen[c] || (!skip.empty() && skip[i]))
       continue;
     seen[c] = true;
     const char *effect = controleffect(c);
@@ -572,11 +650,59 @@ void quoteroom::controlbytes(const char *p, int shown, int written, long at) {
                                                ": callers' terminals act on it or drop it, but "
                                                "show no character";
     if (c == 8 && cfg.centerquotes == 1)
-      text += "; the line is centred as if each BS were a column, as " +
-              plural(written, "column", "columns") + ", where callers see " +
-              plural(seencolumns(p, written), "column", "columns");
+      text += "; centring counts " + plural(written, "column", "columns") +
+              ", where callers see " + std::to_string(seencolumns(p, written));
     hold(at, finding::warning, kind::control, text);
   }
+}
+
+// The whole colour sequences among the content bytes of the line at at that
+// vkn writes, their bytes marked in skip: what callers see of them, where
+// it is not what the sysop wrote. Centring counts their bytes as columns,
+// and vkn sets the quote colours once, before the block's first line, so
+// that a sequence that drops them drops them up to the next that sets
+// colours, on the quote's later lines too.
+void quoteroom::colours(const char *p, int content, std::vector<bool> *skip, long at) {
+  const bool known = cfg.quotefore >= 0 && cfg.quotefore <= 15 && cfg.quoteback >= 0 &&
+                     cfg.quoteback <= 7;
+  const ansiforeground fore = ansifore(known ? cfg.quotefore : 7);
+  int bytes = 0;
+  std::string dropped;
+  for (int i = 0; i < content; i++) {
+    const int length = (*skip)[i] ? 0 : colourlength(p + i, content - i);
+    if (length == 0)
+      continue;
+    std::fill(skip->begin() + i, skip->begin() + i + length, true);
+    bytes += length;
+    if (dropped.empty() && dropsquotecolours(p + i, length, fore.bold == 1))
+      dropped = length <= 12 ? "ESC" + std::string(p + i + 1, length - 1) : "a reset";
+    i += length - 1;
+  }
+  if (bytes == 0)
+    return;
+  // vkn's own centring of the line, with its sequences and without them
+  const int written = content + 1;
+  const int off = (columns - (written - bytes)) / 2 - (columns - written) / 2;
+  const bool centred = cfg.centerquotes == 1;
+  const std::string left = plural(off, "column", "columns") + " left of centre";
+  const std::string keep =
+      known ? "ESC[" + std::to_string(fore.bold) + ";" + std::to_string(fore.fore) + ";" +
+                  std::to_string(ansiback(cfg.quoteback)) + "m"
+            : std::string();
+  std::string text;
+  if (centred && dropped.empty())
+    text = "colour sequences: centring counts their " + plural(bytes, "byte", "bytes") +
+           ", so the line starts " + left + "; line 11 at 0 keeps them";
+  else if (!centred && !dropped.empty())
+    text = "after " + dropped + " the line loses the quote colours up to the next colour "
+           "sequence, later lines too; " +
+           (keep.empty() ? "set colours after it" : "put " + keep + " in its place");
+  else if (centred)
+    text = "starts " + left + " (centring counts its colour codes) and loses the quote colours "
+           "after " + dropped + (keep.empty() ? "" : ": " + keep + " keeps them");
+  else
+    return;
+  hold(at, finding::warning, kind::sgr, text);
 }
 
 // A separator line closes the quote being read: the findings on its lines
@@ -592,12 +718,22 @@ void quoteroom::closequote() {
   scan.quotelongest = -1;
 }
 
-// The separator line at line at closes the quote being read.
-void quoteroom::endquote(long at) {
+// The separator line at line at closes the quote being read; text: the
+// line holds text after the separator, which vkn never shows.
+void quoteroom::endquote(long at, bool text) {
   const std::string &file = quotefile;
   const long count = ++scan.count;
   const long first = scan.start != 0 ? scan.start : at;
-  if (scan.lines == 0)
+  if (text)
+    add(file, at, finding::warning, kind::septext,
+        (scan.lines == 0 ? "empty quote " + std::to_string(count) +
+                               ": vkn never shows the text after the " + separatorname() +
+                               " of its separator line"
+                         : "text after the separator " + separatorname() +
+                               ": vkn never shows it, and quote " + std::to_string(count) +
+                               " ends here") +
+            "; indent the line by a space to keep it");
+  else if (scan.lines == 0)
     add(file, at, finding::warning, kind::empty,
         "empty quote " + std::to_string(count) +
             (count == 1 && at == 1 ? ": the file begins with a separator line"

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <initializer_list>
 #include <map>
+#include <utility>
 
+#include "check-probes.h"
 #include "check-rooms.h"
 
 long checkreport::errors() const {
@@ -53,12 +55,25 @@ std::string systemreason() {
 
 namespace {
 
-// A kind's text for the findings in file.
+// A kind's text for the findings in file: {file} is its path, {copy} the
+// path a mend's command writes its copy by, beside the file, or where the
+// user cannot write the file's folder (a collection in a system folder),
+// under its name in the current folder. Windows keeps the copy beside it.
 std::string infile(const char *text, const std::string &file) {
+  std::string copy = file;
+#if !defined(_WIN32)
+  const std::size_t slash = file.rfind('/');
+  if (slash != std::string::npos && slash + 1 < file.size() &&
+      !canwrite(slash == 0 ? "/" : file.substr(0, slash).c_str()))
+    copy = "./" + file.substr(slash + 1);
+#endif
   std::string out = text;
-  const std::string placeholder = "{file}";
-  for (std::size_t at = 0; (at = out.find(placeholder, at)) != std::string::npos; at += file.size())
-    out.replace(at, placeholder.size(), file);
+  const std::pair<const char *, const std::string *> places[] = {{"{file}", &file},
+                                                                  {"{copy}", &copy}};
+  for (const auto &place : places)
+    for (std::size_t at = 0; (at = out.find(place.first, at)) != std::string::npos;
+         at += place.second->size())
+      out.replace(at, 6, *place.second);
   return out;
 }
 

@@ -201,7 +201,7 @@ enum class kind {
   indexopen, handindex, count, doubtcount, last, temporary,
   // the quote file's
   open, read, utf8, none, notquotes, after, many, tallest, longest, longline, longseparator, wide, nul,
-  control, trap, tab, empty, tall, ctrlz, zeromove,
+  control, trap, tab, empty, tall, ctrlz, zeromove, septext, sgr,
   // the header's, the footer's and the blocks'
   bom, screen, tallscreen, header, height, overdrawn, unheaded, footer, edge, lastcolumn, tabwrap, home,
   escsave, csisave,

@@ -113,16 +113,15 @@ const brokenkit rows[] = {
        quotefile(d, "a\n b\n c\n%\n d\n");
      },
      "VKN.CFG:12", finding::warning,
-     "the separator is the first byte of this line, \" \" (a space), and every line of "
-     "\"QUOTES.TXT\" that begins with it ends a quote: it makes 3 quotes of the file, where "
-     "\"%\" at the start of the line makes 1 quote of it",
+     "this line begins with a blank, the separator \" \" (a space): it makes 3 quotes of the "
+     "file, where \"%\" after it makes 1; remove the blanks before it",
      showsevery},
     {"a letter for a separator",
      [](const scopedtempdir &d) {
        setconfigline(d, 12, "x");
        quotefile(d, "a\nx\nb\nx\n");
      },
-     "VKN.CFG:12", finding::warning, "\"x\", and every line of \"QUOTES.TXT\" that begins with it ends a quote: it makes 2 quotes of the file: make line 12 begin with a byte that begins no line of a quote", showsevery},
+     "VKN.CFG:12", finding::warning, "the separator \"x\" (this line's first byte) begins lines of text too, each then ending a quote: 2 quotes in all; use a byte such as %", showsevery},
     {"a title background out of range", [](const scopedtempdir &d) { setconfigline(d, 1, "9"); },
      "VKN.CFG:1", finding::error, "Invalid background color code", stops},
     {"a quote colour out of range", [](const scopedtempdir &d) { setconfigline(d, 4, "16"); },

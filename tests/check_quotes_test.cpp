@@ -4,11 +4,17 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <set>
 #include <utility>
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+#include "check-rooms.h"
 #include "checkkit.h"
 #include "fileio.h"
 #include "kit.h"
@@ -91,6 +97,44 @@ const brokenkit rows[] = {
      "QUOTES.TXT:3", finding::warning, "empty quote 2: its separator line follows another", showsevery},
     {"a separator first", [](const scopedtempdir &d) { quotefile(d, "%\na\n%\n"); },
      "QUOTES.TXT:1", finding::warning, "empty quote 1: the file begins with a separator line", showsevery},
+    // vkn passes over the rest of a separator line: its text is never shown
+    {"text on a separator line inside a quote",
+     [](const scopedtempdir &d) {
+       quotefile(d, "The sale ends today:\n%50 off every modem in the shop,\nso hurry in.\n%\n");
+     },
+     "QUOTES.TXT:2", finding::warning,
+     "text after the separator \"%\": vkn never shows it, and quote 1 ends here; indent the line "
+     "by a space to keep it",
+     showsevery},
+    {"a fortune begun on its separator line",
+     [](const scopedtempdir &d) {
+       quotefile(d, "a\n%\n%DCL-MEM-BAD, bad memory\nVMS-F-PDGERS, pudding between the ears\n%\n");
+     },
+     "QUOTES.TXT:3", finding::warning,
+     "empty quote 2: vkn never shows the text after the \"%\" of its separator line; indent the "
+     "line by a space to keep it",
+     showsevery},
+    {"a fortune begun on its separator line, not a separator line after another",
+     [](const scopedtempdir &d) { quotefile(d, "a\n%\n%DCL-MEM-BAD, bad memory\nb\n%\n"); },
+     "QUOTES.TXT:3", finding::warning, "follows another", showsevery, true},
+    {"text on the first line, a separator line",
+     [](const scopedtempdir &d) { quotefile(d, "%title\na\n%\n"); }, "QUOTES.TXT:1",
+     finding::warning, "empty quote 1: vkn never shows the text after the \"%\"", showsevery},
+    {"blanks after a separator, which hide no text",
+     [](const scopedtempdir &d) { quotefile(d, "a\n% \t\r\nb\n%\n"); }, "QUOTES.TXT:2",
+     finding::warning, "text after the separator", showsevery, true},
+    // the first piece of a long line is a separator line
+    {"text on a separator line longer than a piece",
+     [](const scopedtempdir &d) { quotefile(d, "a\n%" + std::string(299, 't') + "\n%\n"); },
+     "QUOTES.TXT:2", finding::warning, "text after the separator \"%\": vkn never shows it",
+     showsevery},
+    // its own warning says that the separator begins lines of text
+    {"a letter for a separator, at the start of lines of text",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 12, "x");
+       quotefile(d, "a\nxylophone\nb\nx\n");
+     },
+     "QUOTES.TXT:2", finding::warning, "text after the separator", showsevery, true},
     {"a quote of 21 lines",
      [](const scopedtempdir &d) { quotefile(d, "a\n%\n" + lines(21) + "%\n"); },
      "QUOTES.TXT:3", finding::warning, "quote 2 has 21 lines: line 23 is never shown", showsevery},
@@ -118,12 +162,84 @@ const brokenkit rows[] = {
     {"a tab", [](const scopedtempdir &d) { quotefile(d, "a\tb\n%\n"); }, "QUOTES.TXT:1",
      finding::warning, "tab", showsevery},
     {"UTF-8", [](const scopedtempdir &d) { quotefile(d, "x\nna\xc3\xafve\n%\n"); },
-     "QUOTES.TXT:2", finding::warning, "iconv -f UTF-8 -t CP437", showsevery},
+     "QUOTES.TXT:2", finding::warning,
+     "bytes that read as UTF-8, which callers see as code page 437 characters", showsevery},
     {"code page 437 box drawing with pairs that read as UTF-8",
      [](const scopedtempdir &d) { quotefile(d, "\xda\xc4\xc4\xbf\n%\n\xc9\xcd\xcd\xbb\n%\n"); },
      "QUOTES.TXT:1", finding::warning, "UTF-8", showsevery, true},
     {"an escape", [](const scopedtempdir &d) { quotefile(d, "x\ncls\x1b[2J\n%\n"); },
      "QUOTES.TXT:2", finding::warning, "ESC (byte 27)", showsevery},
+    // colour sequences: centring counts their bytes, and a reset drops the
+    // colours vkn set for the block (14 on 0 in the example kit)
+    {"colours and a reset, centred",
+     [](const scopedtempdir &d) { quotefile(d, "A \x1b[1;31mred \x1b[0m word\n%\n"); },
+     "QUOTES.TXT:1", finding::warning,
+     "starts 6 columns left of centre (centring counts its colour codes) and loses the quote "
+     "colours after ESC[0m: ESC[1;33;40m keeps them",
+     showsevery},
+    {"colours and a reset, not centred",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 11, "0");
+       quotefile(d, "A \x1b[1;31mred \x1b[0m word\n%\n");
+     },
+     "QUOTES.TXT:1", finding::warning,
+     "after ESC[0m the line loses the quote colours up to the next colour sequence, later lines "
+     "too; put ESC[1;33;40m in its place",
+     showsevery},
+    {"colours, centred",
+     [](const scopedtempdir &d) { quotefile(d, "A \x1b[1;31mred word\n%\n"); }, "QUOTES.TXT:1",
+     finding::warning,
+     "colour sequences: centring counts their 7 bytes, so the line starts 3 columns left of "
+     "centre; line 11 at 0 keeps them",
+     showsevery},
+    {"colours, centred, not taken for a control byte",
+     [](const scopedtempdir &d) { quotefile(d, "A \x1b[1;31mred word\n%\n"); }, "QUOTES.TXT:1",
+     finding::warning, "ESC (byte 27)", showsevery, true},
+    {"colours, not centred, as the sysop meant them",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 11, "0");
+       quotefile(d, "A \x1b[1;31mred word\n%\n");
+     },
+     "QUOTES.TXT:1", finding::warning, "", showsevery, true},
+    {"a reset that sets its own colours",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 11, "0");
+       quotefile(d, "A \x1b[0;1;33;44mred word\n%\n");
+     },
+     "QUOTES.TXT:1", finding::warning, "", showsevery, true},
+    // the example kit's quote colour, 14, is a bright one
+    {"a reset that sets its own colours but not the bright one",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 11, "0");
+       quotefile(d, "A \x1b[0;33;40mred word\n%\n");
+     },
+     "QUOTES.TXT:1", finding::warning, "after ESC[0;33;40m the line loses", showsevery},
+    {"a reset with no number",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 11, "0");
+       quotefile(d, "A \x1b[mred word\n%\n");
+     },
+     "QUOTES.TXT:1", finding::warning, "after ESC[m the line loses the quote colours", showsevery},
+    {"the default background",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 11, "0");
+       quotefile(d, "A \x1b[31;49mred word\n%\n");
+     },
+     "QUOTES.TXT:1", finding::warning, "after ESC[31;49m the line loses", showsevery},
+    // the 0 of 38;5;0 is a colour, black
+    {"a colour of 256 that is 0",
+     [](const scopedtempdir &d) {
+       setconfigline(d, 11, "0");
+       quotefile(d, "A \x1b[38;5;0mred word\n%\n");
+     },
+     "QUOTES.TXT:1", finding::warning, "", showsevery, true},
+    {"colours and a cursor move",
+     [](const scopedtempdir &d) { quotefile(d, "x\n\x1b[1;31mred\x1b[2A\n%\n"); },
+     "QUOTES.TXT:2", finding::warning, "ESC (byte 27)", showsevery},
+    // vkn writes 78 bytes of a line: a sequence cut there is no colour
+    {"colours cut at the 78th byte",
+     [](const scopedtempdir &d) { quotefile(d, std::string(75, 'w') + "\x1b[31mred\n%\n"); },
+     "QUOTES.TXT:1", finding::warning, "ESC (byte 27)", showsevery},
     {"an overstrike", [](const scopedtempdir &d) { quotefile(d, "_\x08u_\x08nder\n%\n"); },
      "QUOTES.TXT:1", finding::warning, "BS (byte 8)", showsevery},
     {"a long overstruck line",
@@ -137,7 +253,7 @@ const brokenkit rows[] = {
      "line of 90 bytes: vkn writes its first 78, which callers see as 26 columns", showsevery},
     {"an overstruck line, centred",
      [](const scopedtempdir &d) { quotefile(d, "_\bu_\bn_\bder\n%\n"); }, "QUOTES.TXT:1",
-     finding::warning, "the line is centred as if each BS were a column, as 11 columns, where callers see 5 columns",
+     finding::warning, "; centring counts 11 columns, where callers see 5",
      showsevery},
     {"a bell", [](const scopedtempdir &d) { quotefile(d, "ring\x07\n%\n"); },
      "QUOTES.TXT:1", finding::warning, "BEL (byte 7)", showsevery},
@@ -208,12 +324,20 @@ TEST(Vkncheck, QuotesAreThePiecesVknReads) {
     std::set<std::pair<long, std::string>> quote;
     int lines = 0;
     long line = 1;
+    bool linestart = true;
     char piece[256];
     for (int n; (n = in.getpiece(piece, 255)) > 0;) {
       long at = line;
+      const bool begins = linestart;
+      linestart = piece[n - 1] == '\n';
       if (piece[n - 1] == '\n')
         line++;
       if (piece[0] == '%') {
+        // a separator line's text, which vkn passes over, where the line
+        // begins with the piece
+        if (begins && std::any_of(piece + 1, piece + n,
+                                  [](char c) { return static_cast<unsigned char>(c) > ' '; }))
+          expected.insert({at, "septext"});
         held.push_back(static_cast<unsigned char>(std::min(lines, 20)));
         expected.insert(quote.begin(), quote.end());
         quote.clear();
@@ -250,10 +374,201 @@ TEST(Vkncheck, QuotesAreThePiecesVknReads) {
     std::set<std::pair<long, std::string>> found;
     for (const finding &f : report.findings)
       if (f.type == "wide" || f.type == "tab" || f.type == "utf8" || f.type == "nul" ||
-          f.type == "control")
+          f.type == "control" || f.type == "septext")
         found.insert({f.line, f.type});
     ASSERT_EQ(found, expected) << "round " << round;
   }
 }
+
+}  // namespace
+
+namespace {
+
+// Each finding of the quote room is a line of at most 160 characters,
+// its mend included, and so is each of its kinds' counts with their
+// mends, on the kits of the table and on a few more, with the kit's
+// short paths; the why of each kind is said in vkncheck.1.
+TEST(Vkncheck, TheQuoteRoomSpeaksInShortLines) {
+  std::vector<brokenkit> kits = quotekits();
+  auto more = [&](const char *what, std::function<void(const scopedtempdir &)> change) {
+    kits.push_back({what, change, "", finding::warning, "", showsevery});
+  };
+  more("quote and index swapped", [](const scopedtempdir &d) {
+    d.write("QUOTES.IDX", "34\n1\n");
+    setconfigline(d, 5, "QUOTES.IDX");
+    setconfigline(d, 6, "QUOTES.TXT");
+  });
+  more("a space for a separator", [](const scopedtempdir &d) {
+    std::string cfg = d.read("VKN.CFG");
+    cfg.replace(cfg.find("\n%") + 1, 1, " ");
+    d.write("VKN.CFG", cfg);
+  });
+  more("a space for a separator, and no line of text begun with one", [](const scopedtempdir &d) {
+    std::string cfg = d.read("VKN.CFG");
+    cfg.replace(cfg.find("\n%") + 1, 0, " ");
+    d.write("VKN.CFG", cfg);
+    quotefile(d, "a\n%\nb\n%\n");
+  });
+  more("a window title in a quote line",
+       [](const scopedtempdir &d) { quotefile(d, "a \x1b]0;a title of some length\x07\n%\n"); });
+  more("a centred line of 90 characters",
+       [](const scopedtempdir &d) { quotefile(d, std::string(90, 'w') + "\n%\n"); });
+  more("an overstruck centred line cut at 78 bytes", [](const scopedtempdir &d) {
+    std::string line;
+    for (int i = 0; i < 30; i++)
+      line += "_\bX";
+    quotefile(d, line + "\n%\n");
+  });
+  more("each control byte", [](const scopedtempdir &d) {
+    quotefile(d, "a\x01\x07\x08\x0b\x0c\x1b[2A\x1c\n%\n");
+  });
+  // and the separator's warning, which the scan makes; a file that cannot
+  // be opened is told in the configuration's words
+  const std::set<std::string> ours = [] {
+    std::set<std::string> types = {"separator"};
+    for (size_t i = 0; i < checkrooms::quotekinds.size; i++)
+      types.insert(checkrooms::quotekinds.rows[i].words.type);
+    types.erase("open");
+    return types;
+  }();
+  static const char *const levels[] = {"error", "warning", "note"};
+  for (const brokenkit &k : kits) {
+    SCOPED_TRACE(k.what);
+    scopedtempdir dir;
+    copykit(dir);
+    k.change(dir);
+    const checkreport report = checkin(dir);
+    const std::string text = formatreport(report);
+    for (const finding &f : report.findings)
+      if (ours.count(f.type) > 0) {
+        const std::string line = where(f) + ": " + levels[f.kind] + ": " + f.text;
+        EXPECT_LE(line.size(), 160u) << line;
+      }
+    for (const findingcount &c : report.counts) {
+      const long n = c.errors + c.warnings;
+      if (n == 0 || ours.count(c.type) == 0 || c.type == "separator")
+        continue;
+      const findingkind *kind = kindof(c.type);
+      const std::string start = "\n" + std::to_string(n) + " " + (n == 1 ? kind->one : kind->many);
+      const size_t at = text.find(start + ": ");
+      ASSERT_NE(at, std::string::npos) << text;
+      const std::string line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+      EXPECT_LE(line.size(), 160u) << line;
+    }
+  }
+}
+
+#if !defined(_WIN32)
+// A shell line run in dir by the host's own shell, as unprivileged says.
+processrun runshell(const std::string &dir, const std::string &line, bool unprivileged) {
+  runoptions shell;
+  shell.prefix = {"/bin/sh", "-c", line};
+  shell.unprivileged = unprivileged;
+  return runvkn(dir, {}, shell);
+}
+
+// A mend's command writes its copy beside the quote file where the user
+// can write the file's folder, else in the current folder (as for a
+// collection in a system folder), and runs as the sysop would run it there.
+TEST(Vkncheck, AMendWritesItsCopyWhereTheUserCanWrite) {
+  const std::string skip = unprivilegedskip();
+  if (!skip.empty())
+    GTEST_SKIP() << skip;
+  namespace fs = std::filesystem;
+  const fs::perms readonly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  const struct {
+    bool writable;
+    const char *command;
+    const char *copy;
+  } cases[] = {
+      {true, "expand fortunes/computers > fortunes/computers.new", "fortunes/computers.new"},
+      {false, "expand fortunes/computers > ./computers.new", "computers.new"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.command);
+    scopedtempdir dir;
+    copykit(dir);
+    fs::create_directory(dir.file("fortunes"));
+    dir.write("fortunes/computers", "a\tb\n%\n");
+    setconfigline(dir, 5, "fortunes/computers");
+    // run as nobody, where the tests run as root: the kit readable, its
+    // folder writable by all
+    fs::permissions(dir.path(), fs::perms::all);
+    for (const char *file : {"VKN.CFG", "HEADER.ANS", "FOOTER.ANS", "fortunes/computers"})
+      fs::permissions(dir.file(file), fs::perms::all);
+    fs::permissions(dir.file("fortunes"), c.writable ? fs::perms::all : readonly);
+    runoptions options = vkncheck();
+    options.unprivileged = true;
+    const processrun check = runvkn(dir.path(), {}, options);
+    const std::string summary = "\n1 line holds a tab in a centred quote: " + std::string(c.command) +
+                                " puts spaces in the place of tabs\n";
+    EXPECT_NE(check.output.find(summary), std::string::npos) << check.output;
+    const processrun mend = runshell(dir.path(), c.command, true);
+    fs::permissions(dir.file("fortunes"), fs::perms::owner_all);
+    EXPECT_EQ(mend.status, 0) << mend.output;
+    EXPECT_EQ(dir.exists(c.copy) ? dir.read(c.copy) : "", "a       b\n%\n");
+  }
+}
+
+// The separator-text mend, with the finding's line for N, keeps the text
+// in its quote: no such line is left, the quotes are one fewer, and a
+// round of vkn's runs shows the text.
+TEST(Vkncheck, IndentingASeparatorLineWithTextKeepsItInItsQuote) {
+  const struct {
+    const char *quotes;
+    long line;
+    const char *text;
+  } cases[] = {
+      {"The sale ends today:\n%50 off every modem in the shop,\nso hurry in.\n%\n", 2,
+       "%50 off every modem"},
+      {"a\n%\n%DCL-MEM-BAD, bad memory\nVMS-F-PDGERS, pudding between the ears\n%\n", 3,
+       "%DCL-MEM-BAD, bad memory"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    scopedtempdir dir;
+    copykit(dir);
+    quotefile(dir, c.quotes);
+    const checkreport before = checkin(dir);
+    ASSERT_EQ(findingsof(before, "septext").size(), 1u) << formatreport(before);
+    std::string mend = kindof("septext")->mend;
+    const size_t end = mend.find(".new") + 4;
+    ASSERT_EQ(mend.substr(0, 6), "sed 'N");
+    mend = "sed '" + std::to_string(c.line) + mend.substr(6, end - 6);
+    for (const char *place : {"{file}", "{copy}"})
+      for (size_t at; (at = mend.find(place)) != std::string::npos;)
+        mend.replace(at, 6, "QUOTES.TXT");
+    ASSERT_EQ(runshell(dir.path(), mend + " && mv QUOTES.TXT.new QUOTES.TXT", false).status, 0)
+        << mend;
+    const checkreport after = checkin(dir);
+    EXPECT_TRUE(findingsof(after, "septext").empty()) << formatreport(after);
+    EXPECT_EQ(after.quotes, before.quotes - 1);
+    bool shown = false;
+    for (long run = 0; run < after.quotes; run++) {
+      ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+      shown = shown || dir.read("QUOTE.ANS").find(c.text) != std::string::npos;
+    }
+    EXPECT_TRUE(shown);
+  }
+}
+#endif
+
+#if defined(__linux__)
+// The same where root too cannot write the folder: the kernel's /proc/self
+// holds a quote file of tabbed lines for a separator "V" (VmPeak:, ...).
+TEST(Vkncheck, AMendOfAFileInAFolderNoneCanWriteWritesHere) {
+  if (access("/proc/self", W_OK) == 0)
+    GTEST_SKIP() << "this kernel lets the tests write /proc/self";
+  scopedtempdir dir;
+  copykit(dir);
+  setconfigline(dir, 5, "/proc/self/status");
+  setconfigline(dir, 12, "V");
+  const std::string text = formatreport(checkin(dir));
+  EXPECT_NE(text.find(" in a centred quote: expand /proc/self/status > ./status.new puts spaces"),
+            std::string::npos)
+      << text;
+}
+#endif
 
 }  // namespace

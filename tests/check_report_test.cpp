@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <set>
 
@@ -125,11 +126,8 @@ TEST(Vkncheck, TenOfAKindThenTheCountsWithTheirMends) {
       "QUOTES.IDX: note: no index yet: the next run counts the quotes into a new one\n"
       "1,216 lines hold a tab in a centred quote: expand QUOTES.TXT > QUOTES.TXT.new puts spaces "
       "in the place of tabs\n"
-      "1 line is wider than 78 characters: fold -s -w 78 QUOTES.TXT > QUOTES.TXT.new breaks such "
-      "lines at spaces, each break a line more for its quote; a quote that grows past the 20 "
-      "lines a block shows loses its last lines, which vkncheck then names, and a break just "
-      "before a separator byte ends its quote there, which the count of quotes vkncheck gives "
-      "before and after shows: shorten those lines by hand\n"
+      "1 line is wider than 78 characters: fold -s -w 78 QUOTES.TXT > QUOTES.TXT.new breaks them "
+      "at spaces; each break adds a line, so check the new file too\n"
       "VKN.CFG: 0 errors, 1,217 warnings; 608 quotes; index will be created\n";
   ASSERT_GE(run.output.size(), end.size());
   EXPECT_EQ(run.output.substr(run.output.size() - end.size()), end) << run.output;
@@ -248,7 +246,9 @@ TEST(Vkncheck, EachCommandMendMendsItsKind) {
       // a VT byte moves the line no row up, nor a separator line with it
       {"control", "QUOTES.TXT", "two\vthree", "twothree"},
       // nothing of a sequence left behind as text
-      {"control", "QUOTES.TXT", "now \x1b[1;31mred\x1b[0m", "now red"},
+      {"control", "QUOTES.TXT", "now \x1b[2Ared\x1b[1B", "now red"},
+      {"sgr", "QUOTES.TXT", "now \x1b[1;31mred\x1b[0m", "now red"},
+      {"sgr", "QUOTES.TXT", "\x1b[m\x1b[38;5;200mpink", "pink"},
       {"wide", "QUOTES.TXT", std::string(70, 'x') + " " + std::string(20, 'y'),
        std::string(70, 'x') + " \n" + std::string(20, 'y')},
       {"long", "QUOTES.TXT", std::string(200, 'x') + " " + std::string(100, 'y'),
@@ -267,8 +267,10 @@ TEST(Vkncheck, EachCommandMendMendsItsKind) {
     const findingkind *kind = kindof(c.type);
     ASSERT_NE(kind, nullptr);
     std::string mend = kind->mend;
-    for (size_t at; (at = mend.find("{file}")) != std::string::npos;)
-      mend.replace(at, 6, c.file);
+    // the kit's folder can be written: the copy stands beside the file
+    for (const char *place : {"{file}", "{copy}"})
+      for (size_t at; (at = mend.find(place)) != std::string::npos;)
+        mend.replace(at, 6, c.file);
     const std::string before = runvkn(dir.path(), {}, vkncheck()).output;
     ASSERT_NE(before.find(mend), std::string::npos) << before;
     // the command: up to the new file it writes

@@ -260,14 +260,13 @@ const brokenkit rows[] = {
     {"a centred line of 78 characters",
      [](const scopedtempdir &d) { quotefile(d, "short\n" + std::string(78, 'q') + "\n%\n"); },
      "QUOTES.TXT:2", finding::note,
-     "a centred line of 78 characters: vkn writes ESC[0C before it, which moves the cursor no "
-     "column on SyncTERM and one on other terminals, so SyncTERM callers see the line one column "
-     "further left",
+     "a centred line of 78 characters: vkn writes ESC[0C before it, so SyncTERM callers see it a "
+     "column further left",
      showsevery},
     {"a centred line of 90 characters, cut to 78",
      [](const scopedtempdir &d) { quotefile(d, "short\n" + std::string(90, 'q') + "\n%\n"); },
      "QUOTES.TXT:2", finding::note,
-     "a centred line of 90 characters: vkn writes ESC[0C before its first 78, which moves",
+     "a centred line of 90 characters: vkn writes ESC[0C before its first 78, so SyncTERM",
      showsevery},
     {"a header that reaches a row lower on BBS terminals than on VT ones",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", std::string(80, 'h') + "\r\n" + lines(11)); },

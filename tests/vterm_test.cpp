@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "check-rooms.h"
 #include "check.h"
+#include "checkkit.h"
 #include "kit.h"
 #include "testutil.h"
 #include "vtscreen.h"
@@ -239,6 +243,69 @@ TEST(Terminal, WhatLibvtermAnswersIsATrap) {
   // the sweep meets the requests libvterm knows: the device attributes,
   // the status and cursor reports, the settings and the modes
   EXPECT_GE(answered, 10);
+}
+
+
+// What vkncheck says of a quote line's colour sequences is what libvterm
+// shows of vkn's screen: the columns the line starts left of where it
+// starts with them removed, and, past a sequence that drops the quote
+// colours, the terminal's own colours on the rest of the line and on the
+// quote's next line, which holds no sequence.
+TEST(Terminal, ColourSequencesAsTheCheckerSaysThem) {
+  const char *sequences[] = {"0", "", "39", "49", "22", "0;33;40", "0;1;33;40", "1;33;40",
+                             "38;5;0", "31;1", "0;31;44"};
+  const vtscreen::colors quote = pccolors(14, 0);
+  // the line's length odd and even, which centring halves
+  for (const char *centred : {"1", "0"})
+    for (const char *sequence : sequences)
+      for (const std::string tail : {" word", " words"}) {
+        const std::string line = "A \x1b[1;31mred \x1b[" + std::string(sequence) + "m" + tail;
+        SCOPED_TRACE(printable(line) + (centred[0] == '1' ? ", centred" : ""));
+        scopedtempdir dir;
+        copykit(dir);
+        setconfigline(dir, 11, centred);
+        // where a row of the quote starts, and its row, for the line written
+        auto show = [&](const std::string &first, int *row, int *column) {
+          dir.write("QUOTES.TXT", first + "\nnext\n%\n");
+          std::remove(dir.file("QUOTES.IDX").c_str());
+          ASSERT_EQ(runvkn(dir.path(), {}).status, 0);
+          vtscreen vt(25, 80);
+          vt.feedcp437(dir.read("QUOTE.ANS"));
+          for (int r = 1; r <= 25; r++)
+            if (vt.row(r).find("red") != std::string::npos) {
+              *row = r;
+              *column = static_cast<int>(vt.row(r).find('A')) + 1;
+            }
+        };
+        int plainrow = 0, plaincolumn = 0, row = 0, column = 0;
+        show("A red " + tail, &plainrow, &plaincolumn);
+        show(line, &row, &column);
+        ASSERT_GT(row, 0);
+        vtscreen vt(25, 80);
+        vt.feedcp437(dir.read("QUOTE.ANS"));
+        const int word = static_cast<int>(vt.row(row).find("word")) + 1;
+        const int next = static_cast<int>(vt.row(row + 1).find("next")) + 1;
+        const vtscreen::colors after = vt.at(row, word);
+        const bool dropped = after.fore == -1 || after.back == -1 || (quote.bold && !after.bold);
+        // a sequence holds on to the next line of the quote
+        EXPECT_EQ(vt.at(row + 1, next), after);
+
+        const std::vector<std::string> found = findingsof(checkin(dir), "sgr");
+        const int left = plaincolumn - column;
+        if (centred[0] == '1') {
+          ASSERT_EQ(found.size(), 1u);
+          EXPECT_GT(left, 0);
+          EXPECT_NE(found[0].find(" " + std::to_string(left) + " columns left of centre"),
+                    std::string::npos)
+              << found[0];
+        } else {
+          EXPECT_EQ(left, 0);
+          EXPECT_EQ(found.size(), dropped ? 1u : 0u);
+        }
+        const std::string lost = "loses the quote colours";
+        EXPECT_EQ(!found.empty() && found[0].find(lost) != std::string::npos, dropped)
+            << (found.empty() ? "no finding" : found[0]);
+      }
 }
 
 }  // namespace
