@@ -457,14 +457,14 @@ std::string configuration::missing(const char *path, int line, const char *which
   else
     text += " not found";
   const std::string word = spacedword(path, line);
-  if (!word.empty())
-    text += ": a path ends at its first space, so vkn opens " + quoted(path) + " and takes " +
-            quoted(word) + " for a description";
-  // where the file was looked for, when it was not there
-  if (!there && relative(path)) {
+  // where the file was looked for, when it was not there and no space
+  // cut its name short
+  if (!there && relative(path) && word.empty()) {
     std::error_code ec;
-    text += " (paths are taken from the current folder, " + fs::current_path(ec).string() + ")";
+    text += " in the current folder, " + fs::current_path(ec).string();
   }
+  if (!word.empty())
+    text += ": " + quoted(word) + " after the space reads as a description";
   return text;
 }
 

@@ -222,7 +222,7 @@ bool geometry::readscreen(const char *path, int line, const char *which, const c
                          const char *readstop, std::string *bytes) {
   textinput f;
   const std::string stops =
-      std::string("every run stops with ") + quoted(openstop) + " after moving the index on";
+      std::string("runs stop with ") + quoted(openstop) + ", the index moved on";
   if (!f.open(path)) {
     add(report.config, line, finding::error, kind::open, missing(path, line, which) + ": " + stops);
     return false;

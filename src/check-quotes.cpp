@@ -335,8 +335,8 @@ void quoteroom::readquotes() {
     // the index on and stops where it reads the chosen quote
     const bool indexed = probeinput(cfg.indexpath) != inputkind::missing;
     add(report.config, line::quotefile, finding::error, kind::open,
-        why + ": every run stops with " + quoted(vknstop::openquotes) +
-            (indexed ? " after moving the index on" : ", before any index is made"));
+        why + ": runs stop with " + quoted(vknstop::openquotes) +
+            (indexed ? ", the index moved on" : ", no index made"));
     return;
   }
   scan.sep = static_cast<unsigned char>(cfg.separator);
@@ -493,9 +493,9 @@ void quoteroom::checkseparator(long count) {
   long made;
   add(report.config, line::separator, finding::warning, kind::separator,
       meantseparator(&meant, &made)
-          ? "this line begins with a blank, the separator " + separatorname() + ": it makes " +
-                plural(count, "quote", "quotes") + " of the file, where " + bytename(meant) +
-                " after it makes " + std::to_string(made) + "; remove the blanks before it"
+          ? "the line begins with a blank, so the separator is " + separatorname() + ": " +
+                plural(count, "quote", "quotes") + ", where " + bytename(meant) +
+                " after it makes " + std::to_string(made) + "; remove the blanks"
           : "the separator " + separatorname() + " (this line's first byte) begins lines of "
             "text too, each then ending a quote: " + plural(count, "quote", "quotes") +
                 " in all; use a byte such as %");
@@ -698,7 +698,7 @@ void quoteroom::colours(const char *p, int content, std::vector<bool> *skip, lon
            "sequence, later lines too; " +
            (keep.empty() ? "set colours after it" : "put " + keep + " in its place");
   else if (centred)
-    text = "starts " + left + " (centring counts its colour codes) and loses the quote colours "
+    text = "starts " + left + ", its colour codes counted, and loses the quote colours "
            "after " + dropped + (keep.empty() ? "" : ": " + keep + " keeps them");
   else
     return;

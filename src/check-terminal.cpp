@@ -541,48 +541,34 @@ struct csitrap {
 const csitrap keyredefinition = {"a key redefinition",
                                  "redefines the caller's keys on ANSI.SYS terminals"};
 const csitrap positionreport = {"a cursor position report",
-                                "makes the caller's terminal answer with where its cursor is, "
-                                "into the board's input as if the caller typed it"},
+                                "makes the terminal type where its cursor is as input"},
               statusreport = {"a status report",
-                              "makes the caller's terminal answer with its status, into the "
-                              "board's input as if the caller typed it"},
+                              "makes the terminal type its status as input"},
               schemereport = {"a colour scheme report",
-                              "makes the caller's terminal answer whether its colours are dark "
-                              "or light, into the board's input as if the caller typed it"},
+                              "makes the terminal type whether its colours are dark or light as input"},
               attributes = {"a device attributes request",
-                            "makes the caller's terminal answer with what terminal it is, into "
-                            "the board's input as if the caller typed it"},
+                            "makes the terminal type what terminal it is as input"},
               identification = {"a terminal identification request",
-                                "makes the caller's terminal answer with what terminal it is, "
-                                "into the board's input as if the caller typed it"},
+                                "makes the terminal type what terminal it is as input"},
               version = {"a terminal version request",
-                         "makes the caller's terminal answer with its name and version, into "
-                         "the board's input as if the caller typed it"},
+                         "makes the terminal type its name and version as input"},
               parameters = {"a terminal parameters request",
-                            "makes the caller's terminal answer with its line's parity and "
-                            "speeds, into the board's input as if the caller typed it"},
+                            "makes the terminal type its line's parity and speeds as input"},
               modereport = {"a mode request",
-                            "makes the caller's terminal answer whether one of its modes is set, "
-                            "into the board's input as if the caller typed it"},
+                            "makes the terminal type whether one of its modes is set as input"},
               keyboardreport = {"a keyboard mode request",
-                                "makes the caller's terminal answer with how its keys are sent, "
-                                "into the board's input as if the caller typed it"},
+                                "makes the terminal type how its keys are sent as input"},
               titlereport = {"a window title report",
-                             "makes the caller's terminal answer with its window's title, into "
-                             "the board's input as if the caller typed it"},
+                             "makes the terminal type its window's title as input"},
               windowreport = {"a window report",
-                              "makes the caller's terminal answer with its window's state, place "
-                              "or size, into the board's input as if the caller typed it"},
+                              "makes the terminal type its window's state, place or size as input"},
               mousereports = {"a switch to mouse reports",
-                              "turns on the caller's mouse reports: each click goes into the "
-                              "board's input as if the caller typed it"},
+                              "makes each click of the caller's mouse input to the board"},
               focusreports = {"a switch to focus reports",
-                              "turns on the caller's focus reports: each time the window gains "
-                              "or loses focus, ESC[I or ESC[O goes into the board's input as if "
-                              "the caller typed it"},
+                              "makes each change of the caller's window focus type ESC[I or ESC[O "
+                              "as input"},
               printermode = {"a switch to printer mode",
-                             "turns on the printer mode of VT terminals: all that follows goes "
-                             "to the caller's printer, not to the screen"};
+                             "sends all that follows to a VT caller's printer, not the screen"};
 
 // The DEC status requests, CSI ? Ps n, besides the cursor position: the
 // terminal's own (as ESC[5n, which libvterm answers), the printer, the
@@ -701,20 +687,15 @@ trap stringtrap(const char *text, std::size_t at, std::size_t end) {
     if (!number.empty())
       name += " " + number;
     if (number == "52")
-      effect = asks ? "makes the caller's terminal answer with what its clipboard holds, "
-                      "into the board's input as if the caller typed it"
+      effect = asks ? "makes the terminal type what its clipboard holds as input"
                     : "writes the caller's clipboard";
     else if (number == "0" || number == "2")
       effect = "sets the window title";
     else if (asks && (n == 4 || n == 5 || (n >= 10 && n <= 19)))
-      effect = "makes the caller's terminal answer with its colours, into the board's input "
-               "as if the caller typed it";
+      effect = "makes the terminal type its colours as input";
   } else if (kind == 'P' && (body.rfind("$q", 0) == 0 || body.rfind("+q", 0) == 0)) {
-    effect = body[0] == '$' ? "makes the caller's terminal answer with its settings, into "
-                              "the board's input as if the caller typed it"
-                            : "makes the caller's terminal answer with entries of its "
-                              "terminal description, into the board's input as if the "
-                              "caller typed it";
+    effect = body[0] == '$' ? "makes the terminal type its settings as input"
+                            : "makes the terminal type entries of its terminal description as input";
   }
   return {i, end - i, name, effect};
 }
@@ -728,9 +709,8 @@ std::vector<trap> findtraps(const char *text, std::size_t size) {
     if (p[i] == ENQ) {
       // code page 437's club, to ANSI.SYS and SyncTERM
       found.push_back({i, 1, "an answerback request",
-                       "makes the caller's terminal answer with its answerback message, into "
-                       "the board's input as if the caller typed it, on VT terminals (BBS "
-                       "terminals show it as \xe2\x99\xa3)"});
+                       "makes the terminal type its answerback as input on VT ones (BBS ones "
+                       "show \xe2\x99\xa3)"});
       continue;
     }
     if (p[i] != ESC || i + 1 == size)
@@ -758,8 +738,7 @@ std::vector<trap> findtraps(const char *text, std::size_t size) {
       }
     } else if (kind == 'c') {
       found.push_back({i, 2, "a full reset",
-                       "resets the caller's terminal as at power-on: it clears the screen and "
-                       "drops every mode and setting made since"});
+                       "resets the caller's terminal as at power-on, its screen and settings"});
       i++;
     } else if (kind == 'Z') {
       found.push_back({i, 2, identification.name, identification.effect});

@@ -92,8 +92,7 @@ const brokenkit rows[] = {
      finding::error, "longer than 80 bytes", stops},
     {"a path with a space", [](const scopedtempdir &d) { setconfigline(d, 5, "MY QUOTES.TXT"); },
      "VKN.CFG:5", finding::error,
-     "quote file \"MY\" not found: a path ends at its first space, so vkn opens \"MY\" and takes "
-     "\"QUOTES.TXT\" for a description (paths are taken from the current folder, ",
+     "quote file \"MY\" not found: \"QUOTES.TXT\" after the space reads as a description",
      stops},
     {"an empty separator line, a number after line 13",
      [](const scopedtempdir &d) {
@@ -113,8 +112,8 @@ const brokenkit rows[] = {
        quotefile(d, "a\n b\n c\n%\n d\n");
      },
      "VKN.CFG:12", finding::warning,
-     "this line begins with a blank, the separator \" \" (a space): it makes 3 quotes of the "
-     "file, where \"%\" after it makes 1; remove the blanks before it",
+     "the line begins with a blank, so the separator is \" \" (a space): 3 quotes, where \"%\" "
+     "after it makes 1; remove the blanks",
      showsevery},
     {"a letter for a separator",
      [](const scopedtempdir &d) {
@@ -143,7 +142,7 @@ const brokenkit rows[] = {
        setconfigline(d, 3, "\r\n0");
        setconfigline(d, 6, "MY QUOTES.TXT");
      },
-     "VKN.CFG:6", finding::error, "a path ends at its first space, so vkn opens \"MY\"", stops},
+     "VKN.CFG:6", finding::error, "\"QUOTES.TXT\" after the space reads as a description", stops},
     {"a value past 16 bits", [](const scopedtempdir &d) { setconfigline(d, 11, "65536"); },
      "VKN.CFG:11", finding::warning,
      "the value 65536 is outside -32768 to 32767: vkn keeps its low 16 bits and reads 0",

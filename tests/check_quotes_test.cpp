@@ -30,15 +30,15 @@ namespace {
 const brokenkit rows[] = {
     {"no header", [](const scopedtempdir &d) { std::remove(d.file("HEADER.ANS").c_str()); },
      "VKN.CFG:7", finding::error,
-     "header file \"HEADER.ANS\" not found (paths are taken from the current folder, ", stops},
+     "header file \"HEADER.ANS\" not found in the current folder, ", stops},
     {"no quote file", [](const scopedtempdir &d) { std::remove(d.file("QUOTES.TXT").c_str()); },
-     "VKN.CFG:5", finding::error, "Error opening quote file\" after moving the index on", stops},
+     "VKN.CFG:5", finding::error, "Error opening quote file\", the index moved on", stops},
     {"no quote file and no index, at the configuration",
      [](const scopedtempdir &d) {
        std::remove(d.file("QUOTES.TXT").c_str());
        std::remove(d.file("QUOTES.IDX").c_str());
      },
-     "VKN.CFG:5", finding::error, "Error opening quote file\", before any index is made", stops},
+     "VKN.CFG:5", finding::error, "Error opening quote file\", no index made", stops},
     {"no separator line", [](const scopedtempdir &d) { quotefile(d, "a\nb\n"); },
      "VKN.CFG:12", finding::error, "begins with the separator \"%\"", stops},
     {"no separator line, and an index a recount cannot mend",
@@ -174,8 +174,8 @@ const brokenkit rows[] = {
     {"colours and a reset, centred",
      [](const scopedtempdir &d) { quotefile(d, "A \x1b[1;31mred \x1b[0m word\n%\n"); },
      "QUOTES.TXT:1", finding::warning,
-     "starts 6 columns left of centre (centring counts its colour codes) and loses the quote "
-     "colours after ESC[0m: ESC[1;33;40m keeps them",
+     "starts 6 columns left of centre, its colour codes counted, and loses the quote colours "
+     "after ESC[0m: ESC[1;33;40m keeps them",
      showsevery},
     {"colours and a reset, not centred",
      [](const scopedtempdir &d) {

@@ -43,25 +43,23 @@ const brokenkit rows[] = {
     {"a cursor position report in the header",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\r\n\x1b[6n\r\n"); }, "HEADER.ANS:2",
      finding::error,
-     "a cursor position report, ^[[6n, which makes the caller's terminal answer with where its "
-     "cursor is, into the board's input as if the caller typed it",
+     "a cursor position report, ^[[6n, which makes the terminal type where its "
+     "cursor is as input",
      passeson},
     {"a device attributes request",
      [](const scopedtempdir &d) { quotefile(d, "x\nwho\x1b[c\n%\n"); }, "QUOTES.TXT:2",
-     finding::error, "a device attributes request, ^[[c, which makes the caller's terminal answer",
+     finding::error, "a device attributes request, ^[[c, which makes the terminal type",
      passeson},
     {"a window title report",
      [](const scopedtempdir &d) { quotefile(d, "x\ntitle\x1b[21t\n%\n"); }, "QUOTES.TXT:2",
-     finding::error, "a window title report, ^[[21t, which makes the caller's terminal answer with "
+     finding::error, "a window title report, ^[[21t, which makes the terminal type "
      "its window's title", passeson},
     {"mouse reports in the footer, their encoding beside",
      [](const scopedtempdir &d) { d.write("FOOTER.ANS", "foot\x1b[?1006;1000h"); }, "FOOTER.ANS:1",
-     finding::error, "a switch to mouse reports, ^[[?1006;1000h, which turns on the caller's mouse "
-     "reports: each click goes into the board's input", passeson},
+     finding::error, "a switch to mouse reports, ^[[?1006;1000h, which makes each click of the caller's mouse input to the board", passeson},
     {"printer mode",
      [](const scopedtempdir &d) { quotefile(d, "x\nprint\x1b[5i\n%\n"); }, "QUOTES.TXT:2",
-     finding::error, "a switch to printer mode, ^[[5i, which turns on the printer mode of VT "
-     "terminals: all that follows goes to the caller's printer, not to the screen", passeson},
+     finding::error, "a switch to printer mode, ^[[5i, which sends all that follows to a VT caller's printer, not the screen", passeson},
     {"a full reset in the header",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b" "c\x1b[2J\x1b[Hhead\r\n"); },
      "HEADER.ANS:1", finding::error, "a full reset, ^[c, which resets the caller's terminal",
@@ -69,14 +67,13 @@ const brokenkit rows[] = {
     {"a terminal identification request in the header",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\r\n\x1bZ\r\n"); }, "HEADER.ANS:2",
      finding::error,
-     "a terminal identification request, ^[Z, which makes the caller's terminal answer with what "
-     "terminal it is, into the board's input as if the caller typed it",
+     "a terminal identification request, ^[Z, which makes the terminal type what "
+     "terminal it is as input",
      passeson},
     {"an answerback request",
      [](const scopedtempdir &d) { quotefile(d, "x\nwho\x05 are you\n%\n"); }, "QUOTES.TXT:2",
      finding::error,
-     "an answerback request, ^E, which makes the caller's terminal answer with its answerback "
-     "message, into the board's input",
+     "an answerback request, ^E, which makes the terminal type its answerback as input on VT ones",
      passeson},
     {"an answerback request's byte is no control byte warning of its own",
      [](const scopedtempdir &d) { quotefile(d, "x\nwho\x05\n%\n"); }, "QUOTES.TXT:2",
@@ -87,57 +84,56 @@ const brokenkit rows[] = {
     {"a terminal version request in the footer",
      [](const scopedtempdir &d) { d.write("FOOTER.ANS", "foot\r\n\x1b[>q"); }, "FOOTER.ANS:2",
      finding::error,
-     "a terminal version request, ^[[>q, which makes the caller's terminal answer with its name "
+     "a terminal version request, ^[[>q, which makes the terminal type its name "
      "and version",
      passeson},
     {"a terminal parameters request",
      [](const scopedtempdir &d) { quotefile(d, "x\nline\x1b[1x\n%\n"); }, "QUOTES.TXT:2",
      finding::error,
-     "a terminal parameters request, ^[[1x, which makes the caller's terminal answer with its "
+     "a terminal parameters request, ^[[1x, which makes the terminal type its "
      "line's parity and speeds",
      passeson},
     {"a screen size report in the header",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", "\x1b[15thead\r\n"); }, "HEADER.ANS:1",
-     finding::error, "a window report, ^[[15t, which makes the caller's terminal answer", passeson},
+     finding::error, "a window report, ^[[15t, which makes the terminal type", passeson},
     {"a colour scheme report in the footer",
      [](const scopedtempdir &d) { d.write("FOOTER.ANS", "foot\x1b[?996n"); }, "FOOTER.ANS:1",
      finding::error,
-     "a colour scheme report, ^[[?996n, which makes the caller's terminal answer whether its "
+     "a colour scheme report, ^[[?996n, which makes the terminal type whether its "
      "colours are dark or light",
      passeson},
     {"a keyboard status request",
      [](const scopedtempdir &d) { quotefile(d, "x\nkeys\x1b[?26n\n%\n"); }, "QUOTES.TXT:2",
-     finding::error, "a status report, ^[[?26n, which makes the caller's terminal answer",
+     finding::error, "a status report, ^[[?26n, which makes the terminal type",
      passeson},
     {"a keyboard mode request in the header",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\x1b[?u\r\n"); }, "HEADER.ANS:1",
      finding::error,
-     "a keyboard mode request, ^[[?u, which makes the caller's terminal answer with how its keys "
+     "a keyboard mode request, ^[[?u, which makes the terminal type how its keys "
      "are sent",
      passeson},
     {"a background colour request in the footer",
      [](const scopedtempdir &d) { d.write("FOOTER.ANS", "foot\x1b]11;?\x07"); }, "FOOTER.ANS:1",
      finding::error,
-     "OSC 11, ^[]11;?^G, which makes the caller's terminal answer with its colours, into the "
-     "board's input",
+     "OSC 11, ^[]11;?^G, which makes the terminal type its colours as input",
      passeson},
     {"a palette request",
      [](const scopedtempdir &d) { quotefile(d, "x\npal\x1b]4;1;?\x1b\\\n%\n"); }, "QUOTES.TXT:2",
-     finding::error, "OSC 4, ^[]4;1;?^[\\, which makes the caller's terminal answer with its colours",
+     finding::error, "OSC 4, ^[]4;1;?^[\\, which makes the terminal type its colours",
      passeson},
     {"a clipboard read",
      [](const scopedtempdir &d) { quotefile(d, "x\nclip\x1b]52;c;?\x07\n%\n"); }, "QUOTES.TXT:2",
      finding::error,
-     "OSC 52, ^[]52;c;?^G, which makes the caller's terminal answer with what its clipboard holds",
+     "OSC 52, ^[]52;c;?^G, which makes the terminal type what its clipboard holds",
      passeson},
     {"a setting request in the header",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\r\n\x1bP$qm\x1b\\\r\n"); },
      "HEADER.ANS:2", finding::error,
-     "DCS, ^[P$qm^[\\, which makes the caller's terminal answer with its settings", passeson},
+     "DCS, ^[P$qm^[\\, which makes the terminal type its settings", passeson},
     {"a mode request",
      [](const scopedtempdir &d) { quotefile(d, "x\nmode\x1b[?25$p\n%\n"); }, "QUOTES.TXT:2",
      finding::error,
-     "a mode request, ^[[?25$p, which makes the caller's terminal answer whether one of its "
+     "a mode request, ^[[?25$p, which makes the terminal type whether one of its "
      "modes is set",
      passeson},
     {"an ANSI mode request in the footer",
@@ -145,7 +141,7 @@ const brokenkit rows[] = {
      finding::error, "a mode request, ^[[4$p", passeson},
     {"a secondary device attributes request",
      [](const scopedtempdir &d) { quotefile(d, "x\nwho\x1b[>0c\n%\n"); }, "QUOTES.TXT:2",
-     finding::error, "a device attributes request, ^[[>0c, which makes the caller's terminal answer",
+     finding::error, "a device attributes request, ^[[>0c, which makes the terminal type",
      passeson},
     {"a tertiary device attributes request in the header",
      [](const scopedtempdir &d) { d.write("HEADER.ANS", "head\x1b[=c\r\n"); }, "HEADER.ANS:1",
@@ -336,7 +332,7 @@ const std::pair<std::string, const char *> answerrequests[] = {
 TEST(Vkncheck, AnswerRequestsAreTrapsInEveryPart) {
   for (const auto &[sent, name] : answerrequests) {
     const std::string words = std::string(name) + ", " + printable(sent) + ", which makes the " +
-                              "caller's terminal answer";
+                              "terminal type";
     const struct {
       const char *file, *where;
       std::string text;
@@ -443,7 +439,7 @@ TEST(Vkncheck, WhatTmuxAnswersIsATrap) {
     if (traps.size() != 1)
       continue;
     EXPECT_EQ(traps[0].length, sent.size()) << shown;
-    EXPECT_NE(std::string(traps[0].effect).find("answer"), std::string::npos)
+    EXPECT_NE(std::string(traps[0].effect).find("type"), std::string::npos)
         << shown << ": " << traps[0].name << ", which " << traps[0].effect;
   }
   ASSERT_TRUE(std::getline(lines, hex));

@@ -29,20 +29,6 @@ std::vector<std::string> findingsof(const checkreport &report, const std::string
   return found;
 }
 
-const std::vector<std::string> pendingkinds = [] {
-  std::vector<std::string> kinds = {
-      // the quote room's
-      "open", "read", "utf8", "none", "notquotes", "after", "many", "tallest", "longest", "long",
-      "longseparator", "wide", "nul", "control", "trap", "tab", "empty", "tall", "ctrlz",
-      "zeromove",
-      // the quote scan's warning of a separator in doubt (check-quotes.cpp)
-      "separator"};
-  const checkrooms::kindtable &quotes = checkrooms::quotekinds;
-  for (std::size_t i = 0; i < quotes.size; i++)
-    kinds.push_back(quotes.rows[i].words.type);
-  return kinds;
-}();
-
 namespace {
 
 // the longest text a report quotes that it measures as it stands
@@ -53,29 +39,6 @@ void replaceall(std::string &text, const std::string &from, const std::string &t
     return;
   for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
     text.replace(at, from.size(), to);
-}
-
-bool pending(const std::string &type) {
-  return std::find(pendingkinds.begin(), pendingkinds.end(), type) != pendingkinds.end();
-}
-
-// The type of the report's line: a finding's, or a count line's by its
-// mend; empty for any other line.
-std::string typeofline(const checkreport &report, const std::string &line) {
-  static const char *const levels[] = {"error", "warning", "note"};
-  for (const finding &f : report.findings)
-    if (line == where(f) + ": " + levels[f.kind] + ": " + f.text)
-      return f.type;
-  for (const findingcount &c : report.counts) {
-    const findingkind *k = kindof(c.type);
-    if (k == nullptr)
-      continue;
-    std::string mend = std::string(": ") + k->mend;
-    replaceall(mend, "{file}", c.file);
-    if (line.size() > mend.size() && line.compare(line.size() - mend.size(), mend.size(), mend) == 0)
-      return c.type;
-  }
-  return "";
 }
 
 }  // namespace
@@ -92,8 +55,6 @@ std::vector<std::string> longlines(const checkreport &report, const std::string 
   std::vector<std::string> found;
   std::istringstream text(formatreport(report));
   for (std::string line; std::getline(text, line);) {
-    if (pending(typeofline(report, line)))
-      continue;
     std::string measured = line;
     for (const std::string &f : folders)
       replaceall(measured, f, ".");

@@ -48,13 +48,6 @@ std::string where(const finding &f);
 // The findings of one kind, each as FILE:LINE: TEXT.
 std::vector<std::string> findingsof(const checkreport &report, const std::string &type);
 
-// The kinds whose texts are being shortened elsewhere at present, each
-// by its type: the geometry room's, the quote room's (every kind of its
-// table, a new one too) and the quote scan's separator warning. Their
-// finding lines and count lines are left out of the length check below
-// until this list is emptied, as it is being.
-extern const std::vector<std::string> pendingkinds;
-
 // The longest line a report may hold, its fix included, where the kit's
 // paths are short.
 const std::size_t mostline = 160;
@@ -63,7 +56,7 @@ const std::size_t mostline = 160;
 // measured with folder, the kit's, taken out where the text names it, as
 // ".", and with every quoted text of more than 40 characters taken out (a
 // path the sysop gives that is itself long may make a line longer; vkn's
-// own reports are shorter); none of pendingkinds.
+// own reports are shorter).
 std::vector<std::string> longlines(const checkreport &report, const std::string &folder);
 
 // The report on the kit in dir, checked from inside it: every line of its

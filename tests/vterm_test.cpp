@@ -234,7 +234,7 @@ TEST(Terminal, WhatLibvtermAnswersIsATrap) {
       continue;
     EXPECT_EQ(traps[0].at, 0u) << shown;
     EXPECT_EQ(traps[0].length, sent.size()) << shown;
-    EXPECT_NE(std::string(traps[0].effect).find("answer"), std::string::npos)
+    EXPECT_NE(std::string(traps[0].effect).find("type"), std::string::npos)
         << shown << ": " << traps[0].name << ", which " << traps[0].effect;
     vtscreen defused(25, 80);
     defused.feedutf8(::defused("x" + sent + "y"));
