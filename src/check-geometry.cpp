@@ -379,13 +379,13 @@ bool geometry::fitblock(int family, int lines, long title, const quotescan::move
   // the header's text left: the block's own prints hold none
   screenmodel headerleft = screen;
   headerleft.mark(1, cfg.screen, false);
-  headerleft.feed(footer);
+  headerleft.feed(footer, footerruns[family]);
   fit->unheaded = headerleft.overdrawn;
   // any cell of the block's rows: where the footer meets none, it hides
   // none of the block's text, whatever the lines hold
   screen.mark(std::max(title, 1L) - (byblock - first), fit->footerrow - 1, true);
   const std::size_t footerat = screen.fed;
-  screen.feed(footer);
+  screen.feed(footer, footerruns[family]);
   if (family == bbsmodel)
     checkedges(cfg.footerpath, footer, true, footerat, screen.blankrows, screen.lastcolumn,
                screen.tabwraps);
@@ -436,7 +436,7 @@ std::vector<long> geometry::overdrawn(int family, int lines, long title,
   const long first = screen.scrolls;
   screen.feed(block.data() + lineend, block.size() - lineend);
   screen.mark(std::max(title, 1L) - (screen.scrolls - first), screen.row() - 1, false);
-  screen.feed(footer);
+  screen.feed(footer, footerruns[family]);
   return screen.overdrawn;
 }
 

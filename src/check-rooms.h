@@ -38,11 +38,18 @@ const int smallestblock = 4;
 // what is printed while watching covers that text and is no text of its
 // own, so that a block that clears its own lines is not taken for one that
 // clears the header. (check-terminal.cpp)
+class screenmemo;
 class screenmodel {
  public:
   explicit screenmodel(long rows, const terminalrules &rules = vtrules);
   void feed(const char *bytes, std::size_t size);
   void feed(const std::string &bytes) { feed(bytes.data(), bytes.size()); }
+  // The same, for bytes fed to many screens (a footer below each block):
+  // fed once from each state of the cursor and kept in memo, then done
+  // again from that state in the time of the rows they reached. One memo
+  // serves one run of bytes on screens of one height and rules, never
+  // watching, with no cells kept.
+  void feed(const std::string &bytes, screenmemo &memo);
   void keepcells();
   long row() const { return cursorrow; }
   int column() const { return col; }
@@ -87,6 +94,15 @@ class screenmodel {
   void touch(long row, int from, int to);
   void home(long row, int column);
   void reset();
+  // what the recording feed of a memo notes, by the grid's slots
+  struct recording {
+    std::vector<std::bitset<80>> reached;  // touched while its first row held the slot
+    std::vector<std::bitset<80>> written;  // the cells given a value
+    std::vector<bool> gone;                // its first row scrolled off
+    long popped = 0;                       // entries of lastcolumn taken back that it had not
+  };
+  void takecursor(const screenmodel &from);
+  std::string cursorkey() const;
   std::bitset<80> &cells(long row) { return grid[(top + row - 1) % rows]; }
   screencell *rowcells(long row) { return &chars[((top + row - 1) % rows) * columns]; }
 
@@ -116,6 +132,28 @@ class screenmodel {
   int count = 0;
   long args[16] = {};
   bool given[16] = {};
+  recording *noting = nullptr;  // the recording feed's own, else none
+};
+
+// What a run of bytes did to a screen from each state of the cursor it
+// was fed from (screenmodel::feed with a memo): what it left of each slot
+// of the grid it reached, taken from the first slot of row 1, and the
+// model's state after it.
+class screenmemo {
+ private:
+  friend class screenmodel;
+  struct slotrun {
+    long slot;
+    std::bitset<80> reached, written, values;
+    bool gone;
+  };
+  struct run {
+    std::vector<slotrun> slots;
+    std::unique_ptr<screenmodel> after;  // its grid left empty
+    long popped = 0;
+  };
+  std::map<std::string, run> runs;
+  std::size_t slotcount = 0;
 };
 
 // A sequence among a screen's bytes that acts on the caller's terminal
@@ -430,6 +468,8 @@ class geometry : room {
   // the plain block of so many lines meets nothing on either family
   bool plainquiet[quotelines + 1] = {};
   std::map<std::string, blockfit> ownfits[2];
+  // the footer as it went on from each state of the cursor it began in
+  screenmemo footerruns[2];
   // the lines of the footer already found at column 80 or with a tab that
   // wraps, as the blocks meet them, by the model's list that found them
   struct {

@@ -75,6 +75,11 @@ void screenmodel::touch(long row, int from, int to) {
   std::bitset<80> range;
   for (int c = from; c <= to; c++)
     range[c - 1] = true;
+  if (noting != nullptr) {
+    if (!noting->gone[slot])
+      noting->reached[slot] |= range;
+    return;
+  }
   if ((marks[slot] & range).none())
     return;
   marks[slot].reset();
@@ -91,6 +96,10 @@ void screenmodel::linefeed() {
   }
   if (!marks.empty())
     marks[top].reset();
+  if (noting != nullptr) {
+    noting->gone[top] = true;
+    noting->written[top].set();
+  }
   cells(1).reset();
   if (!chars.empty()) {
     screencell fill = rules.scrollcolour ? pen : blank;
@@ -113,8 +122,10 @@ void screenmodel::home(long row, int column) {
 void screenmodel::print(unsigned char c) {
   // text that goes on past column 80 of the last row scrolls VT terminals
   // too: no fault of the BBS ones alone
-  if (lastpending)
+  if (lastpending && !lastcolumn.empty())
     lastcolumn.pop_back();
+  else if (lastpending && noting != nullptr)
+    noting->popped++;  // the entry of the screen the memo's bytes go on
   lastpending = false;
   if (phantom) {
     col = 1;
@@ -125,10 +136,12 @@ void screenmodel::print(unsigned char c) {
     cleared = false;
   }
   wrapped = false;
-  if (!marks.empty())
+  if (!marks.empty() || noting != nullptr)
     touch(cursorrow, col, col);
   // a space and code page 437's no-break space show nothing
   cells(cursorrow)[col - 1] = !watching && c != ' ' && c != 0xff;
+  if (noting != nullptr)
+    noting->written[(top + cursorrow - 1) % rows][col - 1] = true;
   if (!chars.empty()) {
     screencell &cell = rowcells(cursorrow)[col - 1];
     cell = pen;
@@ -203,13 +216,15 @@ void screenmodel::control(unsigned char c) {
 }
 
 void screenmodel::erase(long row, int from, int to) {
-  if (!marks.empty())
+  if (!marks.empty() || noting != nullptr)
     touch(row, from, to);
   std::bitset<80> &line = cells(row);
   bool met = false;
   for (int c = from; c <= to; c++) {
     met = met || line[c - 1];
     line[c - 1] = false;
+    if (noting != nullptr)
+      noting->written[(top + row - 1) % rows][c - 1] = true;
   }
   if (!chars.empty()) {
     screencell fill = pen;
@@ -263,9 +278,11 @@ void screenmodel::colours() {
 }
 
 void screenmodel::reset() {
-  for (long r = 1; !marks.empty() && r <= rows; r++)
+  for (long r = 1; (!marks.empty() || noting != nullptr) && r <= rows; r++)
     touch(r, 1, columns);
   std::fill(grid.begin(), grid.end(), std::bitset<80>());
+  if (noting != nullptr)
+    std::fill(noting->written.begin(), noting->written.end(), std::bitset<80>().set());
   pen = blank;
   std::fill(chars.begin(), chars.end(), blank);
   home(1, 1);
@@ -446,6 +463,131 @@ void screenmodel::feed(const char *bytes, std::size_t size) {
     else if (state == csi)
       insequence(c);
   }
+}
+
+// What moves with the cursor from one run of bytes to the next: all that
+// the bytes' effect depends on but the grid's cells and marks.
+void screenmodel::takecursor(const screenmodel &from) {
+  pen = from.pen;
+  cursorrow = from.cursorrow;
+  col = from.col;
+  phantom = from.phantom;
+  wrapped = from.wrapped;
+  lastpending = from.lastpending;
+  cleared = from.cleared;
+  savedrow = from.savedrow;
+  savedcol = from.savedcol;
+  state = from.state;
+  stringescape = from.stringescape;
+  intermediate = from.intermediate;
+  privateleader = from.privateleader;
+  count = from.count;
+  std::copy(std::begin(from.args), std::end(from.args), std::begin(args));
+  std::copy(std::begin(from.given), std::end(from.given), std::begin(given));
+}
+
+// The fields takecursor takes, and the height, as bytes.
+std::string screenmodel::cursorkey() const {
+  std::string key;
+  auto put = [&key](const auto &value) {
+    key.append(reinterpret_cast<const char *>(&value), sizeof value);
+  };
+  put(rows);
+  for (int v : {int(pen.character), int(pen.fore), int(pen.back), int(pen.bold), int(pen.blink)})
+    put(v);
+  put(cursorrow);
+  put(col);
+  for (bool b : {phantom, wrapped, lastpending, cleared, stringescape, intermediate, privateleader})
+    put(b);
+  put(savedrow);
+  put(savedcol);
+  put(static_cast<int>(state));
+  put(count);
+  for (int i = 0; i < 16; i++) {
+    put(args[i]);
+    put(given[i]);
+  }
+  return key;
+}
+
+namespace {
+
+// A place among the bytes fed before a memo's run: ESC[2J's, where the
+// run met text after a clear that came before it.
+const std::size_t before = static_cast<std::size_t>(-1);
+
+// The most slots that a memo keeps of its runs: a few screens' worth.
+const std::size_t keptslots = std::size_t(1) << 16;
+
+}  // namespace
+
+void screenmodel::feed(const std::string &bytes, screenmemo &memo) {
+  if (watching || !chars.empty()) {
+    feed(bytes);
+    return;
+  }
+  const std::string key = cursorkey();
+  auto found = memo.runs.find(key);
+  if (found == memo.runs.end()) {
+    // the bytes on a blank screen of the same height, from the same state
+    screenmodel probe(rows, rules);
+    probe.takecursor(*this);
+    probe.clearedat = before;
+    recording notes;
+    notes.reached.resize(rows);
+    notes.written.resize(rows);
+    notes.gone.resize(rows);
+    probe.noting = &notes;
+    probe.feed(bytes);
+    probe.noting = nullptr;
+    screenmemo::run made;
+    for (long slot = 0; slot < rows; slot++)
+      if (notes.reached[slot].any() || notes.written[slot].any())
+        made.slots.push_back({slot, notes.reached[slot], notes.written[slot], probe.grid[slot],
+                              static_cast<bool>(notes.gone[slot])});
+    made.popped = notes.popped;
+    probe.grid = std::vector<std::bitset<80>>();
+    made.after = std::make_unique<screenmodel>(std::move(probe));
+    if (memo.slotcount + made.slots.size() > keptslots) {
+      memo.runs.clear();
+      memo.slotcount = 0;
+    }
+    memo.slotcount += made.slots.size();
+    found = memo.runs.emplace(key, std::move(made)).first;
+  }
+  const screenmemo::run &run = found->second;
+  const screenmodel &after = *run.after;
+  for (const screenmemo::slotrun &s : run.slots) {
+    const long slot = (top + s.slot) % rows;
+    if (!marks.empty()) {
+      // a marked row is met where any of the run's prints or erases met it
+      // before it scrolled off
+      if ((marks[slot] & s.reached).any())
+        overdrawn.insert(std::lower_bound(overdrawn.begin(), overdrawn.end(), markedrow[slot]),
+                         markedrow[slot]);
+      if ((marks[slot] & s.reached).any() || s.gone)
+        marks[slot].reset();
+    }
+    grid[slot] = (grid[slot] & ~s.written) | s.values;
+  }
+  for (long i = 0; i < run.popped && !lastcolumn.empty(); i++)
+    lastcolumn.pop_back();
+  auto append = [this](std::vector<std::size_t> &to, const std::vector<std::size_t> &from) {
+    for (std::size_t at : from)
+      to.push_back(at == before ? clearedat : fed + at);
+  };
+  append(blankrows, after.blankrows);
+  append(lastcolumn, after.lastcolumn);
+  append(unhomed, after.unhomed);
+  append(tabwraps, after.tabwraps);
+  append(escsaves, after.escsaves);
+  append(csisaves, after.csisaves);
+  const std::size_t clearedbefore = clearedat;
+  takecursor(after);
+  clearedat = after.clearedat == before ? clearedbefore : fed + after.clearedat;
+  top = (top + after.top) % rows;
+  scrolls += after.scrolls;
+  fed += bytes.size();
 }
 
 namespace {

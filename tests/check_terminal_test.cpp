@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "check-rooms.h"
 #include "checkkit.h"
 #include "kit.h"
+#include "randomkit.h"
 
 // The terminal model and its traps: sequences that act on the caller's
 // terminal unseen (tmux's answers an oracle beside the table), and where
@@ -457,3 +459,79 @@ TEST(Vkncheck, WhatTmuxAnswersIsATrap) {
 #endif
 
 }  // namespace
+
+namespace {
+
+// What a model shows of itself, its grid by the rows that hold text (a
+// full reset meets each of them once they are marked).
+std::string modelstate(checkrooms::screenmodel model) {
+  std::ostringstream out;
+  auto list = [&out](const char *name, const std::vector<std::size_t> &at) {
+    out << name;
+    for (std::size_t a : at)
+      out << " " << a;
+    out << "\n";
+  };
+  out << "cursor " << model.row() << "," << model.column() << " scrolls " << model.scrolls
+      << " fed " << model.fed << " lowest " << model.lowesttext() << "\noverdrawn";
+  for (long r : model.overdrawn)
+    out << " " << r;
+  out << "\n";
+  list("blankrows", model.blankrows);
+  list("lastcolumn", model.lastcolumn);
+  list("unhomed", model.unhomed);
+  list("tabwraps", model.tabwraps);
+  list("escsaves", model.escsaves);
+  list("csisaves", model.csisaves);
+  model.overdrawn.clear();
+  model.mark(1, 100000, false);
+  model.feed("\x1b" "c");
+  out << "text on";
+  for (long r : model.overdrawn)
+    out << " " << r;
+  return out.str();
+}
+
+}  // namespace
+
+// A footer fed through its memo leaves the screen as the footer fed byte
+// by byte does, from each state a block leaves the cursor in: the rows it
+// prints or erases on, what it scrolls, the marks it meets, the places of
+// what it finds, and where the next bytes go on from. Random headers,
+// blocks and footers, on heights from 1 row up, with the memo's runs
+// taken again by later blocks.
+TEST(Screenmodel, AFooterFedThroughItsMemoLeavesWhatAFeedLeaves) {
+  std::mt19937 random(3211);
+  const long heights[] = {1, 2, 4, 7, 25, 60};
+  for (int round = 0; round < 300; round++) {
+    const bool bbs = round % 2 == 0;
+    const long rows = heights[round % 6];
+    const terminalrules &rules = bbs ? bbsrules : vtrules;
+    checkrooms::screenmodel base(rows, rules);
+    base.feed(randomscreen(random, 30, bbs));
+    // now and then a footer that prints nothing, which leaves a clear
+    // before it standing for the next bytes
+    const std::string footer = round % 10 < 2 ? "\x1b[0m" : randomscreen(random, 40, bbs);
+    checkrooms::screenmemo memo;
+    for (int block = 0; block < 8; block++) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", block " + std::to_string(block));
+      checkrooms::screenmodel fed = base;
+      fed.watching = true;
+      // a block of few lines, so that blocks leave the cursor where others did
+      fed.feed(block % 4 == 0   ? "\r\n\x1b[K"
+               : block % 4 == 1 ? "\r\n\x1b[2J\x1b[K"
+                                : randomscreen(random, 3, bbs));
+      fed.watching = false;
+      const long from = 1 + static_cast<long>(random() % rows);
+      fed.mark(from, from + static_cast<long>(random() % 5), random() % 2 == 0);
+      checkrooms::screenmodel memoed = fed;
+      fed.feed(footer);
+      memoed.feed(footer, memo);
+      ASSERT_EQ(modelstate(memoed), modelstate(fed)) << printable(footer);
+      const std::string tail = randomscreen(random, 2, bbs);
+      fed.feed(tail);
+      memoed.feed(tail);
+      ASSERT_EQ(modelstate(memoed), modelstate(fed)) << printable(footer + tail);
+    }
+  }
+}
