@@ -341,6 +341,22 @@ const blockfit *geometry::measure(int family, int lines, long title, const std::
   return &(ownfits[family][key] = std::move(fit));
 }
 
+// Both families part only on what the bytes do, not on which are printed,
+// so the bytes' shape after the header is the same on both.
+std::string geometry::shapekey(int lines, const quotescan::moves &moving) {
+  char buffer[quotelines + 1][slotsize];
+  for (int i = 0; i < lines; i++)
+    std::strcpy(buffer[i], "x\n");
+  for (const auto &m : moving) {
+    std::memcpy(buffer[m.first], m.second.data(), m.second.size());
+    buffer[m.first][m.second.size()] = 0;
+  }
+  std::string block;
+  if (!writescreen(buffer, lines, &block))
+    return std::string();
+  return afterheader[bbsmodel]->shape(block);
+}
+
 // The screen of a quote of lines lines, built with vkn's own writer, as a
 // terminal of the family and of the configured height shows it after the
 // header.
@@ -464,12 +480,7 @@ void geometry::checkblock(long line, int lines, const quotescan &scan) {
   if (afterheader[bbsmodel] == nullptr || (scan.moving.empty() && plainquiet[lines]))
     return;
   // the shape of a quote whose lines move the cursor, once for both families
-  std::string key;
-  if (!scan.moving.empty()) {
-    key = std::to_string(lines);
-    for (const auto &m : scan.moving)
-      key += "\n" + std::to_string(m.first) + ":" + std::to_string(m.second.size()) + ":" + m.second;
-  }
+  const std::string key = scan.moving.empty() ? std::string() : shapekey(lines, scan.moving);
   const blockfit *fits[2];
   for (int family = 0; family < 2; family++) {
     fits[family] = measure(family, lines, l, key, scan.moving);

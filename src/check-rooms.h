@@ -50,6 +50,11 @@ class screenmodel {
   // serves one run of bytes on screens of one height and rules, never
   // watching, with no cells kept.
   void feed(const std::string &bytes, screenmemo &memo);
+  // The bytes with each one that would be printed after the bytes fed
+  // here made an x, but DEL, which one family prints and the other does
+  // not: while watching, a print's place matters and not its character,
+  // so two runs of the same shape do the same to a screen.
+  std::string shape(const std::string &bytes) const;
   void keepcells();
   long row() const { return cursorrow; }
   int column() const { return col; }
@@ -133,6 +138,7 @@ class screenmodel {
   long args[16] = {};
   bool given[16] = {};
   recording *noting = nullptr;  // the recording feed's own, else none
+  std::string *shaped = nullptr;  // shape's copy of the bytes, else none
 };
 
 // What a run of bytes did to a screen from each state of the cursor it
@@ -446,6 +452,9 @@ class geometry : room {
                   const std::vector<std::size_t> &blankrows,
                   const std::vector<std::size_t> &lastcolumn,
                   const std::vector<std::size_t> &tabwraps);
+  // the block of a quote whose lines move the cursor, as fitblock writes
+  // it, by shape
+  std::string shapekey(int lines, const quotescan::moves &moving);
   // key: the shape of the quote's own cursor moves, empty where it has none
   const blockfit *measure(int family, int lines, long title, const std::string &key,
                           const quotescan::moves &moving);

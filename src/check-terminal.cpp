@@ -456,13 +456,26 @@ void screenmodel::feed(const char *bytes, std::size_t size) {
       control(c);
       continue;
     }
-    if (state == ground && (c != DEL || rules.glyphs))
+    if (state == ground && (c != DEL || rules.glyphs)) {
+      if (shaped != nullptr && c != DEL)
+        (*shaped)[i] = 'x';
       print(c);
-    else if (state == escape)
+    } else if (state == escape)
       afterescape(c);
     else if (state == csi)
       insequence(c);
   }
+}
+
+std::string screenmodel::shape(const std::string &bytes) const {
+  // the state of the sequences is all that decides what is printed
+  screenmodel probe(1, rules);
+  probe.takecursor(*this);
+  probe.cursorrow = probe.savedrow = 1;
+  std::string shaped = bytes;
+  probe.shaped = &shaped;
+  probe.feed(bytes);
+  return shaped;
 }
 
 // What moves with the cursor from one run of bytes to the next: all that
