@@ -342,8 +342,21 @@ const blockfit *geometry::measure(int family, int lines, long title, const std::
 }
 
 // Both families part only on what the bytes do, not on which are printed,
-// so the bytes' shape after the header is the same on both.
+// so the bytes' shape after the header is the same on both. vkn writes an
+// ESC before each line, after which the sequences begin afresh: each
+// moving line's shape is its own, unless a string sequence (OSC and the
+// like) runs on past its line or the header, which only the whole block
+// shows.
 std::string geometry::shapekey(int lines, const quotescan::moves &moving) {
+  bool instring = false;
+  afterheader[bbsmodel]->shape(std::string(), &instring);
+  const screenmodel linestart(1);
+  std::string key = std::to_string(lines);
+  for (std::size_t i = 0; i < moving.size() && !instring; i++)
+    key += "\n" + std::to_string(moving[i].first) + ":" +
+           linestart.shape(moving[i].second, &instring);
+  if (!instring)
+    return key;
   char buffer[quotelines + 1][slotsize];
   for (int i = 0; i < lines; i++)
     std::strcpy(buffer[i], "x\n");
@@ -354,7 +367,7 @@ std::string geometry::shapekey(int lines, const quotescan::moves &moving) {
   std::string block;
   if (!writescreen(buffer, lines, &block))
     return std::string();
-  return afterheader[bbsmodel]->shape(block);
+  return "block " + afterheader[bbsmodel]->shape(block);
 }
 
 // The screen of a quote of lines lines, built with vkn's own writer, as a

@@ -5,6 +5,7 @@
 // face of each room and what each hands on to the next (check.cpp runs
 // them in order), the terminal model, and the wording of the findings.
 
+#include <algorithm>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -53,8 +54,9 @@ class screenmodel {
   // The bytes with each one that would be printed after the bytes fed
   // here made an x, but DEL, which one family prints and the other does
   // not: while watching, a print's place matters and not its character,
-  // so two runs of the same shape do the same to a screen.
-  std::string shape(const std::string &bytes) const;
+  // so two runs of the same shape do the same to a screen. instring, if
+  // given: the bytes leave a string sequence (OSC and the like) open.
+  std::string shape(const std::string &bytes, bool *instring = nullptr) const;
   void keepcells();
   long row() const { return cursorrow; }
   int column() const { return col; }
@@ -108,15 +110,36 @@ class screenmodel {
   };
   void takecursor(const screenmodel &from);
   std::string cursorkey() const;
-  std::bitset<80> &cells(long row) { return grid[(top + row - 1) % rows]; }
+  // The grid and the marks a chunk of slots at a time, shared between
+  // copies until one of them writes it, none where the slots are blank or
+  // unmarked: a copy of a tall screen costs the rows drawn on, not the
+  // rows it has.
+  static const long chunkrows = 64;
+  struct gridchunk {
+    std::bitset<80> text[chunkrows];
+  };
+  struct markchunk {
+    std::bitset<80> marks[chunkrows];
+    long markedrow[chunkrows] = {};
+  };
+  long slotof(long row) const { return (top + row - 1) % rows; }
+  // the slots after slot in its chunk, up to the grid's last
+  long lastinchunk(long slot) const {
+    return std::min(chunkrows - slot % chunkrows, rows - slot) - 1;
+  }
+  const std::bitset<80> &textat(long slot) const;
+  std::bitset<80> &writetext(long slot);
+  const markchunk *marksat(long slot) const { return marks[slot / chunkrows].get(); }
+  markchunk &writemarks(long slot);
+  void eraserows(long from, long to);
   screencell *rowcells(long row) { return &chars[((top + row - 1) % rows) * columns]; }
 
   terminalrules rules;
   long rows;
   long top = 0;  // the grid's slot of row 1: a scroll moves it on
-  std::vector<std::bitset<80>> grid;
-  std::vector<std::bitset<80>> marks;  // by the grid's slots; empty: none
-  std::vector<long> markedrow;
+  std::vector<std::shared_ptr<gridchunk>> grid;
+  std::vector<std::shared_ptr<markchunk>> marks;
+  bool marking = false;  // mark was called
   std::vector<screencell> chars;  // by the grid's slots; empty: not kept
   screencell blank;               // a cleared cell: the first colours
   screencell pen;                 // the colours in use

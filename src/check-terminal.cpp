@@ -41,7 +41,10 @@ const terminalrules vtrules = vtfamilyrules();
 namespace checkrooms {
 
 screenmodel::screenmodel(long rows, const terminalrules &rules)
-    : rules(rules), rows(rows), grid(rows) {
+    : rules(rules),
+      rows(rows),
+      grid((rows + chunkrows - 1) / chunkrows),
+      marks((rows + chunkrows - 1) / chunkrows) {
   if (!rules.owncolours) {
     blank.fore = 7;
     blank.back = 0;
@@ -51,22 +54,57 @@ screenmodel::screenmodel(long rows, const terminalrules &rules)
 
 void screenmodel::keepcells() { chars.assign(rows * columns, blank); }
 
+const std::bitset<80> &screenmodel::textat(long slot) const {
+  static const std::bitset<80> none;
+  const gridchunk *chunk = grid[slot / chunkrows].get();
+  return chunk == nullptr ? none : chunk->text[slot % chunkrows];
+}
+
+std::bitset<80> &screenmodel::writetext(long slot) {
+  std::shared_ptr<gridchunk> &chunk = grid[slot / chunkrows];
+  if (chunk == nullptr)
+    chunk = std::make_shared<gridchunk>();
+  else if (chunk.use_count() > 1)
+    chunk = std::make_shared<gridchunk>(*chunk);
+  return chunk->text[slot % chunkrows];
+}
+
+screenmodel::markchunk &screenmodel::writemarks(long slot) {
+  std::shared_ptr<markchunk> &chunk = marks[slot / chunkrows];
+  if (chunk == nullptr)
+    chunk = std::make_shared<markchunk>();
+  else if (chunk.use_count() > 1)
+    chunk = std::make_shared<markchunk>(*chunk);
+  return *chunk;
+}
+
 long screenmodel::lowesttext() const {
-  for (long r = rows; r >= 1; r--)
-    if (grid[(top + r - 1) % rows].any())
+  for (long r = rows; r >= 1;) {
+    const long slot = slotof(r);
+    if (grid[slot / chunkrows] == nullptr) {
+      // the slots of a blank chunk down to its first
+      r -= slot % chunkrows + 1;
+      continue;
+    }
+    if (textat(slot).any())
       return r;
+    r--;
+  }
   return 0;
 }
 
 void screenmodel::mark(long from, long to, bool whole) {
-  if (marks.empty()) {
-    marks.resize(rows);
-    markedrow.resize(rows);
-  }
+  marking = true;
   for (long r = std::max(from, 1L); r <= std::min(to, rows); r++) {
-    const long slot = (top + r - 1) % rows;
-    marks[slot] = whole ? std::bitset<80>().set() : grid[slot];
-    markedrow[slot] = r;
+    const long slot = slotof(r);
+    if (!whole && grid[slot / chunkrows] == nullptr && marksat(slot) == nullptr) {
+      // no text and no marks in the chunk's slots from this one on
+      r += lastinchunk(slot);
+      continue;
+    }
+    markchunk &chunk = writemarks(slot);
+    chunk.marks[slot % chunkrows] = whole ? std::bitset<80>().set() : textat(slot);
+    chunk.markedrow[slot % chunkrows] = r;
   }
 }
 
@@ -80,11 +118,13 @@ void screenmodel::touch(long row, int from, int to) {
       noting->reached[slot] |= range;
     return;
   }
-  if ((marks[slot] & range).none())
+  const markchunk *chunk = marksat(slot);
+  if (chunk == nullptr || (chunk->marks[slot % chunkrows] & range).none())
     return;
-  marks[slot].reset();
-  overdrawn.insert(std::lower_bound(overdrawn.begin(), overdrawn.end(), markedrow[slot]),
-                   markedrow[slot]);
+  markchunk &mine = writemarks(slot);
+  mine.marks[slot % chunkrows].reset();
+  const long marked = mine.markedrow[slot % chunkrows];
+  overdrawn.insert(std::lower_bound(overdrawn.begin(), overdrawn.end(), marked), marked);
 }
 
 void screenmodel::linefeed() {
@@ -94,13 +134,14 @@ void screenmodel::linefeed() {
     cursorrow++;
     return;
   }
-  if (!marks.empty())
-    marks[top].reset();
+  if (marksat(top) != nullptr && marksat(top)->marks[top % chunkrows].any())
+    writemarks(top).marks[top % chunkrows].reset();
   if (noting != nullptr) {
     noting->gone[top] = true;
     noting->written[top].set();
   }
-  cells(1).reset();
+  if (textat(top).any())
+    writetext(top).reset();
   if (!chars.empty()) {
     screencell fill = rules.scrollcolour ? pen : blank;
     fill.character = ' ';
@@ -136,12 +177,15 @@ void screenmodel::print(unsigned char c) {
     cleared = false;
   }
   wrapped = false;
-  if (!marks.empty() || noting != nullptr)
+  const long slot = slotof(cursorrow);
+  if (marking || noting != nullptr)
     touch(cursorrow, col, col);
   // a space and code page 437's no-break space show nothing
-  cells(cursorrow)[col - 1] = !watching && c != ' ' && c != 0xff;
+  const bool text = !watching && c != ' ' && c != 0xff;
+  if (text || textat(slot)[col - 1])
+    writetext(slot)[col - 1] = text;
   if (noting != nullptr)
-    noting->written[(top + cursorrow - 1) % rows][col - 1] = true;
+    noting->written[slot][col - 1] = true;
   if (!chars.empty()) {
     screencell &cell = rowcells(cursorrow)[col - 1];
     cell = pen;
@@ -216,16 +260,19 @@ void screenmodel::control(unsigned char c) {
 }
 
 void screenmodel::erase(long row, int from, int to) {
-  if (!marks.empty() || noting != nullptr)
+  const long slot = slotof(row);
+  if (marking || noting != nullptr)
     touch(row, from, to);
-  std::bitset<80> &line = cells(row);
   bool met = false;
-  for (int c = from; c <= to; c++) {
-    met = met || line[c - 1];
-    line[c - 1] = false;
-    if (noting != nullptr)
-      noting->written[(top + row - 1) % rows][c - 1] = true;
+  if (textat(slot).any()) {
+    std::bitset<80> &line = writetext(slot);
+    for (int c = from; c <= to; c++) {
+      met = met || line[c - 1];
+      line[c - 1] = false;
+    }
   }
+  for (int c = from; noting != nullptr && c <= to; c++)
+    noting->written[slot][c - 1] = true;
   if (!chars.empty()) {
     screencell fill = pen;
     fill.character = ' ';
@@ -235,14 +282,25 @@ void screenmodel::erase(long row, int from, int to) {
     erased.push_back(row);
 }
 
+// Rows from to to, whole: those of a chunk with neither text nor marks
+// passed over where nothing else notes an erase.
+void screenmodel::eraserows(long from, long to) {
+  const bool each = noting != nullptr || !chars.empty();
+  for (long r = from; r <= to; r++) {
+    const long slot = slotof(r);
+    if (!each && grid[slot / chunkrows] == nullptr && marksat(slot) == nullptr)
+      r += lastinchunk(slot);
+    else
+      erase(r, 1, columns);
+  }
+}
+
 // ESC [ mode J: 0 from the cursor on, 1 up to it, 2 all.
 void screenmodel::erasedisplay(long mode) {
   if (mode == 0 || mode == 2)
-    for (long r = mode == 0 ? cursorrow + 1 : 1; r <= rows; r++)
-      erase(r, 1, columns);
+    eraserows(mode == 0 ? cursorrow + 1 : 1, rows);
   if (mode == 1)
-    for (long r = 1; r < cursorrow; r++)
-      erase(r, 1, columns);
+    eraserows(1, cursorrow - 1);
   if (mode == 0)
     erase(cursorrow, col, columns);
   else if (mode == 1)
@@ -278,9 +336,17 @@ void screenmodel::colours() {
 }
 
 void screenmodel::reset() {
-  for (long r = 1; (!marks.empty() || noting != nullptr) && r <= rows; r++)
+  // every row touched: the marked ones met, each once
+  for (std::shared_ptr<markchunk> &chunk : marks)
+    for (long i = 0; chunk != nullptr && i < chunkrows; i++)
+      if (chunk->marks[i].any()) {
+        const long row = chunk->markedrow[i];
+        overdrawn.insert(std::lower_bound(overdrawn.begin(), overdrawn.end(), row), row);
+      }
+  std::fill(marks.begin(), marks.end(), nullptr);
+  for (long r = 1; noting != nullptr && r <= rows; r++)
     touch(r, 1, columns);
-  std::fill(grid.begin(), grid.end(), std::bitset<80>());
+  std::fill(grid.begin(), grid.end(), nullptr);
   if (noting != nullptr)
     std::fill(noting->written.begin(), noting->written.end(), std::bitset<80>().set());
   pen = blank;
@@ -452,14 +518,16 @@ void screenmodel::feed(const char *bytes, std::size_t size) {
       continue;
     }
     if (c < 0x20) {
-      // a control byte acts even inside a sequence
-      control(c);
+      // a control byte acts even inside a sequence, and leaves its state
+      if (shaped == nullptr)
+        control(c);
       continue;
     }
     if (state == ground && (c != DEL || rules.glyphs)) {
-      if (shaped != nullptr && c != DEL)
+      if (shaped == nullptr)
+        print(c);
+      else if (c != DEL)
         (*shaped)[i] = 'x';
-      print(c);
     } else if (state == escape)
       afterescape(c);
     else if (state == csi)
@@ -467,14 +535,17 @@ void screenmodel::feed(const char *bytes, std::size_t size) {
   }
 }
 
-std::string screenmodel::shape(const std::string &bytes) const {
-  // the state of the sequences is all that decides what is printed
+std::string screenmodel::shape(const std::string &bytes, bool *instring) const {
+  // the state of the sequences is all that decides what is printed: the
+  // probe follows it alone, and prints nothing
   screenmodel probe(1, rules);
   probe.takecursor(*this);
   probe.cursorrow = probe.savedrow = 1;
   std::string shaped = bytes;
   probe.shaped = &shaped;
   probe.feed(bytes);
+  if (instring != nullptr)
+    *instring = probe.state == text_string;
   return shaped;
 }
 
@@ -556,10 +627,11 @@ void screenmodel::feed(const std::string &bytes, screenmemo &memo) {
     screenmemo::run made;
     for (long slot = 0; slot < rows; slot++)
       if (notes.reached[slot].any() || notes.written[slot].any())
-        made.slots.push_back({slot, notes.reached[slot], notes.written[slot], probe.grid[slot],
+        made.slots.push_back({slot, notes.reached[slot], notes.written[slot], probe.textat(slot),
                               static_cast<bool>(notes.gone[slot])});
     made.popped = notes.popped;
-    probe.grid = std::vector<std::bitset<80>>();
+    probe.grid = std::vector<std::shared_ptr<gridchunk>>();
+    probe.marks = std::vector<std::shared_ptr<markchunk>>();
     made.after = std::make_unique<screenmodel>(std::move(probe));
     if (memo.slotcount + made.slots.size() > keptslots) {
       memo.runs.clear();
@@ -572,16 +644,20 @@ void screenmodel::feed(const std::string &bytes, screenmemo &memo) {
   const screenmodel &after = *run.after;
   for (const screenmemo::slotrun &s : run.slots) {
     const long slot = (top + s.slot) % rows;
-    if (!marks.empty()) {
+    const markchunk *marked = marksat(slot);
+    if (marked != nullptr && marked->marks[slot % chunkrows].any()) {
       // a marked row is met where any of the run's prints or erases met it
       // before it scrolled off
-      if ((marks[slot] & s.reached).any())
-        overdrawn.insert(std::lower_bound(overdrawn.begin(), overdrawn.end(), markedrow[slot]),
-                         markedrow[slot]);
-      if ((marks[slot] & s.reached).any() || s.gone)
-        marks[slot].reset();
+      const bool met = (marked->marks[slot % chunkrows] & s.reached).any();
+      const long row = marked->markedrow[slot % chunkrows];
+      if (met)
+        overdrawn.insert(std::lower_bound(overdrawn.begin(), overdrawn.end(), row), row);
+      if (met || s.gone)
+        writemarks(slot).marks[slot % chunkrows].reset();
     }
-    grid[slot] = (grid[slot] & ~s.written) | s.values;
+    const std::bitset<80> text = (textat(slot) & ~s.written) | s.values;
+    if (text != textat(slot))
+      writetext(slot) = text;
   }
   for (long i = 0; i < run.popped && !lastcolumn.empty(); i++)
     lastcolumn.pop_back();

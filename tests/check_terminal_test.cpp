@@ -502,10 +502,12 @@ std::string modelstate(checkrooms::screenmodel model) {
 // taken again by later blocks.
 TEST(Screenmodel, AFooterFedThroughItsMemoLeavesWhatAFeedLeaves) {
   std::mt19937 random(3211);
-  const long heights[] = {1, 2, 4, 7, 25, 60};
-  for (int round = 0; round < 300; round++) {
+  // the model keeps its rows in chunks of 64: heights across them, where
+  // the last chunk is short
+  const long heights[] = {1, 2, 4, 7, 25, 60, 65, 100, 130};
+  for (int round = 0; round < 450; round++) {
     const bool bbs = round % 2 == 0;
-    const long rows = heights[round % 6];
+    const long rows = heights[round % 9];
     const terminalrules &rules = bbs ? bbsrules : vtrules;
     checkrooms::screenmodel base(rows, rules);
     base.feed(randomscreen(random, 30, bbs));
@@ -533,5 +535,48 @@ TEST(Screenmodel, AFooterFedThroughItsMemoLeavesWhatAFeedLeaves) {
       memoed.feed(tail);
       ASSERT_EQ(modelstate(memoed), modelstate(fed)) << printable(footer + tail);
     }
+  }
+}
+
+// The model keeps its grid in chunks of rows, and passes over a chunk with
+// no text where it marks or erases: the rows that hold text are those
+// whose kept cells show a character, on heights across the chunks' edges
+// and with the screen scrolled round them, erased in part and marked.
+TEST(Screenmodel, RowsKeptInChunksHoldWhatTheCellsShow) {
+  std::mt19937 random(1207);
+  const long heights[] = {1, 63, 64, 65, 100, 130, 200};
+  const char *const erases[] = {"\x1b[J", "\x1b[1J", "\x1b[2J", "\x1b[K", ""};
+  for (int round = 0; round < 350; round++) {
+    const bool bbs = round % 2 == 0;
+    const long rows = round < 2 ? 100 : heights[round % 7];
+    std::string bytes = randomscreen(random, static_cast<int>(rows) + 60, bbs);
+    if (round < 2) {
+      // 100 rows scrolled up 64: the short last chunk holds rows 1 to 36,
+      // which the erase leaves blank, and the first one the rows after
+      bytes.clear();
+      for (int k = 0; k < 163; k++)
+        bytes += "x\r\n";
+      bytes += "\x1b[37;1H\x1b[1J";
+    }
+    for (int k = 0; k < 3 && round >= 2; k++)
+      bytes += "\x1b[" + std::to_string(1 + random() % rows) + ";1H" + erases[random() % 5] +
+               randomscreen(random, 3, bbs);
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + printable(bytes));
+    checkrooms::screenmodel chunked(rows, bbs ? bbsrules : vtrules);
+    checkrooms::screenmodel kept = chunked;
+    kept.keepcells();
+    chunked.feed(bytes);
+    kept.feed(bytes);
+    std::vector<long> shown;
+    for (long r = 1; r <= rows; r++)
+      for (int c = 1; c <= 80; c++)
+        if (kept.cell(r, c).character != ' ' && kept.cell(r, c).character != 0xff) {
+          shown.push_back(r);
+          break;
+        }
+    EXPECT_EQ(chunked.lowesttext(), shown.empty() ? 0 : shown.back());
+    chunked.mark(1, rows, false);
+    chunked.feed("\x1b" "c");
+    EXPECT_EQ(chunked.overdrawn, shown);
   }
 }
