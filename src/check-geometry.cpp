@@ -46,6 +46,8 @@ const kindrow geometryrows[] = {
     {kind::csisave, {"csisave", "use of ESC[s / ESC[u, which libvterm-based terminals ignore",
      "uses of ESC[s / ESC[u, which libvterm-based terminals ignore",
      "place the cursor with ESC[row;columnH in {file} instead"}},
+    {kind::unmeasured, {"unmeasured", "quote's block is not measured", "quotes' blocks are not measured",
+     "draw such a quote's screen with vkncheck --as-bbs N and --as-vt N"}},
 };
 const kindtable geometrykinds = {geometryrows, sizeof geometryrows / sizeof *geometryrows};
 
@@ -333,8 +335,13 @@ const blockfit *geometry::measure(int family, int lines, long title, const std::
   if (found != ownfits[family].end())
     return &found->second;
   blockfit fit;
+  const std::size_t replayed = footerruns[bbsmodel].replayed() + footerruns[vtmodel].replayed();
   if (!fitblock(family, lines, title, moving, &fit))
     return nullptr;
+  // the copies of the screen it made, a pointer a chunk of rows, and the
+  // footer's rows done again
+  shapework += 3 * (static_cast<std::size_t>(cfg.screen) / 64 + 1) + key.size() +
+               footerruns[bbsmodel].replayed() + footerruns[vtmodel].replayed() - replayed;
   // a cache of the quotes seen last, not of every quote of a large file
   if (ownfits[family].size() >= 512)
     ownfits[family].clear();
@@ -494,6 +501,18 @@ void geometry::checkblock(long line, int lines, const quotescan &scan) {
     return;
   // the shape of a quote whose lines move the cursor, once for both families
   const std::string key = scan.moving.empty() ? std::string() : shapekey(lines, scan.moving);
+  if (!key.empty()) {
+    // each quote read allows the work of a few measures on the tallest
+    // screen; a shape past that is counted, not measured
+    shapeallowance += 4096;
+    if (shapework > shapeallowance &&
+        (ownfits[bbsmodel].count(key) == 0 || ownfits[vtmodel].count(key) == 0)) {
+      add(cfg.quotepath, line, finding::note, kind::unmeasured,
+          "its block is not measured: the quotes move the cursor in more ways than vkncheck "
+          "measures in one run; --as-bbs and --as-vt draw its screen");
+      return;
+    }
+  }
   const blockfit *fits[2];
   for (int family = 0; family < 2; family++) {
     fits[family] = measure(family, lines, l, key, scan.moving);

@@ -169,6 +169,11 @@ class screenmodel {
 // of the grid it reached, taken from the first slot of row 1, and the
 // model's state after it.
 class screenmemo {
+ public:
+  // the slots its runs were done again on, all told: the work it saved
+  // the rest of
+  std::size_t replayed() const { return slotsdone; }
+
  private:
   friend class screenmodel;
   struct slotrun {
@@ -183,6 +188,7 @@ class screenmemo {
   };
   std::map<std::string, run> runs;
   std::size_t slotcount = 0;
+  std::size_t slotsdone = 0;
 };
 
 // A sequence among a screen's bytes that acts on the caller's terminal
@@ -268,7 +274,7 @@ enum class kind {
   control, trap, tab, empty, tall, ctrlz, zeromove,
   // the header's, the footer's and the blocks'
   bom, screen, header, height, overdrawn, unheaded, footer, edge, lastcolumn, tabwrap, home,
-  escsave, csisave,
+  escsave, csisave, unmeasured,
   end  // no kind: the count of them
 };
 struct kindrow {
@@ -502,6 +508,11 @@ class geometry : room {
   std::map<std::string, blockfit> ownfits[2];
   // the footer as it went on from each state of the cursor it began in
   screenmemo footerruns[2];
+  // The work the measures of blocks of new shapes did, in rows copied or
+  // done again, and what the quotes read so far allow: a number of shapes
+  // without end would else make the time the shapes times the rows the
+  // footer reaches.
+  std::size_t shapework = 0, shapeallowance = std::size_t(1) << 25;
   // the lines of the footer already found at column 80 or with a tab that
   // wraps, as the blocks meet them, by the model's list that found them
   struct {

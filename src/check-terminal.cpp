@@ -641,6 +641,7 @@ void screenmodel::feed(const std::string &bytes, screenmemo &memo) {
     found = memo.runs.emplace(key, std::move(made)).first;
   }
   const screenmemo::run &run = found->second;
+  memo.slotsdone += run.slots.size() + 1;
   const screenmodel &after = *run.after;
   for (const screenmemo::slotrun &s : run.slots) {
     const long slot = (top + s.slot) % rows;

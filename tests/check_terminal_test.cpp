@@ -580,3 +580,47 @@ TEST(Screenmodel, RowsKeptInChunksHoldWhatTheCellsShow) {
     EXPECT_EQ(chunked.overdrawn, shown);
   }
 }
+
+// Bytes of one shape do the same to a watched screen: each byte the shape
+// makes an x may be any other printed byte, and the screen, the marks the
+// footer after them meets and where the cursor goes on are the same, on
+// both families with the shape of the BBS one, as the checker takes it.
+// The bytes of a block: random screens, after a header that may leave a
+// sequence open.
+TEST(Screenmodel, BytesOfOneShapeDoTheSameWhileWatched) {
+  std::mt19937 random(4409);
+  const char *const openings[] = {"", "\x1b[", "\x1b]0;title", "\x1b(", "\x1b[?"};
+  for (int round = 0; round < 400; round++) {
+    const bool bbs = round % 2 == 0;
+    const long rows = 1 + static_cast<long>(random() % 70);
+    const std::string header = randomscreen(random, 20, bbs) + openings[round % 5];
+    const std::string block = randomscreen(random, 6, bbs) + "\x1b[1A\x1b[5Cxy\x1b]2;t\x07z\x7f";
+    const std::string footer = randomscreen(random, 8, bbs);
+    checkrooms::screenmodel bases[2] = {checkrooms::screenmodel(rows, bbsrules),
+                                        checkrooms::screenmodel(rows, vtrules)};
+    for (checkrooms::screenmodel &base : bases)
+      base.feed(header);
+    const std::string shape = bases[0].shape(block);
+    ASSERT_EQ(shape.size(), block.size());
+    // an x the shape keeps may be printed or not: it stays as it is
+    std::string other = block;
+    for (std::size_t i = 0; i < other.size(); i++)
+      if (shape[i] != block[i])
+        other[i] = static_cast<char>(random() % 2 == 0 ? 0x20 + random() % 95 : 0x80 + random() % 128);
+    SCOPED_TRACE(printable(block) + " against " + printable(other));
+    EXPECT_EQ(bases[0].shape(other), shape);
+    for (const checkrooms::screenmodel &base : bases) {
+      checkrooms::screenmodel one = base, two = base;
+      one.watching = two.watching = true;
+      one.feed(block);
+      two.feed(other);
+      one.watching = two.watching = false;
+      EXPECT_EQ(modelstate(two), modelstate(one));
+      one.mark(1, rows, true);
+      two.mark(1, rows, true);
+      one.feed(footer);
+      two.feed(footer);
+      EXPECT_EQ(modelstate(two), modelstate(one));
+    }
+  }
+}
