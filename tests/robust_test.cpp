@@ -257,6 +257,26 @@ TEST(Robust, CheckerReadsLargeConfigurationAndIndexInConstantMemory) {
 }
 #endif
 
+#if !defined(_WIN32)
+// vkncheck keeps what it shows of each quote only for those an index can
+// count: 4 million empty quotes past them take no more memory than 40,000.
+TEST(Robust, CheckerCountsQuotesPastTheIndexInConstantMemory) {
+  scopedtempdir few, many;
+  copykit(few);
+  copykit(many);
+  writerepeated(few.file("QUOTES.TXT"), "%\n", 2 * 40000);
+  writerepeated(many.file("QUOTES.TXT"), "%\n", 2 * 4000000);
+  for (const scopedtempdir *dir : {&few, &many})
+    std::remove(dir->file("QUOTES.IDX").c_str());
+  const processrun small = runvkn(few.path(), {"VKN.CFG"}, vkncheck());
+  const processrun big = runvkn(many.path(), {"VKN.CFG"}, vkncheck());
+  EXPECT_EQ(small.status, 1);
+  EXPECT_EQ(big.status, 1);
+  EXPECT_NE(big.output.find("4,000,000 quotes"), std::string::npos) << big.output;
+  EXPECT_LE(big.maxrsskb, small.maxrsskb + 2048);
+}
+#endif
+
 TEST(Robust, ExtremeNumbersEndInOrder) {
   std::string many = repeat("q\n%\n", 40000 * 4);
   struct {
