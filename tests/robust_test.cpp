@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 
+#include "emulator.h"
 #include "kit.h"
 #include "testutil.h"
 
@@ -274,6 +275,32 @@ TEST(Robust, CheckerCountsQuotesPastTheIndexInConstantMemory) {
   EXPECT_EQ(big.status, 1);
   EXPECT_NE(big.output.find("4,000,000 quotes"), std::string::npos) << big.output;
   EXPECT_LE(big.maxrsskb, small.maxrsskb + 2048);
+}
+
+// A kit that needs more memory than the run may have (a footer of 64 MB
+// under 48 MB of address space): vkncheck says so on standard error and
+// ends with status 1, never an abort. The limit breaks a sanitizer's own
+// start and an emulator's, so not with them.
+TEST(Robust, CheckerOutOfMemoryIsAnError) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
+#endif
+  if (emulator[0] != nullptr)
+    GTEST_SKIP() << "the emulator takes more address space than the limit";
+  scopedtempdir dir;
+  copykit(dir);
+  writerepeated(dir.file("FOOTER.ANS"), "footer line of text\r\n", 64u << 20);
+  runoptions limited = vkncheck();
+  limited.addresslimit = 48L << 20;
+  limited.errorsapart = true;
+  const processrun run = runvkn(dir.path(), {"VKN.CFG"}, limited);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "vkncheck: out of memory\n");
+  EXPECT_EQ(run.output, "");
 }
 #endif
 
