@@ -259,9 +259,26 @@ TEST(Robust, CheckerReadsLargeConfigurationAndIndexInConstantMemory) {
 #endif
 
 #if !defined(_WIN32)
+// AddressSanitizer keeps freed memory back for a while and reserves more
+// address space than a limit of it leaves: no measure of a run's memory
+// holds with it.
+#if defined(__SANITIZE_ADDRESS__)
+const bool addresssanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const bool addresssanitizer = true;
+#else
+const bool addresssanitizer = false;
+#endif
+#else
+const bool addresssanitizer = false;
+#endif
+
 // vkncheck keeps what it shows of each quote only for those an index can
 // count: 4 million empty quotes past them take no more memory than 40,000.
 TEST(Robust, CheckerCountsQuotesPastTheIndexInConstantMemory) {
+  if (addresssanitizer)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory back";
   scopedtempdir few, many;
   copykit(few);
   copykit(many);
@@ -279,16 +296,11 @@ TEST(Robust, CheckerCountsQuotesPastTheIndexInConstantMemory) {
 
 // A kit that needs more memory than the run may have (a footer of 64 MB
 // under 48 MB of address space): vkncheck says so on standard error and
-// ends with status 1, never an abort. The limit breaks a sanitizer's own
-// start and an emulator's, so not with them.
+// ends with status 1, never an abort. The limit breaks an emulator's own
+// start, so not with one.
 TEST(Robust, CheckerOutOfMemoryIsAnError) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
-#endif
-#endif
+  if (addresssanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
   if (emulator[0] != nullptr)
     GTEST_SKIP() << "the emulator takes more address space than the limit";
   scopedtempdir dir;
