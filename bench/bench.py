@@ -1,4 +1,6 @@
 """Measures vkn against its performance targets; prints a table.
+With --cost, only vkncheck's rows of its cost against the sum of its
+inputs (the quotes, the footer, the screen's height).
 
 Needs a C and a C++ compiler, hyperfine, valgrind, GNU time, strace and
 fortune-mod (with strfile). Builds vkn in build-bench, and bench/floor.c and
@@ -30,12 +32,12 @@ CONFIG = """1
 {quotes}
 {index}
 HEADER.ANS
-FOOTER.ANS
+{footer}
 QUOTE.ANS
 {random}
 1
 %
-25
+{rows}
 """
 
 
@@ -56,9 +58,11 @@ def run(args, **kw):
     return subprocess.run(args, check=True, capture_output=True, text=True, **kw)
 
 
-def build():
+def build(costonly=False):
     run(["cmake", "-S", ROOT, "-B", OUT, "-DCMAKE_BUILD_TYPE=Release", "-DVKN_TESTS=OFF"])
     run(["cmake", "--build", OUT, "-j", str(os.cpu_count()), "--target", "vkn", "vkncheck"])
+    if costonly:
+        return os.path.join(OUT, "vkncheck")
     floor = os.path.join(OUT, "floor")
     run([os.environ.get("CC", "cc"), "-O2", "-o", floor, os.path.join(ROOT, "bench", "floor.c")])
     plain = OUT + "-plain"
@@ -158,12 +162,87 @@ def peakkb(work, args, before=None):
     return min(peaks)
 
 
-def writeconfig(work, name, quotes, index, random=0):
+def writeconfig(work, name, quotes, index, random=0, footer="FOOTER.ANS", rows=25):
     with open(os.path.join(work, name), "w") as f:
-        f.write(CONFIG.format(quotes=quotes, index=index, random=random))
+        f.write(CONFIG.format(quotes=quotes, index=index, random=random, footer=footer, rows=rows))
+
+
+# vkncheck's kits of its cost (makequotes.writecost): the configuration,
+# its quotes, footer and screen height. A quote whose lines move the cursor
+# has a block of its own shape, measured against the footer on the screen;
+# the time must grow with the inputs' sizes, not with their product.
+COST = [
+    ("cost-moving-1000kb", "cost-3000-moving.txt", "FOOTER-1000KB.ANS", 25),
+    ("cost-plain-1000kb", "cost-3000-plain.txt", "FOOTER-1000KB.ANS", 25),
+    ("cost-moving-32767", "cost-30000-moving.txt", "FOOTER.ANS", 32767),
+    ("cost-plain-32767", "cost-30000-plain.txt", "FOOTER.ANS", 32767),
+    ("cost-moving-25", "cost-30000-moving.txt", "FOOTER.ANS", 25),
+]
+COSTROUNDS = 5
+
+
+def costrows(vkncheck, work):
+    """The rows and the figures for reference of vkncheck's cost, from a
+    hyperfine run of their own (fewer runs: each takes up to 150 ms)."""
+    for name, quotes, footer, rows in COST:
+        writeconfig(work, f"{name}.cfg", quotes, f"{name}.idx", footer=footer, rows=rows)
+    json_out = os.path.join(work, "cost.json")
+    args = ["hyperfine", "-N", "--warmup", "2", "--runs", "10", "--export-json", json_out]
+    args += [f"{vkncheck} {name}.cfg" for name, _, _, _ in COST]
+    rounds = []
+    for _ in range(COSTROUNDS):
+        run(args, cwd=work)
+        with open(json_out) as f:
+            medians = [r["median"] * 1000 for r in json.load(f)["results"]]
+        rounds.append({name: ms for (name, _, _, _), ms in zip(COST, medians)})
+    t = {name: statistics.median(r[name] for r in rounds) for name, _, _, _ in COST}
+
+    def ratio(a, b):
+        return statistics.median(r[a] / r[b] for r in rounds)
+
+    def row(measure, a, b, most):
+        figure = ratio(a, b)
+        return (measure, f"{t[a]:.2f} vs {t[b]:.2f} ms", f"{figure:.2f}x", f"<= {most:g}x",
+                figure <= most)
+
+    rows = [
+        row("time, vkncheck, 3000 quotes moving the cursor, 1000 KB footer, vs plain",
+            "cost-moving-1000kb", "cost-plain-1000kb", 2.0),
+        row("time, vkncheck, 30000 quotes moving the cursor, 32767 rows, vs 25 rows",
+            "cost-moving-32767", "cost-moving-25", 2.0),
+    ]
+    # the rest is the quote scan's: each line with an ESC has its finding
+    info = [("time, vkncheck, 30000 quotes moving the cursor, 32767 rows, vs plain",
+             f"{t['cost-moving-32767']:.2f} vs {t['cost-plain-32767']:.2f} ms "
+             f"({ratio('cost-moving-32767', 'cost-plain-32767'):.2f}x)")]
+    return rows, info
+
+
+def printtable(rows, info):
+    width = max(len(r[0]) for r in rows + info)
+    print(f"{'measure':<{width}}  {'measured':<26}  {'figure':>9}  {'target':<10}  result")
+    for name, measured, figure, target, ok in rows:
+        print(f"{name:<{width}}  {measured:<26}  {figure:>9}  {target:<10}  {'met' if ok else 'MISSED'}")
+    for name, measured in info:
+        print(f"{name:<{width}}  {measured}  (for reference)")
+    return 0 if all(r[4] for r in rows) else 1
+
+
+def costonly():
+    vkncheck = build(costonly=True)
+    work = tempfile.mkdtemp(prefix="work.", dir=OUT)
+    try:
+        makequotes.writecost(work)
+        for name in ("HEADER.ANS", "FOOTER.ANS"):
+            shutil.copy(os.path.join(ROOT, "example", name), work)
+        return printtable(*costrows(vkncheck, work))
+    finally:
+        shutil.rmtree(work)
 
 
 def main():
+    if sys.argv[1:] == ["--cost"]:
+        return costonly()
     vkn, vkncheck, floor, plaincheck, separators = build()
     work = tempfile.mkdtemp(prefix="work.", dir=OUT)
     try:
@@ -320,13 +399,8 @@ def main():
              f"({ratio(f'separators, fast, {name}', f'separators, plain, {name}'):.2f}x)")
             for name, what, _ in SHAPES
         ]
-        width = max(len(r[0]) for r in rows)
-        print(f"{'measure':<{width}}  {'measured':<26}  {'figure':>9}  {'target':<10}  result")
-        for name, measured, figure, target, ok in rows:
-            print(f"{name:<{width}}  {measured:<26}  {figure:>9}  {target:<10}  {'met' if ok else 'MISSED'}")
-        for name, measured in info:
-            print(f"{name:<{width}}  {measured}  (for reference)")
-        return 0 if all(r[4] for r in rows) else 1
+        extra, extrainfo = costrows(vkncheck, work)
+        return printtable(rows + extra, info + extrainfo)
     finally:
         shutil.rmtree(work)
 

@@ -46,6 +46,36 @@ def fortunelike(quotes, seed):
     return "".join(out)
 
 
+def moving(text):
+    """The same quotes with the first line of each moving the cursor up a
+    row (ESC[1A), as quotes drawn over the row above do."""
+    out = []
+    first = True
+    for line in text.splitlines(keepends=True):
+        out.append(("\x1b[1A" if first and line != "%\n" else "") + line)
+        first = line == "%\n"
+    return "".join(out)
+
+
+# a footer line with colours, as the example's
+FOOTERLINE = "\x1b[0;36m  Quotes change at every call.  \x1b[1;37mEnjoy your stay!\x1b[0m\r\n"
+
+
+def writecost(folder):
+    """The kits of the checker's cost: 3,000 quotes below a footer of
+    1000 KB, and 30,000 quotes, each as plain quotes and as the same quotes
+    whose first lines move the cursor; lines of at most 71 characters, so
+    that the ESC[1A leaves them as wide as a line is shown."""
+    for name, quotes, seed in (("cost-3000", 3000, 1995), ("cost-30000", 30000, 1996)):
+        text = collection(quotes, seed, widths=(40, 71))
+        with open(f"{folder}/{name}-plain.txt", "w", newline="") as f:
+            f.write(text)
+        with open(f"{folder}/{name}-moving.txt", "w", newline="") as f:
+            f.write(moving(text))
+    with open(f"{folder}/FOOTER-1000KB.ANS", "w", newline="") as f:
+        f.write(FOOTERLINE * (1000 * 1000 // len(FOOTERLINE)))
+
+
 def write(folder):
     large = collection(32767, 1992)
     with open(f"{folder}/large-lf.txt", "w", newline="") as f:
@@ -82,6 +112,7 @@ def write(folder):
         f.write(tabs)
     with open(f"{folder}/spaces.txt", "w", newline="") as f:
         f.write(tabs.expandtabs())
+    writecost(folder)
 
 
 if __name__ == "__main__":

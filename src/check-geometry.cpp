@@ -51,6 +51,8 @@ const kindrow geometryrows[] = {
     {kind::csisave, {"csisave", "use of ESC[s / ESC[u, which libvterm-based terminals ignore",
      "uses of ESC[s / ESC[u, which libvterm-based terminals ignore",
      "place the cursor with ESC[row;columnH in {file} instead"}},
+    {kind::unmeasured, {"unmeasured", "quote's block is not measured", "quotes' blocks are not measured",
+     "draw such a quote's screen with vkncheck --as-bbs N and --as-vt N"}},
 };
 const kindtable geometrykinds = {geometryrows, sizeof geometryrows / sizeof *geometryrows};
 
@@ -454,12 +456,46 @@ const blockfit *geometry::measure(int family, int lines, long title, const std::
   if (found != ownfits[family].end())
     return &found->second;
   blockfit fit;
+  const std::size_t replayed = footerruns[bbsmodel].replayed() + footerruns[vtmodel].replayed();
   if (!fitblock(family, lines, title, moving, &fit))
     return nullptr;
+  // the copies of the screen it made, a pointer a chunk of rows, and the
+  // footer's rows done again
+  shapework += 3 * (static_cast<std::size_t>(cfg.screen) / 64 + 1) + key.size() +
+               footerruns[bbsmodel].replayed() + footerruns[vtmodel].replayed() - replayed;
   // a cache of the quotes seen last, not of every quote of a large file
   if (ownfits[family].size() >= 512)
     ownfits[family].clear();
   return &(ownfits[family][key] = std::move(fit));
+}
+
+// Both families part only on what the bytes do, not on which are printed,
+// so the bytes' shape after the header is the same on both. vkn writes an
+// ESC before each line, after which the sequences begin afresh: each
+// moving line's shape is its own, unless a string sequence (OSC and the
+// like) runs on past its line or the header, which only the whole block
+// shows.
+std::string geometry::shapekey(int lines, const quotescan::moves &moving) {
+  bool instring = false;
+  afterheader[bbsmodel]->shape(std::string(), &instring);
+  const screenmodel linestart(1);
+  std::string key = std::to_string(lines);
+  for (std::size_t i = 0; i < moving.size() && !instring; i++)
+    key += "\n" + std::to_string(moving[i].first) + ":" +
+           linestart.shape(moving[i].second, &instring);
+  if (!instring)
+    return key;
+  char buffer[quotelines + 1][slotsize];
+  for (int i = 0; i < lines; i++)
+    std::strcpy(buffer[i], "x\n");
+  for (const auto &m : moving) {
+    std::memcpy(buffer[m.first], m.second.data(), m.second.size());
+    buffer[m.first][m.second.size()] = 0;
+  }
+  std::string block;
+  if (!writescreen(buffer, lines, &block))
+    return std::string();
+  return "block " + afterheader[bbsmodel]->shape(block);
 }
 
 // The screen of a quote of lines lines, built with vkn's own writer, as a
@@ -507,8 +543,8 @@ bool geometry::fitblock(int family, int lines, long title, const quotescan::move
   blockrows.unmark();
   blockrows.mark(std::max(title, 1L) - (byblock - first), fit->footerrow - 1, true);
   const std::size_t footerat = screen.fed;
-  screen.feed(footer);
-  blockrows.feed(footer);
+  screen.feed(footer, footerruns[family]);
+  blockrows.feed(footer, footerruns[family]);
   for (long row : screen.overdrawn)
     if (!std::binary_search(fit->wiped.begin(), fit->wiped.end(), row))
       fit->unheaded.push_back(row);
@@ -596,7 +632,7 @@ std::vector<long> geometry::overdrawn(int family, int lines, long title,
   const long first = screen.scrolls;
   screen.feed(block.data() + lineend, block.size() - lineend);
   screen.mark(std::max(title, 1L) - (screen.scrolls - first), screen.row() - 1, false);
-  screen.feed(footer);
+  screen.feed(footer, footerruns[family]);
   return screen.overdrawn;
 }
 
@@ -621,11 +657,18 @@ void geometry::checkblock(long line, int lines, const quotescan &scan) {
   if (afterheader[bbsmodel] == nullptr || (scan.moving.empty() && plainquiet[lines]))
     return;
   // the shape of a quote whose lines move the cursor, once for both families
-  std::string key;
-  if (!scan.moving.empty()) {
-    key = std::to_string(lines);
-    for (const auto &m : scan.moving)
-      key += "\n" + std::to_string(m.first) + ":" + std::to_string(m.second.size()) + ":" + m.second;
+  const std::string key = scan.moving.empty() ? std::string() : shapekey(lines, scan.moving);
+  if (!key.empty()) {
+    // each quote read allows the work of a few measures on the tallest
+    // screen; a shape past that is counted, not measured
+    shapeallowance += 4096;
+    if (shapework > shapeallowance &&
+        (ownfits[bbsmodel].count(key) == 0 || ownfits[vtmodel].count(key) == 0)) {
+      add(cfg.quotepath, line, finding::note, kind::unmeasured,
+          "its block is not measured: the quotes move the cursor in more ways than vkncheck "
+          "measures in one run; --as-bbs and --as-vt draw its screen");
+      return;
+    }
   }
   const blockfit *fits[2];
   for (int family = 0; family < 2; family++) {

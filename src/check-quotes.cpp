@@ -753,7 +753,10 @@ void quoteroom::endquote(long at, bool text) {
     scan.beyond = first;
   const int shown = std::min(scan.lines, quotelines);
   screens.checkblock(first, shown, scan);
-  report.held.push_back(static_cast<unsigned char>(shown));
+  // those an index can count: past them a quote is never shown, and the
+  // memory stays the same however many follow
+  if (count <= mostquotes)
+    report.held.push_back(static_cast<unsigned char>(shown));
   scan.start = 0;
   scan.lines = 0;
   scan.kept.reset();

@@ -5,6 +5,7 @@
 // face of each room and what each hands on to the next (check.cpp runs
 // them in order), the terminal model, and the wording of the findings.
 
+#include <algorithm>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -38,16 +39,29 @@ const int smallestblock = 4;
 // what is printed while watching covers that text and is no text of its
 // own, so that a block that clears its own lines is not taken for one that
 // clears the header. (check-terminal.cpp)
+class screenmemo;
 class screenmodel {
  public:
   explicit screenmodel(long rows, const terminalrules &rules = vtrules);
   void feed(const char *bytes, std::size_t size);
   void feed(const std::string &bytes) { feed(bytes.data(), bytes.size()); }
+  // The same, for bytes fed to many screens (a footer below each block):
+  // fed once from each state of the cursor and kept in memo, then done
+  // again from that state in the time of the rows they reached. One memo
+  // serves one run of bytes on screens of one height and rules, never
+  // watching, with no cells kept.
+  void feed(const std::string &bytes, screenmemo &memo);
+  // The bytes with each one that would be printed after the bytes fed
+  // here made an x, but DEL, which one family prints and the other does
+  // not: while watching, a print's place matters and not its character,
+  // so two runs of the same shape do the same to a screen. instring, if
+  // given: the bytes leave a string sequence (OSC and the like) open.
+  std::string shape(const std::string &bytes, bool *instring = nullptr) const;
   void keepcells();
   long row() const { return cursorrow; }
   int column() const { return col; }
   long lowesttext() const;  // the lowest row that holds text; 0: none
-  bool hastext(long row) const { return grid[(top + row - 1) % rows].any(); }
+  bool hastext(long row) const { return textat(slotof(row)).any(); }
   const screencell &cell(long row, int column) const {
     return chars[((top + row - 1) % rows) * columns + column - 1];
   }
@@ -58,7 +72,11 @@ class screenmodel {
   // text. Each marked row that a later print or erase meets is noted in
   // overdrawn by its row as it stood when marked.
   void mark(long from, long to, bool whole);
-  void unmark() { marks.clear(); }
+  void unmark() {
+    for (auto &chunk : marks)
+      chunk.reset();
+    marking = false;
+  }
   std::vector<long> overdrawn;
   // Where the bytes did what a screen's author rarely means, each by the
   // place of its byte among all the bytes fed (fed counts them): a line end
@@ -89,15 +107,45 @@ class screenmodel {
   void touch(long row, int from, int to);
   void home(long row, int column);
   void reset();
-  std::bitset<80> &cells(long row) { return grid[(top + row - 1) % rows]; }
+  // what the recording feed of a memo notes, by the grid's slots
+  struct recording {
+    std::vector<std::bitset<80>> reached;  // touched while its first row held the slot
+    std::vector<std::bitset<80>> written;  // the cells given a value
+    std::vector<bool> gone;                // its first row scrolled off
+    long popped = 0;                       // entries of lastcolumn taken back that it had not
+  };
+  void takecursor(const screenmodel &from);
+  std::string cursorkey() const;
+  // The grid and the marks a chunk of slots at a time, shared between
+  // copies until one of them writes it, none where the slots are blank or
+  // unmarked: a copy of a tall screen costs the rows drawn on, not the
+  // rows it has.
+  static const long chunkrows = 64;
+  struct gridchunk {
+    std::bitset<80> text[chunkrows];
+  };
+  struct markchunk {
+    std::bitset<80> marks[chunkrows];
+    long markedrow[chunkrows] = {};
+  };
+  long slotof(long row) const { return (top + row - 1) % rows; }
+  // the slots after slot in its chunk, up to the grid's last
+  long lastinchunk(long slot) const {
+    return std::min(chunkrows - slot % chunkrows, rows - slot) - 1;
+  }
+  const std::bitset<80> &textat(long slot) const;
+  std::bitset<80> &writetext(long slot);
+  const markchunk *marksat(long slot) const { return marks[slot / chunkrows].get(); }
+  markchunk &writemarks(long slot);
+  void eraserows(long from, long to);
   screencell *rowcells(long row) { return &chars[((top + row - 1) % rows) * columns]; }
 
   terminalrules rules;
   long rows;
   long top = 0;  // the grid's slot of row 1: a scroll moves it on
-  std::vector<std::bitset<80>> grid;
-  std::vector<std::bitset<80>> marks;  // by the grid's slots; empty: none
-  std::vector<long> markedrow;
+  std::vector<std::shared_ptr<gridchunk>> grid;
+  std::vector<std::shared_ptr<markchunk>> marks;
+  bool marking = false;  // mark was called
   std::vector<screencell> chars;  // by the grid's slots; empty: not kept
   screencell blank;               // a cleared cell: the first colours
   screencell pen;                 // the colours in use
@@ -118,6 +166,35 @@ class screenmodel {
   int count = 0;
   long args[16] = {};
   bool given[16] = {};
+  recording *noting = nullptr;  // the recording feed's own, else none
+  std::string *shaped = nullptr;  // shape's copy of the bytes, else none
+};
+
+// What a run of bytes did to a screen from each state of the cursor it
+// was fed from (screenmodel::feed with a memo): what it left of each slot
+// of the grid it reached, taken from the first slot of row 1, and the
+// model's state after it.
+class screenmemo {
+ public:
+  // the slots its runs were done again on, all told: the work it saved
+  // the rest of
+  std::size_t replayed() const { return slotsdone; }
+
+ private:
+  friend class screenmodel;
+  struct slotrun {
+    long slot;
+    std::bitset<80> reached, written, values;
+    bool gone;
+  };
+  struct run {
+    std::vector<slotrun> slots;
+    std::unique_ptr<screenmodel> after;  // its grid left empty
+    long popped = 0;
+  };
+  std::map<std::string, run> runs;
+  std::size_t slotcount = 0;
+  std::size_t slotsdone = 0;
 };
 
 // A sequence among a screen's bytes that acts on the caller's terminal
@@ -204,7 +281,7 @@ enum class kind {
   control, trap, tab, empty, tall, ctrlz, zeromove, septext, sgr,
   // the header's, the footer's and the blocks'
   bom, screen, tallscreen, header, height, overdrawn, unheaded, footer, edge, lastcolumn, tabwrap, home,
-  escsave, csisave,
+  escsave, csisave, unmeasured,
   end  // no kind: the count of them
 };
 struct kindrow {
@@ -429,6 +506,9 @@ class geometry : room {
                   bool isfooter);
   void checktall();
   void headerscrolls();
+  // the block of a quote whose lines move the cursor, as fitblock writes
+  // it, by shape
+  std::string shapekey(int lines, const quotescan::moves &moving);
   // key: the shape of the quote's own cursor moves, empty where it has none
   const blockfit *measure(int family, int lines, long title, const std::string &key,
                           const quotescan::moves &moving);
@@ -457,6 +537,13 @@ class geometry : room {
   // the plain block of so many lines meets nothing on either family
   bool plainquiet[quotelines + 1] = {};
   std::map<std::string, blockfit> ownfits[2];
+  // the footer as it went on from each state of the cursor it began in
+  screenmemo footerruns[2];
+  // The work the measures of blocks of new shapes did, in rows copied or
+  // done again, and what the quotes read so far allow: a number of shapes
+  // without end would else make the time the shapes times the rows the
+  // footer reaches.
+  std::size_t shapework = 0, shapeallowance = std::size_t(1) << 25;
   // the lines of the footer already found at column 80 or with a tab that
   // wraps, as the blocks meet them, by the model's list that found them
   struct {

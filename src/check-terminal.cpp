@@ -41,7 +41,10 @@ const terminalrules vtrules = vtfamilyrules();
 namespace checkrooms {
 
 screenmodel::screenmodel(long rows, const terminalrules &rules)
-    : rules(rules), rows(rows), grid(rows) {
+    : rules(rules),
+      rows(rows),
+      grid((rows + chunkrows - 1) / chunkrows),
+      marks((rows + chunkrows - 1) / chunkrows) {
   if (!rules.owncolours) {
     blank.fore = 7;
     blank.back = 0;
@@ -51,22 +54,57 @@ screenmodel::screenmodel(long rows, const terminalrules &rules)
 
 void screenmodel::keepcells() { chars.assign(rows * columns, blank); }
 
+const std::bitset<80> &screenmodel::textat(long slot) const {
+  static const std::bitset<80> none;
+  const gridchunk *chunk = grid[slot / chunkrows].get();
+  return chunk == nullptr ? none : chunk->text[slot % chunkrows];
+}
+
+std::bitset<80> &screenmodel::writetext(long slot) {
+  std::shared_ptr<gridchunk> &chunk = grid[slot / chunkrows];
+  if (chunk == nullptr)
+    chunk = std::make_shared<gridchunk>();
+  else if (chunk.use_count() > 1)
+    chunk = std::make_shared<gridchunk>(*chunk);
+  return chunk->text[slot % chunkrows];
+}
+
+screenmodel::markchunk &screenmodel::writemarks(long slot) {
+  std::shared_ptr<markchunk> &chunk = marks[slot / chunkrows];
+  if (chunk == nullptr)
+    chunk = std::make_shared<markchunk>();
+  else if (chunk.use_count() > 1)
+    chunk = std::make_shared<markchunk>(*chunk);
+  return *chunk;
+}
+
 long screenmodel::lowesttext() const {
-  for (long r = rows; r >= 1; r--)
-    if (grid[(top + r - 1) % rows].any())
+  for (long r = rows; r >= 1;) {
+    const long slot = slotof(r);
+    if (grid[slot / chunkrows] == nullptr) {
+      // the slots of a blank chunk down to its first
+      r -= slot % chunkrows + 1;
+      continue;
+    }
+    if (textat(slot).any())
       return r;
+    r--;
+  }
   return 0;
 }
 
 void screenmodel::mark(long from, long to, bool whole) {
-  if (marks.empty()) {
-    marks.resize(rows);
-    markedrow.resize(rows);
-  }
+  marking = true;
   for (long r = std::max(from, 1L); r <= std::min(to, rows); r++) {
-    const long slot = (top + r - 1) % rows;
-    marks[slot] = whole ? std::bitset<80>().set() : grid[slot];
-    markedrow[slot] = r;
+    const long slot = slotof(r);
+    if (!whole && grid[slot / chunkrows] == nullptr && marksat(slot) == nullptr) {
+      // no text and no marks in the chunk's slots from this one on
+      r += lastinchunk(slot);
+      continue;
+    }
+    markchunk &chunk = writemarks(slot);
+    chunk.marks[slot % chunkrows] = whole ? std::bitset<80>().set() : textat(slot);
+    chunk.markedrow[slot % chunkrows] = r;
   }
 }
 
@@ -75,11 +113,18 @@ void screenmodel::touch(long row, int from, int to) {
   std::bitset<80> range;
   for (int c = from; c <= to; c++)
     range[c - 1] = true;
-  if ((marks[slot] & range).none())
+  if (noting != nullptr) {
+    if (!noting->gone[slot])
+      noting->reached[slot] |= range;
     return;
-  marks[slot].reset();
-  overdrawn.insert(std::lower_bound(overdrawn.begin(), overdrawn.end(), markedrow[slot]),
-                   markedrow[slot]);
+  }
+  const markchunk *chunk = marksat(slot);
+  if (chunk == nullptr || (chunk->marks[slot % chunkrows] & range).none())
+    return;
+  markchunk &mine = writemarks(slot);
+  mine.marks[slot % chunkrows].reset();
+  const long marked = mine.markedrow[slot % chunkrows];
+  overdrawn.insert(std::lower_bound(overdrawn.begin(), overdrawn.end(), marked), marked);
 }
 
 void screenmodel::linefeed() {
@@ -89,9 +134,14 @@ void screenmodel::linefeed() {
     cursorrow++;
     return;
   }
-  if (!marks.empty())
-    marks[top].reset();
-  cells(1).reset();
+  if (marksat(top) != nullptr && marksat(top)->marks[top % chunkrows].any())
+    writemarks(top).marks[top % chunkrows].reset();
+  if (noting != nullptr) {
+    noting->gone[top] = true;
+    noting->written[top].set();
+  }
+  if (textat(top).any())
+    writetext(top).reset();
   if (!chars.empty()) {
     screencell fill = rules.scrollcolour ? pen : blank;
     fill.character = ' ';
@@ -113,8 +163,10 @@ void screenmodel::home(long row, int column) {
 void screenmodel::print(unsigned char c) {
   // text that goes on past column 80 of the last row scrolls VT terminals
   // too: no fault of the BBS ones alone
-  if (lastpending)
+  if (lastpending && !lastcolumn.empty())
     lastcolumn.pop_back();
+  else if (lastpending && noting != nullptr)
+    noting->popped++;  // the entry of the screen the memo's bytes go on
   lastpending = false;
   if (phantom) {
     col = 1;
@@ -125,10 +177,15 @@ void screenmodel::print(unsigned char c) {
     cleared = false;
   }
   wrapped = false;
-  if (!marks.empty())
+  const long slot = slotof(cursorrow);
+  if (marking || noting != nullptr)
     touch(cursorrow, col, col);
   // a space and code page 437's no-break space show nothing
-  cells(cursorrow)[col - 1] = !watching && c != ' ' && c != 0xff;
+  const bool text = !watching && c != ' ' && c != 0xff;
+  if (text || textat(slot)[col - 1])
+    writetext(slot)[col - 1] = text;
+  if (noting != nullptr)
+    noting->written[slot][col - 1] = true;
   if (!chars.empty()) {
     screencell &cell = rowcells(cursorrow)[col - 1];
     cell = pen;
@@ -203,14 +260,19 @@ void screenmodel::control(unsigned char c) {
 }
 
 void screenmodel::erase(long row, int from, int to) {
-  if (!marks.empty())
+  const long slot = slotof(row);
+  if (marking || noting != nullptr)
     touch(row, from, to);
-  std::bitset<80> &line = cells(row);
   bool met = false;
-  for (int c = from; c <= to; c++) {
-    met = met || line[c - 1];
-    line[c - 1] = false;
+  if (textat(slot).any()) {
+    std::bitset<80> &line = writetext(slot);
+    for (int c = from; c <= to; c++) {
+      met = met || line[c - 1];
+      line[c - 1] = false;
+    }
   }
+  for (int c = from; noting != nullptr && c <= to; c++)
+    noting->written[slot][c - 1] = true;
   if (!chars.empty()) {
     screencell fill = pen;
     fill.character = ' ';
@@ -220,14 +282,25 @@ void screenmodel::erase(long row, int from, int to) {
     erased.push_back(row);
 }
 
+// Rows from to to, whole: those of a chunk with neither text nor marks
+// passed over where nothing else notes an erase.
+void screenmodel::eraserows(long from, long to) {
+  const bool each = noting != nullptr || !chars.empty();
+  for (long r = from; r <= to; r++) {
+    const long slot = slotof(r);
+    if (!each && grid[slot / chunkrows] == nullptr && marksat(slot) == nullptr)
+      r += lastinchunk(slot);
+    else
+      erase(r, 1, columns);
+  }
+}
+
 // ESC [ mode J: 0 from the cursor on, 1 up to it, 2 all.
 void screenmodel::erasedisplay(long mode) {
   if (mode == 0 || mode == 2)
-    for (long r = mode == 0 ? cursorrow + 1 : 1; r <= rows; r++)
-      erase(r, 1, columns);
+    eraserows(mode == 0 ? cursorrow + 1 : 1, rows);
   if (mode == 1)
-    for (long r = 1; r < cursorrow; r++)
-      erase(r, 1, columns);
+    eraserows(1, cursorrow - 1);
   if (mode == 0)
     erase(cursorrow, col, columns);
   else if (mode == 1)
@@ -263,9 +336,19 @@ void screenmodel::colours() {
 }
 
 void screenmodel::reset() {
-  for (long r = 1; !marks.empty() && r <= rows; r++)
+  // every row touched: the marked ones met, each once
+  for (std::shared_ptr<markchunk> &chunk : marks)
+    for (long i = 0; chunk != nullptr && i < chunkrows; i++)
+      if (chunk->marks[i].any()) {
+        const long row = chunk->markedrow[i];
+        overdrawn.insert(std::lower_bound(overdrawn.begin(), overdrawn.end(), row), row);
+      }
+  std::fill(marks.begin(), marks.end(), nullptr);
+  for (long r = 1; noting != nullptr && r <= rows; r++)
     touch(r, 1, columns);
-  std::fill(grid.begin(), grid.end(), std::bitset<80>());
+  std::fill(grid.begin(), grid.end(), nullptr);
+  if (noting != nullptr)
+    std::fill(noting->written.begin(), noting->written.end(), std::bitset<80>().set());
   pen = blank;
   std::fill(chars.begin(), chars.end(), blank);
   home(1, 1);
@@ -435,17 +518,166 @@ void screenmodel::feed(const char *bytes, std::size_t size) {
       continue;
     }
     if (c < 0x20) {
-      // a control byte acts even inside a sequence
-      control(c);
+      // a control byte acts even inside a sequence, and leaves its state
+      if (shaped == nullptr)
+        control(c);
       continue;
     }
-    if (state == ground && (c != DEL || rules.glyphs))
-      print(c);
-    else if (state == escape)
+    if (state == ground && (c != DEL || rules.glyphs)) {
+      if (shaped == nullptr)
+        print(c);
+      else if (c != DEL)
+        (*shaped)[i] = 'x';
+    } else if (state == escape)
       afterescape(c);
     else if (state == csi)
       insequence(c);
   }
+}
+
+std::string screenmodel::shape(const std::string &bytes, bool *instring) const {
+  // the state of the sequences is all that decides what is printed: the
+  // probe follows it alone, and prints nothing
+  screenmodel probe(1, rules);
+  probe.takecursor(*this);
+  probe.cursorrow = probe.savedrow = 1;
+  std::string shaped = bytes;
+  probe.shaped = &shaped;
+  probe.feed(bytes);
+  if (instring != nullptr)
+    *instring = probe.state == text_string;
+  return shaped;
+}
+
+// What moves with the cursor from one run of bytes to the next: all that
+// the bytes' effect depends on but the grid's cells and marks.
+void screenmodel::takecursor(const screenmodel &from) {
+  pen = from.pen;
+  cursorrow = from.cursorrow;
+  col = from.col;
+  phantom = from.phantom;
+  wrapped = from.wrapped;
+  lastpending = from.lastpending;
+  cleared = from.cleared;
+  savedrow = from.savedrow;
+  savedcol = from.savedcol;
+  state = from.state;
+  stringescape = from.stringescape;
+  intermediate = from.intermediate;
+  privateleader = from.privateleader;
+  count = from.count;
+  std::copy(std::begin(from.args), std::end(from.args), std::begin(args));
+  std::copy(std::begin(from.given), std::end(from.given), std::begin(given));
+}
+
+// The fields takecursor takes, and the height, as bytes.
+std::string screenmodel::cursorkey() const {
+  std::string key;
+  auto put = [&key](const auto &value) {
+    key.append(reinterpret_cast<const char *>(&value), sizeof value);
+  };
+  put(rows);
+  for (int v : {int(pen.character), int(pen.fore), int(pen.back), int(pen.bold), int(pen.blink)})
+    put(v);
+  put(cursorrow);
+  put(col);
+  for (bool b : {phantom, wrapped, lastpending, cleared, stringescape, intermediate, privateleader})
+    put(b);
+  put(savedrow);
+  put(savedcol);
+  put(static_cast<int>(state));
+  put(count);
+  for (int i = 0; i < 16; i++) {
+    put(args[i]);
+    put(given[i]);
+  }
+  return key;
+}
+
+namespace {
+
+// A place among the bytes fed before a memo's run: ESC[2J's, where the
+// run met text after a clear that came before it.
+const std::size_t before = static_cast<std::size_t>(-1);
+
+// The most slots that a memo keeps of its runs: a few screens' worth.
+const std::size_t keptslots = std::size_t(1) << 16;
+
+}  // namespace
+
+void screenmodel::feed(const std::string &bytes, screenmemo &memo) {
+  if (watching || !chars.empty()) {
+    feed(bytes);
+    return;
+  }
+  const std::string key = cursorkey();
+  auto found = memo.runs.find(key);
+  if (found == memo.runs.end()) {
+    // the bytes on a blank screen of the same height, from the same state
+    screenmodel probe(rows, rules);
+    probe.takecursor(*this);
+    probe.clearedat = before;
+    recording notes;
+    notes.reached.resize(rows);
+    notes.written.resize(rows);
+    notes.gone.resize(rows);
+    probe.noting = &notes;
+    probe.feed(bytes);
+    probe.noting = nullptr;
+    screenmemo::run made;
+    for (long slot = 0; slot < rows; slot++)
+      if (notes.reached[slot].any() || notes.written[slot].any())
+        made.slots.push_back({slot, notes.reached[slot], notes.written[slot], probe.textat(slot),
+                              static_cast<bool>(notes.gone[slot])});
+    made.popped = notes.popped;
+    probe.grid = std::vector<std::shared_ptr<gridchunk>>();
+    probe.marks = std::vector<std::shared_ptr<markchunk>>();
+    made.after = std::make_unique<screenmodel>(std::move(probe));
+    if (memo.slotcount + made.slots.size() > keptslots) {
+      memo.runs.clear();
+      memo.slotcount = 0;
+    }
+    memo.slotcount += made.slots.size();
+    found = memo.runs.emplace(key, std::move(made)).first;
+  }
+  const screenmemo::run &run = found->second;
+  memo.slotsdone += run.slots.size() + 1;
+  const screenmodel &after = *run.after;
+  for (const screenmemo::slotrun &s : run.slots) {
+    const long slot = (top + s.slot) % rows;
+    const markchunk *marked = marksat(slot);
+    if (marked != nullptr && marked->marks[slot % chunkrows].any()) {
+      // a marked row is met where any of the run's prints or erases met it
+      // before it scrolled off
+      const bool met = (marked->marks[slot % chunkrows] & s.reached).any();
+      const long row = marked->markedrow[slot % chunkrows];
+      if (met)
+        overdrawn.insert(std::lower_bound(overdrawn.begin(), overdrawn.end(), row), row);
+      if (met || s.gone)
+        writemarks(slot).marks[slot % chunkrows].reset();
+    }
+    const std::bitset<80> text = (textat(slot) & ~s.written) | s.values;
+    if (text != textat(slot))
+      writetext(slot) = text;
+  }
+  for (long i = 0; i < run.popped && !lastcolumn.empty(); i++)
+    lastcolumn.pop_back();
+  auto append = [this](std::vector<std::size_t> &to, const std::vector<std::size_t> &from) {
+    for (std::size_t at : from)
+      to.push_back(at == before ? clearedat : fed + at);
+  };
+  append(blankrows, after.blankrows);
+  append(lastcolumn, after.lastcolumn);
+  append(unhomed, after.unhomed);
+  append(tabwraps, after.tabwraps);
+  append(escsaves, after.escsaves);
+  append(csisaves, after.csisaves);
+  const std::size_t clearedbefore = clearedat;
+  takecursor(after);
+  clearedat = after.clearedat == before ? clearedbefore : fed + after.clearedat;
+  top = (top + after.top) % rows;
+  scrolls += after.scrolls;
+  fed += bytes.size();
 }
 
 namespace {

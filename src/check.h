@@ -49,7 +49,8 @@ struct checkreport {
   // each kind in each file, in the order of its first finding
   std::vector<findingcount> counts;
   long quotes = -1;    // -1: the quote file could not be read
-  std::vector<unsigned char> held;  // for each quote, the lines vkn shows of it
+  // for each quote up to the 32767 an index counts, the lines vkn shows of it
+  std::vector<unsigned char> held;
   std::string index;   // how the index stands, for the summary
   // the configuration's record, where it was read
   ::config kit = {};

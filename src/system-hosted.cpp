@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #if defined(_WIN32)
@@ -9,6 +11,7 @@
 #else
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -110,3 +113,55 @@ void writeerror(const char *text) {
 
 // flushes standard output and runs what was registered with atexit
 void endprocess(int status) { std::exit(status); }
+
+#if defined(_WIN32)
+void growstack(const char *, unsigned long) {}
+#else
+namespace {
+
+// what the fault while the stack grows tells, made before it
+char stackmessage[128];
+std::size_t stackmessagesize;
+// the signal's own stack, as the process's own cannot take it
+alignas(16) char signalstack[65536];
+
+void stackrefused(int) {
+  if (write(2, stackmessage, stackmessagesize) < 0) {
+    // nothing more to tell it by
+  }
+  _exit(1);
+}
+
+// Touches a page of the stack for each of pages, the deepest first.
+void touchpages(unsigned long pages) {
+  volatile char page[4096];
+  page[0] = 0;
+  if (pages > 1)
+    touchpages(pages - 1);
+  page[sizeof page - 1] = page[0];
+}
+
+}  // namespace
+
+void growstack(const char *program, unsigned long bytes) {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    bytes = std::min<unsigned long>(bytes, limit.rlim_cur / 2);
+  std::snprintf(stackmessage, sizeof stackmessage, "%s: out of memory\n", program);
+  stackmessagesize = std::strlen(stackmessage);
+  stack_t own = {}, before = {};
+  own.ss_sp = signalstack;
+  own.ss_size = sizeof signalstack;
+  struct sigaction refused = {}, kept = {};
+  refused.sa_handler = stackrefused;
+  refused.sa_flags = SA_ONSTACK;
+  sigemptyset(&refused.sa_mask);
+  if (sigaltstack(&own, &before) != 0)
+    return;
+  if (sigaction(SIGSEGV, &refused, &kept) == 0) {
+    touchpages(bytes / 4096);
+    sigaction(SIGSEGV, &kept, nullptr);
+  }
+  sigaltstack(&before, nullptr);
+}
+#endif

@@ -49,6 +49,14 @@ const int streamwait = 5000;
 // a reader that takes a little at a time is waited for.
 bool awaitstream(int fd, long (*progress)(int fd) = nullptr);
 
+// Grows the stack by about bytes now (at most half of what the system
+// allows it), so that no later call needs memory for it: where the system
+// refuses (a limit of the address space), the process ends at once with
+// "PROGRAM: out of memory" on standard error and status 1, before it has
+// done anything. POSIX; elsewhere the stack is set aside whole at the start
+// and this does nothing.
+void growstack(const char *program, unsigned long bytes);
+
 // Ends the process with status, by the platform's normal exit.
 [[noreturn]] void endprocess(int status);
 

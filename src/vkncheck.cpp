@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "capture.h"
@@ -329,9 +330,34 @@ int run(int argc, char **argv) {
   return report.errors() > 0 ? 1 : 0;
 }
 
+// Memory kept back from the start, and given back where the memory runs
+// out: so much as the bad_alloc thrown then needs can still be had.
+void *reserve = nullptr;
+
+void outofmemory() {
+  std::free(reserve);
+  reserve = nullptr;
+  std::set_new_handler(nullptr);
+  throw std::bad_alloc();
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  // the deepest calls take about 700 KB of stack (a recount's), which a
+  // limit of the address space may refuse once the run is under way
+  growstack("vkncheck", 1024 * 1024);
+  reserve = std::malloc(16 * 1024);
+  std::set_new_handler(outofmemory);
   readystandard();
-  return endoutput("vkncheck", run(argc, argv));
+  int status;
+  // the checker's rooms and previews hold their work in the standard
+  // containers: memory that runs out is a fault of the run, told as one
+  try {
+    status = run(argc, argv);
+  } catch (const std::bad_alloc &) {
+    std::fputs("vkncheck: out of memory\n", stderr);
+    status = 1;
+  }
+  return endoutput("vkncheck", status);
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "check-rooms.h"
 #include "checkkit.h"
 #include "kit.h"
+#include "randomkit.h"
 
 // The terminal model and its traps: sequences that act on the caller's
 // terminal unseen (tmux's answers an oracle beside the table), and where
@@ -450,3 +452,168 @@ TEST(Vkncheck, WhatTmuxAnswersIsATrap) {
 #endif
 
 }  // namespace
+
+namespace {
+
+// What a model shows of itself, its grid by the rows that hold text (a
+// full reset meets each of them once they are marked).
+std::string modelstate(checkrooms::screenmodel model) {
+  std::ostringstream out;
+  auto list = [&out](const char *name, const std::vector<std::size_t> &at) {
+    out << name;
+    for (std::size_t a : at)
+      out << " " << a;
+    out << "\n";
+  };
+  out << "cursor " << model.row() << "," << model.column() << " scrolls " << model.scrolls
+      << " fed " << model.fed << " lowest " << model.lowesttext() << "\noverdrawn";
+  for (long r : model.overdrawn)
+    out << " " << r;
+  out << "\n";
+  list("blankrows", model.blankrows);
+  list("lastcolumn", model.lastcolumn);
+  list("unhomed", model.unhomed);
+  list("tabwraps", model.tabwraps);
+  list("escsaves", model.escsaves);
+  list("csisaves", model.csisaves);
+  model.overdrawn.clear();
+  model.mark(1, 100000, false);
+  model.feed("\x1b" "c");
+  out << "text on";
+  for (long r : model.overdrawn)
+    out << " " << r;
+  return out.str();
+}
+
+}  // namespace
+
+// A footer fed through its memo leaves the screen as the footer fed byte
+// by byte does, from each state a block leaves the cursor in: the rows it
+// prints or erases on, what it scrolls, the marks it meets, the places of
+// what it finds, and where the next bytes go on from. Random headers,
+// blocks and footers, on heights from 1 row up, with the memo's runs
+// taken again by later blocks.
+TEST(Screenmodel, AFooterFedThroughItsMemoLeavesWhatAFeedLeaves) {
+  std::mt19937 random(3211);
+  // the model keeps its rows in chunks of 64: heights across them, where
+  // the last chunk is short
+  const long heights[] = {1, 2, 4, 7, 25, 60, 65, 100, 130};
+  for (int round = 0; round < 450; round++) {
+    const bool bbs = round % 2 == 0;
+    const long rows = heights[round % 9];
+    const terminalrules &rules = bbs ? bbsrules : vtrules;
+    checkrooms::screenmodel base(rows, rules);
+    base.feed(randomscreen(random, 30, bbs));
+    // now and then a footer that prints nothing, which leaves a clear
+    // before it standing for the next bytes
+    const std::string footer = round % 10 < 2 ? "\x1b[0m" : randomscreen(random, 40, bbs);
+    checkrooms::screenmemo memo;
+    for (int block = 0; block < 8; block++) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", block " + std::to_string(block));
+      checkrooms::screenmodel fed = base;
+      fed.watching = true;
+      // a block of few lines, so that blocks leave the cursor where others did
+      fed.feed(block % 4 == 0   ? "\r\n\x1b[K"
+               : block % 4 == 1 ? "\r\n\x1b[2J\x1b[K"
+                                : randomscreen(random, 3, bbs));
+      fed.watching = false;
+      const long from = 1 + static_cast<long>(random() % rows);
+      fed.mark(from, from + static_cast<long>(random() % 5), random() % 2 == 0);
+      checkrooms::screenmodel memoed = fed;
+      fed.feed(footer);
+      memoed.feed(footer, memo);
+      ASSERT_EQ(modelstate(memoed), modelstate(fed)) << printable(footer);
+      const std::string tail = randomscreen(random, 2, bbs);
+      fed.feed(tail);
+      memoed.feed(tail);
+      ASSERT_EQ(modelstate(memoed), modelstate(fed)) << printable(footer + tail);
+    }
+  }
+}
+
+// The model keeps its grid in chunks of rows, and passes over a chunk with
+// no text where it marks or erases: the rows that hold text are those
+// whose kept cells show a character, on heights across the chunks' edges
+// and with the screen scrolled round them, erased in part and marked.
+TEST(Screenmodel, RowsKeptInChunksHoldWhatTheCellsShow) {
+  std::mt19937 random(1207);
+  const long heights[] = {1, 63, 64, 65, 100, 130, 200};
+  const char *const erases[] = {"\x1b[J", "\x1b[1J", "\x1b[2J", "\x1b[K", ""};
+  for (int round = 0; round < 350; round++) {
+    const bool bbs = round % 2 == 0;
+    const long rows = round < 2 ? 100 : heights[round % 7];
+    std::string bytes = randomscreen(random, static_cast<int>(rows) + 60, bbs);
+    if (round < 2) {
+      // 100 rows scrolled up 64: the short last chunk holds rows 1 to 36,
+      // which the erase leaves blank, and the first one the rows after
+      bytes.clear();
+      for (int k = 0; k < 163; k++)
+        bytes += "x\r\n";
+      bytes += "\x1b[37;1H\x1b[1J";
+    }
+    for (int k = 0; k < 3 && round >= 2; k++)
+      bytes += "\x1b[" + std::to_string(1 + random() % rows) + ";1H" + erases[random() % 5] +
+               randomscreen(random, 3, bbs);
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + printable(bytes));
+    checkrooms::screenmodel chunked(rows, bbs ? bbsrules : vtrules);
+    checkrooms::screenmodel kept = chunked;
+    kept.keepcells();
+    chunked.feed(bytes);
+    kept.feed(bytes);
+    std::vector<long> shown;
+    for (long r = 1; r <= rows; r++)
+      for (int c = 1; c <= 80; c++)
+        if (kept.cell(r, c).character != ' ' && kept.cell(r, c).character != 0xff) {
+          shown.push_back(r);
+          break;
+        }
+    EXPECT_EQ(chunked.lowesttext(), shown.empty() ? 0 : shown.back());
+    chunked.mark(1, rows, false);
+    chunked.feed("\x1b" "c");
+    EXPECT_EQ(chunked.overdrawn, shown);
+  }
+}
+
+// Bytes of one shape do the same to a watched screen: each byte the shape
+// makes an x may be any other printed byte, and the screen, the marks the
+// footer after them meets and where the cursor goes on are the same, on
+// both families with the shape of the BBS one, as the checker takes it.
+// The bytes of a block: random screens, after a header that may leave a
+// sequence open.
+TEST(Screenmodel, BytesOfOneShapeDoTheSameWhileWatched) {
+  std::mt19937 random(4409);
+  const char *const openings[] = {"", "\x1b[", "\x1b]0;title", "\x1b(", "\x1b[?"};
+  for (int round = 0; round < 400; round++) {
+    const bool bbs = round % 2 == 0;
+    const long rows = 1 + static_cast<long>(random() % 70);
+    const std::string header = randomscreen(random, 20, bbs) + openings[round % 5];
+    const std::string block = randomscreen(random, 6, bbs) + "\x1b[1A\x1b[5Cxy\x1b]2;t\x07z\x7f";
+    const std::string footer = randomscreen(random, 8, bbs);
+    checkrooms::screenmodel bases[2] = {checkrooms::screenmodel(rows, bbsrules),
+                                        checkrooms::screenmodel(rows, vtrules)};
+    for (checkrooms::screenmodel &base : bases)
+      base.feed(header);
+    const std::string shape = bases[0].shape(block);
+    ASSERT_EQ(shape.size(), block.size());
+    // an x the shape keeps may be printed or not: it stays as it is
+    std::string other = block;
+    for (std::size_t i = 0; i < other.size(); i++)
+      if (shape[i] != block[i])
+        other[i] = static_cast<char>(random() % 2 == 0 ? 0x20 + random() % 95 : 0x80 + random() % 128);
+    SCOPED_TRACE(printable(block) + " against " + printable(other));
+    EXPECT_EQ(bases[0].shape(other), shape);
+    for (const checkrooms::screenmodel &base : bases) {
+      checkrooms::screenmodel one = base, two = base;
+      one.watching = two.watching = true;
+      one.feed(block);
+      two.feed(other);
+      one.watching = two.watching = false;
+      EXPECT_EQ(modelstate(two), modelstate(one));
+      one.mark(1, rows, true);
+      two.mark(1, rows, true);
+      one.feed(footer);
+      two.feed(footer);
+      EXPECT_EQ(modelstate(two), modelstate(one));
+    }
+  }
+}

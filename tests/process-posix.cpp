@@ -84,6 +84,11 @@ std::string reachablecopy(const std::string &program) {
                            static_cast<rlim_t>(options.filesizelimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
+  if (options.addresslimit >= 0) {
+    struct rlimit limit = {static_cast<rlim_t>(options.addresslimit),
+                           static_cast<rlim_t>(options.addresslimit)};
+    setrlimit(RLIMIT_AS, &limit);
+  }
   // root is not held back by a folder that may not be written
   if (options.unprivileged && geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0))
     _exit(126);

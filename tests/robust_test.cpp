@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 
+#include "emulator.h"
 #include "kit.h"
 #include "testutil.h"
 
@@ -253,6 +254,64 @@ TEST(Robust, CheckerReadsLargeConfigurationAndIndexInConstantMemory) {
             std::string::npos)
       << bigindex.output;
   EXPECT_LE(bigindex.maxrsskb, smallindex.maxrsskb + 2048);
+}
+#endif
+
+#if !defined(_WIN32)
+// AddressSanitizer keeps freed memory back for a while and reserves more
+// address space than a limit of it leaves: no measure of a run's memory
+// holds with it.
+#if defined(__SANITIZE_ADDRESS__)
+const bool addresssanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const bool addresssanitizer = true;
+#else
+const bool addresssanitizer = false;
+#endif
+#else
+const bool addresssanitizer = false;
+#endif
+
+// vkncheck keeps what it shows of each quote only for those an index can
+// count: 4 million empty quotes past them take no more memory than 40,000.
+TEST(Robust, CheckerCountsQuotesPastTheIndexInConstantMemory) {
+  if (addresssanitizer)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory back";
+  scopedtempdir few, many;
+  copykit(few);
+  copykit(many);
+  writerepeated(few.file("QUOTES.TXT"), "%\n", 2 * 40000);
+  writerepeated(many.file("QUOTES.TXT"), "%\n", 2 * 4000000);
+  for (const scopedtempdir *dir : {&few, &many})
+    std::remove(dir->file("QUOTES.IDX").c_str());
+  const processrun small = runvkn(few.path(), {"VKN.CFG"}, vkncheck());
+  const processrun big = runvkn(many.path(), {"VKN.CFG"}, vkncheck());
+  EXPECT_EQ(small.status, 1);
+  EXPECT_EQ(big.status, 1);
+  EXPECT_NE(big.output.find("4,000,000 quotes"), std::string::npos) << big.output;
+  EXPECT_LE(big.maxrsskb, small.maxrsskb + 2048);
+}
+
+// A kit that needs more memory than the run may have (a footer of 64 MB
+// under 48 MB of address space): vkncheck says so on standard error and
+// ends with status 1, never an abort. The limit breaks an emulator's own
+// start, so not with one.
+TEST(Robust, CheckerOutOfMemoryIsAnError) {
+  if (addresssanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+  if (emulator[0] != nullptr)
+    GTEST_SKIP() << "the emulator takes more address space than the limit";
+  scopedtempdir dir;
+  copykit(dir);
+  writerepeated(dir.file("FOOTER.ANS"), "footer line of text\r\n", 64u << 20);
+  runoptions limited = vkncheck();
+  limited.addresslimit = 48L << 20;
+  limited.errorsapart = true;
+  const processrun run = runvkn(dir.path(), {"VKN.CFG"}, limited);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "vkncheck: out of memory\n");
+  EXPECT_EQ(run.output, "");
 }
 #endif
 

@@ -65,6 +65,7 @@ struct processrun {
 struct runoptions {
   bool terminal = false;
   long filesizelimit = -1;  // bytes a written file may reach; -1: no limit
+  long addresslimit = -1;   // bytes of address space the run may take; -1: no limit
   bool unprivileged = false;  // run as nobody when the tests run as root
   std::vector<std::string> prefix;  // a command that runs vkn, such as strace
   std::string program = VKN_EXE;    // or vkncheck
