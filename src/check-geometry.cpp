@@ -54,6 +54,10 @@ const kindrow geometryrows[] = {
     {kind::unmeasured, {"unmeasured", "quote's block is not measured", "quotes' blocks are not measured",
      "draw such a quote's screen with vkncheck --as-bbs N and --as-vt N"}},
 };
+// The most rows a caller's screen has: a line 13 past it puts every block
+// below the rows a terminal has, where the terminal stops the cursor.
+const long tallestscreen = 60;
+
 const kindtable geometrykinds = {geometryrows, sizeof geometryrows / sizeof *geometryrows};
 
 namespace {
@@ -339,20 +343,20 @@ void geometry::headerscrolls() {
   if (bbs == 0 || vt == 0)
     terminals = vt == 0 ? bbsfamily : vtfamily;
   text += " past row " + std::to_string(cfg.screen) + ": its first " +
-          (bbs == vt ? plural(bbs, "row is", "rows are") : std::string("rows are")) + " lost";
+          (bbs == vt && bbs == 1 ? std::string("row is")
+           : bbs == vt           ? plural(bbs, "row", "rows") + " are"
+                                 : std::string("rows are")) +
+          " lost";
   add(report.config, line::headerfile, finding::warning, kind::footer, text, terminals);
 }
-
-// The most rows a caller's screen has: a line 13 past it puts every block
-// below the rows a terminal has, where the terminal stops the cursor.
-const long tallestscreen = 60;
 
 void geometry::checktall() {
   if (cfg.screen <= tallestscreen)
     return;
   add(report.config, line::rows, finding::warning, kind::tallscreen,
-      std::to_string(cfg.screen) + " rows: callers' screens have 25 to about 50; on 25 rows each "
-      "block sits at the bottom and the header scrolls off: give line 13 25");
+      std::to_string(cfg.screen) + " rows: callers' screens have at most about " +
+          std::to_string(tallestscreen) + "; on 25 rows each block sits at the bottom and the "
+          "header scrolls off: give line 13 25");
 }
 
 // The lines of a header or a footer that on BBS terminals scroll the
@@ -402,6 +406,8 @@ void geometry::addfamilies(const std::string &file, long line, kind type,
   unsigned terminals = bbsfamily | vtfamily;
   if (unmarked(bbs) == unmarked(vt)) {
     said = unmarked(bbs);
+  } else if (!bbs.empty() && !vt.empty() && unmarked(withoutfix(bbs)) == unmarked(withoutfix(vt))) {
+    said = unmarked(withoutfix(bbs));  // the families part in their fixes alone
   } else if (vt.empty() || bbs.empty()) {
     const int family = vt.empty() ? bbsmodel : vtmodel;
     said = "on " + std::string(families[family].name) + ", " + unmarked(text[family]);
@@ -724,7 +730,7 @@ void geometry::checkblock(long line, int lines, const quotescan &scan) {
 std::string geometry::keepheader(int family, int lines, long title,
                                 const std::vector<long> &wiped) {
   if (wiped.front() < title)
-    return "";  // the quote's own sequences cleared rows above its block
+    return ": the quote's own cursor moves reach it";
   const long lowest = std::max(afterheader[family]->lowesttext(), wiped.back());
   std::vector<std::string> ways;
   // the header's text on row 1 alone, at the least, and the title bar below it
@@ -735,9 +741,14 @@ std::string geometry::keepheader(int family, int lines, long title,
       ways.push_back("cut the quote to " + part(plural(n, "line", "lines")));
       break;
     }
-  const long taller = 2 * lowest + lines + 3;
-  if (taller <= 32767)
-    ways.push_back("set line 13 to " + part(std::to_string(taller)));
+  // a taller screen, one that callers have, where the header drawn on it
+  // stands as it does here (it scrolls on neither)
+  if (afterheader[family]->scrolls == 0)
+    for (long rows = cfg.screen + 1; rows <= tallestscreen; rows++)
+      if (titlerow(static_cast<std::int16_t>(rows), lines) > lowest) {
+        ways.push_back("set line 13 to " + part(std::to_string(rows)));
+        break;
+      }
   std::string text;
   for (std::size_t i = 0; i < ways.size(); i++)
     text += (i == 0 ? ": " : i + 1 == ways.size() ? ", or " : ", ") + ways[i];

@@ -71,10 +71,9 @@ const kindrow quoterows[] = {
      "tr -d '\\032' < {file} > {copy}.new removes it"}},
     {kind::zeromove, {"zeromove", "centred line of 78 characters or more", "centred lines of 78 characters or more",
      "shorten such lines to 77 characters, if SyncTERM callers should see them centred"}},
-    // the separator byte is not known here: the command takes the line's number
     {kind::septext, {"septext", "separator line holds text", "separator lines hold text",
-     "sed 'Ns/^/ /' {file} > {copy}.new indents line N a space, to keep its text in its quote "
-     "(more: 'Ms/^/ /;Ns/^/ /')"}},
+     "LC_ALL=C sed '/^{sep}.*[^[:space:]]/s/^/ /' {file} > {copy}.new indents each a space, to "
+     "keep its text in its quote"}},
     {kind::sgr, {"sgr", "line holds colour sequences", "lines hold colour sequences",
      "LC_ALL=C sed 's/\\x1b\\[[0-9;]*m//g' {file} > {copy}.new removes them; or, to keep them, "
      "line 11 at 0 and each line's fix"}},

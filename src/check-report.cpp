@@ -3,6 +3,7 @@
 // room's table, and the text vkncheck prints.
 
 #include <algorithm>
+#include <cstdio>
 #include <initializer_list>
 #include <map>
 #include <utility>
@@ -55,25 +56,42 @@ std::string systemreason() {
 
 namespace {
 
+// A byte as a sed pattern between single quotes matches it.
+std::string sedbyte(int c) {
+  if (c == '\'')
+    return "'\\''";
+  if (c < 0x20 || c >= DEL) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x", c & 0xff);
+    return hex;
+  }
+  const std::string special = ".*[]^$\\/";
+  return (special.find(static_cast<char>(c)) != std::string::npos ? "\\" : "") +
+         std::string(1, static_cast<char>(c));
+}
+
 // A kind's text for the findings in file: {file} is its path, {copy} the
 // path a mend's command writes its copy by, beside the file, or where the
-// user cannot write the file's folder (a collection in a system folder),
-// under its name in the current folder. Windows keeps the copy beside it.
-std::string infile(const char *text, const std::string &file) {
+// user cannot write the file's folder or it is a system one (a collection
+// under /usr), under its name in the current folder; {sep} the separator
+// as a sed pattern. Windows keeps the copy beside it.
+std::string infile(const char *text, const std::string &file, int separator) {
   std::string copy = file;
 #if !defined(_WIN32)
   const std::size_t slash = file.rfind('/');
   if (slash != std::string::npos && slash + 1 < file.size() &&
-      !canwrite(slash == 0 ? "/" : file.substr(0, slash).c_str()))
+      (file.rfind("/usr/", 0) == 0 ||
+       !canwrite(slash == 0 ? "/" : file.substr(0, slash).c_str())))
     copy = "./" + file.substr(slash + 1);
 #endif
+  const std::string sep = sedbyte(separator);
   std::string out = text;
-  const std::pair<const char *, const std::string *> places[] = {{"{file}", &file},
-                                                                  {"{copy}", &copy}};
+  const std::pair<std::string, const std::string *> places[] = {
+      {"{file}", &file}, {"{copy}", &copy}, {"{sep}", &sep}};
   for (const auto &place : places)
     for (std::size_t at = 0; (at = out.find(place.first, at)) != std::string::npos;
          at += place.second->size())
-      out.replace(at, 6, *place.second);
+      out.replace(at, place.first.size(), *place.second);
   return out;
 }
 
@@ -255,6 +273,8 @@ std::string formatreport(const checkreport &report) {
   auto where = [](const finding &f) {
     return f.file + (f.line > 0 ? ":" + std::to_string(f.line) : "");
   };
+  // the separator a mend matches, where the configuration was read
+  const int separator = report.kitread ? static_cast<unsigned char>(report.kit.separator) : '%';
   std::string out;
   std::map<const findingcount *, long> shown;
   for (const finding &f : report.findings) {
@@ -286,8 +306,8 @@ std::string formatreport(const checkreport &report) {
     if (kind == nullptr)
       out += counted(n) + " " + (n == 1 ? "finding" : "findings") + " of " + c.file + "\n";
     else
-      out += counted(n) + " " + infile(n == 1 ? kind->one : kind->many, c.file) + ": " +
-             infile(kind->mend, c.file) + "\n";
+      out += counted(n) + " " + infile(n == 1 ? kind->one : kind->many, c.file, separator) +
+             ": " + infile(kind->mend, c.file, separator) + "\n";
   }
   const long errors = report.errors(), warnings = report.warnings();
   out += report.config + ": " + counted(errors) + (errors == 1 ? " error, " : " errors, ") +

@@ -62,8 +62,8 @@ const brokenkit rows[] = {
      showsevery},
     {"a screen height no caller's terminal has",
      [](const scopedtempdir &d) { setconfigline(d, 13, "1000"); }, "VKN.CFG:13", finding::warning,
-     "1000 rows: callers' screens have 25 to about 50; on 25 rows each block sits at the bottom "
-     "and the header scrolls off", showsevery},
+     "1000 rows: callers' screens have at most about 60; on 25 rows each block sits at the "
+     "bottom and the header scrolls off", showsevery},
     {"a screen height of 60",
      [](const scopedtempdir &d) { setconfigline(d, 13, "60"); }, "VKN.CFG:13", finding::warning,
      "rows", showsevery, true},
@@ -179,7 +179,7 @@ TEST(Vkncheck, ABlockThatErasesNamesTheHeaderRowsOnly) {
   quotefile(dir, "first\nabc\x1b[1K\n%\ncls\x1b[2J\n%\n");
   EXPECT_EQ(findingsof(checkin(dir), "header"),
             std::vector<std::string>{"QUOTES.TXT:4: the block clears header rows "
-                                     "1 to 4"});
+                                     "1 to 4: the quote's own cursor moves reach it"});
 }
 
 // Each way the header warning gives to keep the header's text is one: the

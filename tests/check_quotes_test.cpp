@@ -511,34 +511,36 @@ TEST(Vkncheck, AMendWritesItsCopyWhereTheUserCanWrite) {
   }
 }
 
-// The separator-text mend, with the finding's line for N, keeps the text
-// in its quote: no such line is left, the quotes are one fewer, and a
-// round of vkn's runs shows the text.
+// The separator-text mend, as the summary gives it, keeps the text in its
+// quote: no such line is left, the quotes are one fewer, and a round of
+// vkn's runs shows the text; a separator that sed takes for a pattern
+// byte is matched as itself.
 TEST(Vkncheck, IndentingASeparatorLineWithTextKeepsItInItsQuote) {
   const struct {
+    const char *separator;
     const char *quotes;
-    long line;
     const char *text;
   } cases[] = {
-      {"The sale ends today:\n%50 off every modem in the shop,\nso hurry in.\n%\n", 2,
+      {"%", "The sale ends today:\n%50 off every modem in the shop,\nso hurry in.\n%\n",
        "%50 off every modem"},
-      {"a\n%\n%DCL-MEM-BAD, bad memory\nVMS-F-PDGERS, pudding between the ears\n%\n", 3,
+      {"%", "a\n%\n%DCL-MEM-BAD, bad memory\nVMS-F-PDGERS, pudding between the ears\n%\n",
        "%DCL-MEM-BAD, bad memory"},
+      {"*", "a\n*\nstars *and more\n*so it goes\nend\n*\n", "*so it goes"},
+      {"'", "a\n'\nquoted\n'as said\nend\n'\n", "'as said"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
     scopedtempdir dir;
     copykit(dir);
+    setconfigline(dir, 12, c.separator);
     quotefile(dir, c.quotes);
     const checkreport before = checkin(dir);
     ASSERT_EQ(findingsof(before, "septext").size(), 1u) << formatreport(before);
-    std::string mend = kindof("septext")->mend;
-    const size_t end = mend.find(".new") + 4;
-    ASSERT_EQ(mend.substr(0, 6), "sed 'N");
-    mend = "sed '" + std::to_string(c.line) + mend.substr(6, end - 6);
-    for (const char *place : {"{file}", "{copy}"})
-      for (size_t at; (at = mend.find(place)) != std::string::npos;)
-        mend.replace(at, 6, "QUOTES.TXT");
+    // the command as the summary gives it, up to the copy it writes
+    const std::string report = formatreport(before);
+    const size_t at = report.find("LC_ALL=C sed '/^");
+    ASSERT_NE(at, std::string::npos) << report;
+    const std::string mend = report.substr(at, report.find(".new", at) + 4 - at);
     ASSERT_EQ(runshell(dir.path(), mend + " && mv QUOTES.TXT.new QUOTES.TXT", false).status, 0)
         << mend;
     const checkreport after = checkin(dir);
