@@ -13,7 +13,7 @@ namespace checkrooms {
 // its mend. A command's output goes to a new file, as the quote scan's do.
 const kindrow geometryrows[] = {
     {kind::bom, {"bom", "file begins with a byte-order mark", "files begin with a byte-order mark",
-     "tail -c +4 {file} > {file}.new drops it"}},
+     "tail -c +4 {file} > {copy}.new drops it"}},
     {kind::screen, {"screen", "screen height fits no block", "screen heights fit no block",
      "give line 13 the rows of the callers' screens: 25 on most"}},
     {kind::tallscreen, {"tallscreen", "screen height is taller than callers' screens",
@@ -174,7 +174,11 @@ std::string inbrackets(const std::string &bbs, const std::string &vt) {
     text += b[i];
     // "header rows 3 to 5 [rows 4 to 6]": the word once
     if (i % 2 == 1 && b[i] != v[i])
-      text += " [" + (v[i].rfind("header row", 0) == 0 ? v[i].substr(7) : v[i]) + "]";
+      text += " [" +
+              (v[i].rfind("header row", 0) == 0 && b[i].rfind("header row", 0) == 0
+                   ? v[i].substr(7)
+                   : v[i]) +
+              "]";
   }
   return unmarked(text);
 }
@@ -541,13 +545,13 @@ bool geometry::fitblock(int family, int lines, long title, const quotescan::move
   fit->byblock = screen.scrolls > first;
   fit->wiped = screen.overdrawn;
   screen.watching = false;
-  fit->footerrow = screen.row();
+  const long footerrow = screen.row();
   const long byblock = screen.scrolls;
   // any cell of the block's rows: where the footer meets none, it hides
   // none of the block's text, whatever the lines hold
   screenmodel blockrows = screen;
   blockrows.unmark();
-  blockrows.mark(std::max(title, 1L) - (byblock - first), fit->footerrow - 1, true);
+  blockrows.mark(std::max(title, 1L) - (byblock - first), footerrow - 1, true);
   const std::size_t footerat = screen.fed;
   screen.feed(footer, footerruns[family]);
   blockrows.feed(footer, footerruns[family]);
@@ -586,6 +590,8 @@ void geometry::keepredrawn(int family, const std::string &block, blockfit *fit) 
   const shownscreen &alone = *headeralone[family];
   const shownscreen whole =
       showscreen(header + block + footer, cfg.screen, *families[family].rules);
+  // every row of the screen, drawn whole: counted with the measures' work
+  shapework += static_cast<std::size_t>(cfg.screen) + header.size() + block.size() + footer.size();
   const long s = whole.scrolls - alone.scrolls;
   std::vector<long> lost;
   for (long row : fit->unheaded) {
@@ -670,7 +676,7 @@ void geometry::checkblock(long line, int lines, const quotescan &scan) {
     shapeallowance += 4096;
     if (shapework > shapeallowance &&
         (ownfits[bbsmodel].count(key) == 0 || ownfits[vtmodel].count(key) == 0)) {
-      add(cfg.quotepath, line, finding::note, kind::unmeasured,
+      addalike(cfg.quotepath, line, finding::note, kind::unmeasured,
           "its block is not measured: the quotes move the cursor in more ways than vkncheck "
           "measures in one run; --as-bbs and --as-vt draw its screen");
       return;

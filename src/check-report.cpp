@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <utility>
@@ -56,6 +57,25 @@ std::string systemreason() {
 
 namespace {
 
+// A path as one word of a shell command: as it is where it holds nothing
+// a shell reads otherwise, else between single quotes; "./" before one
+// that begins with "-", which a command would take for an option; a
+// control byte in caret notation (printable), so that a command shown on
+// the sysop's terminal never acts on it.
+std::string shellword(const std::string &path) {
+  const std::string shown = printable(path);
+  const std::string word = !shown.empty() && shown[0] == '-' ? "./" + shown : shown;
+  const bool plain = !word.empty() && word.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789._/+,:@%=-") == std::string::npos;
+  if (plain)
+    return word;
+  std::string quoted = "'";
+  for (char c : word)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 // A byte as a sed pattern between single quotes matches it.
 std::string sedbyte(int c) {
   if (c == '\'')
@@ -84,14 +104,24 @@ std::string infile(const char *text, const std::string &file, int separator) {
        !canwrite(slash == 0 ? "/" : file.substr(0, slash).c_str())))
     copy = "./" + file.substr(slash + 1);
 #endif
-  const std::string sep = sedbyte(separator);
-  std::string out = text;
+  const std::string sep = sedbyte(separator), filename = shellword(file),
+                    copyname = shellword(copy);
   const std::pair<std::string, const std::string *> places[] = {
-      {"{file}", &file}, {"{copy}", &copy}, {"{sep}", &sep}};
-  for (const auto &place : places)
-    for (std::size_t at = 0; (at = out.find(place.first, at)) != std::string::npos;
-         at += place.second->size())
-      out.replace(at, place.first.size(), *place.second);
+      {"{file}", &filename}, {"{copy}", &copyname}, {"{sep}", &sep}};
+  // one pass, so that a name that holds "{copy}" stays as it is
+  std::string out;
+  for (const char *p = text; *p != 0;) {
+    bool placed = false;
+    for (const auto &place : places)
+      if (std::strncmp(p, place.first.c_str(), place.first.size()) == 0) {
+        out += *place.second;
+        p += place.first.size();
+        placed = true;
+        break;
+      }
+    if (!placed)
+      out += *p++;
+  }
   return out;
 }
 
@@ -270,15 +300,16 @@ std::string formatreport(const checkreport &report) {
         return &c;
     return nullptr;
   };
+  // the kit's names never act on the sysop's terminal
   auto where = [](const finding &f) {
-    return f.file + (f.line > 0 ? ":" + std::to_string(f.line) : "");
+    return printable(f.file) + (f.line > 0 ? ":" + std::to_string(f.line) : "");
   };
   // the separator a mend matches, where the configuration was read
   const int separator = report.kitread ? static_cast<unsigned char>(report.kit.separator) : '%';
   std::string out;
   std::map<const findingcount *, long> shown;
   for (const finding &f : report.findings) {
-    out += where(f) + ": " + levels[f.kind] + ": " + f.text;
+    out += where(f) + ": " + levels[f.kind] + ": " + printable(f.text);
     if (f.alike > 0)
       out += " (and " + counted(f.alike) + " more " + (f.alike == 1 ? "quote" : "quotes") +
              ", " +
@@ -304,13 +335,14 @@ std::string formatreport(const checkreport &report) {
       continue;
     const findingkind *kind = kindof(c.type);
     if (kind == nullptr)
-      out += counted(n) + " " + (n == 1 ? "finding" : "findings") + " of " + c.file + "\n";
+      out += counted(n) + " " + (n == 1 ? "finding" : "findings") + " of " + printable(c.file) +
+             "\n";
     else
       out += counted(n) + " " + infile(n == 1 ? kind->one : kind->many, c.file, separator) +
              ": " + infile(kind->mend, c.file, separator) + "\n";
   }
   const long errors = report.errors(), warnings = report.warnings();
-  out += report.config + ": " + counted(errors) + (errors == 1 ? " error, " : " errors, ") +
+  out += printable(report.config) + ": " + counted(errors) + (errors == 1 ? " error, " : " errors, ") +
          counted(warnings) + (warnings == 1 ? " warning" : " warnings");
   if (report.quotes >= 0)
     out += "; " + counted(report.quotes) + (report.quotes == 1 ? " quote" : " quotes");

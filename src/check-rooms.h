@@ -332,7 +332,6 @@ struct blockfit {
   bool byblock = false;     // the block itself scrolled
   bool byfooter = false;    // the footer scrolled
   long byedges = 0;         // of those, by footer lines that reach column 80 of the last row
-  long footerrow = 0;       // where the footer begins
   bool overdraws = false;   // the footer prints or erases on a row of the block
   std::vector<long> unheaded;  // rows of header text the footer clears or writes over
   std::vector<long> scrolledoff;  // rows of header text the scrolls take off the top

@@ -717,6 +717,7 @@ shownscreen showscreen(const std::string &bytes, long rows, const terminalrules 
   model.keepcells();
   model.feed(bytes);
   shown.rows = rows;
+  shown.cells.reserve(static_cast<std::size_t>(rows) * columns);
   for (long r = 1; r <= rows; r++)
     for (int c = 1; c <= columns; c++)
       shown.cells.push_back(model.cell(r, c));

@@ -228,6 +228,27 @@ processrun runshell(const std::string &dir, const std::string &line) {
   return runvkn(dir, {}, shell);
 }
 
+// A name the sysop's shell would read otherwise stands in a mend's command
+// as one word, quoted, and one that begins with "-" as a path, not as an
+// option: the command, run as given, writes the copy and nothing else.
+TEST(Vkncheck, AMendsCommandTakesTheFilesNameAsOneWord) {
+  for (const std::string name : {"q;touch${IFS}PWNED;.txt", "q$(touch${IFS}PWNED).txt",
+                                 "q'it's'.txt", "-n"}) {
+    SCOPED_TRACE(name);
+    scopedtempdir dir;
+    copykit(dir);
+    setconfigline(dir, 5, name);
+    dir.write(name, "a\tb\n%\n");
+    const std::string report = formatreport(checkin(dir));
+    const size_t at = report.find("expand ");
+    ASSERT_NE(at, std::string::npos) << report;
+    const std::string mend = report.substr(at, report.find(".new", at) + 4 - at);
+    ASSERT_EQ(runshell(dir.path(), mend).status, 0) << mend;
+    EXPECT_FALSE(dir.exists("PWNED")) << mend;
+    EXPECT_EQ(dir.read((name[0] == '-' ? "./" : "") + name + ".new"), "a       b\n%\n") << mend;
+  }
+}
+
 // The mend a kind's count gives, run as the sysop would in the kit's
 // folder (its output then put in the file's place), leaves the file with
 // no finding of that kind and every other byte as it was.
