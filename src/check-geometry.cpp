@@ -403,6 +403,18 @@ void geometry::addfamilies(const std::string &file, long line, kind type,
   const std::string &bbs = text[bbsmodel], &vt = text[vtmodel];
   if (bbs.empty() && vt.empty())
     return;
+  unsigned terminals = 0;
+  const std::string said = together(bbs, vt, &terminals);
+  if (alike)
+    addalike(file, line, finding::warning, type, said, terminals,
+             together(withoutfix(bbs), withoutfix(vt), &terminals));
+  else
+    add(file, line, finding::warning, type, said, terminals);
+}
+
+// The families' texts of a finding as one, and the families it names.
+std::string geometry::together(const std::string &bbs, const std::string &vt,
+                               unsigned *named) const {
   const std::string apart = "on BBS [VT] terminals, ";
   // a fix that would make the line long is left to the kind's summary
   const std::size_t longest = 100;
@@ -414,7 +426,7 @@ void geometry::addfamilies(const std::string &file, long line, kind type,
     said = unmarked(withoutfix(bbs));  // the families part in their fixes alone
   } else if (vt.empty() || bbs.empty()) {
     const int family = vt.empty() ? bbsmodel : vtmodel;
-    said = "on " + std::string(families[family].name) + ", " + unmarked(text[family]);
+    said = "on " + std::string(families[family].name) + ", " + unmarked(vt.empty() ? bbs : vt);
     terminals = vt.empty() ? bbsfamily : vtfamily;
   } else if (!inbrackets(bbs, vt).empty() && apart.size() + inbrackets(bbs, vt).size() <= longest) {
     said = apart + inbrackets(bbs, vt);
@@ -424,10 +436,8 @@ void geometry::addfamilies(const std::string &file, long line, kind type,
     said = "on " + std::string(families[bbsmodel].name) + ", " + unmarked(withoutfix(bbs)) +
            "; on " + families[vtmodel].name + ", " + unmarked(withoutfix(vt));
   }
-  if (alike)
-    addalike(file, line, finding::warning, type, said, terminals);
-  else
-    add(file, line, finding::warning, type, said, terminals);
+  *named = terminals;
+  return said;
 }
 
 // A screen height that leaves no room for any block: every screen is wrong.

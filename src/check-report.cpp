@@ -166,16 +166,22 @@ void findings::add(const std::string &file, long line, finding::level level, kin
 }
 
 void findings::addalike(const std::string &file, long line, finding::level level, kind k,
-                        const std::string &text, unsigned terminals) {
+                        const std::string &text, unsigned terminals, const std::string &alike) {
   const findingkind *row = rowof(k);
   const std::string type = row != nullptr ? row->type : "";
   shelf &s = shelfof(file, type);
+  const std::string &key = alike.empty() ? text : alike;
   for (auto &kept : s.kept) {
     if (!grouping)
       break;
     finding &f = kept.second;
-    if (f.kind != level || f.terminals != terminals || f.text != text || line < f.line)
+    const auto ownkey = s.keys.find(kept.first);
+    if (f.kind != level || f.terminals != terminals || line < f.line ||
+        (ownkey == s.keys.end() ? f.text : ownkey->second) != key)
       continue;
+    // quotes alike but for their fixes: the fix is each one's own
+    if (f.text != text)
+      f.text = key;
     ++(level == finding::error ? s.count.errors : level == finding::warning ? s.count.warnings
                                                                              : s.count.notes);
     count++;
@@ -184,7 +190,11 @@ void findings::addalike(const std::string &file, long line, finding::level level
     f.alikelast = std::max(f.alikelast, line);
     return;
   }
+  const long made = count;
   add(file, line, level, k, text, terminals);
+  for (const auto &kept : s.kept)
+    if (kept.first == made && key != text)
+      s.keys[made] = key;
 }
 
 // Keeps a finding made, where its shelf has room or it comes before the
@@ -206,6 +216,7 @@ void findings::keep(shelf &s, std::pair<long, finding> made) {
   if (latest != s.kept.end() && line < latest->second.line) {
     left = latest->second.line;
     leaving = 1 + latest->second.alike;
+    s.keys.erase(latest->first);
     s.kept.erase(latest);
     s.kept.push_back(std::move(made));
   }

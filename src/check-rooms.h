@@ -390,9 +390,12 @@ class findings {
   void add(const std::string &file, long line, finding::level level, kind type,
            const std::string &text, unsigned terminals = 0);
   // as add, but a finding of a quote whose text a kept one of its kind
-  // already has is told with that one, as one more quote like it
+  // already has is told with that one, as one more quote like it; alike,
+  // where given, is the text that makes quotes alike (the text without
+  // its fix), which the finding keeps where their texts differ
   void addalike(const std::string &file, long line, finding::level level, kind type,
-                const std::string &text, unsigned terminals = 0);
+                const std::string &text, unsigned terminals = 0,
+                const std::string &alike = std::string());
   // takes back every finding of a kind in a file
   void withdraw(const std::string &file, kind type);
   // how many were added: the number the next one gets
@@ -410,6 +413,9 @@ class findings {
   struct shelf {
     findingcount count;
     std::vector<std::pair<long, finding>> kept;
+    // by a kept finding's number: the text that makes quotes alike, where
+    // it is not the finding's own
+    std::map<long, std::string> keys;
   };
   shelf &shelfof(const std::string &file, const std::string &type);
   void keep(shelf &s, std::pair<long, finding> made);
@@ -455,8 +461,9 @@ class room {
     sink.add(file, line, level, type, text, terminals);
   }
   void addalike(const std::string &file, long line, finding::level level, kind type,
-                const std::string &text, unsigned terminals = 0) {
-    sink.addalike(file, line, level, type, text, terminals);
+                const std::string &text, unsigned terminals = 0,
+                const std::string &alike = std::string()) {
+    sink.addalike(file, line, level, type, text, terminals, alike);
   }
   std::string missing(const char *path, int line, const char *which) const {
     return conf.missing(path, line, which);
@@ -524,6 +531,7 @@ class geometry : room {
   // a finding of each family's text ("" where it has none), as one
   void addfamilies(const std::string &file, long line, kind type, const std::string (&text)[2],
                    bool alike = false);
+  std::string together(const std::string &bbs, const std::string &vt, unsigned *named) const;
 
   std::string header, footer;
   // the screen once the header is drawn, on each family of terminal

@@ -133,23 +133,31 @@ TEST(Vkncheck, EachFamilyHasItsOwnCountOfRowsScrolled) {
             "terminals, past row 25: its first rows are lost");
 }
 
-// Quotes with the same finding word for word are told once, at the first,
-// with how many more and where; the counts by kind are the quotes'.
+// Quotes with the same finding are told once, at the first, with how many
+// more and where; where their fixes differ (by their heights), without
+// them; the counts by kind are the quotes'.
 TEST(Vkncheck, AlikeQuotesAreToldOnceWithTheirCount) {
   scopedtempdir dir;
   copykit(dir);
   dir.write("HEADER.ANS", crlf(lines(12, "header")));
   std::string quotes;
+  for (int i = 0; i < 20; i++)
+    quotes += "one line\n%\n";
+  quotefile(dir, quotes);
+  EXPECT_EQ(findingsof(checkin(dir), "header"),
+            std::vector<std::string>{"QUOTES.TXT:1: the block clears header rows 11 to 12: end "
+                                     "the header above row 11, or set line 13 to 28"});
+  EXPECT_NE(formatreport(checkin(dir)).find("or set line 13 to 28 (and 19 more quotes, lines 3 "
+                                            "to 39)\n"),
+            std::string::npos);
+  quotes.clear();
   for (int i = 0; i < 40; i++)
     quotes += i % 2 == 0 ? "one line\n%\n" : "two\nlines\n%\n";
   quotefile(dir, quotes);
   const checkreport report = checkin(dir);
-  const std::vector<std::string> said = findingsof(report, "header");
-  ASSERT_EQ(said.size(), 2u) << formatreport(report);
   const std::string text = formatreport(report);
-  EXPECT_NE(text.find("QUOTES.TXT:1: warning: the block clears header rows 11 to "
-                      "12: end the header above row 11, or set line 13 to 28 (and 19 more quotes, "
-                      "lines 6 to 96)\n"),
+  EXPECT_NE(text.find("QUOTES.TXT:1: warning: the block clears header rows 11 to 12 (and 39 "
+                      "more quotes, lines 3 to 98)\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("\n40 screens lose text of the header"), std::string::npos) << text;
