@@ -697,7 +697,7 @@ void quoteroom::colours(const char *p, int content, std::vector<bool> *skip, lon
            "sequence, later lines too; " +
            (keep.empty() ? "set colours after it" : "put " + keep + " in its place");
   else if (centred)
-    text = "starts " + left + ", its colour codes counted, and loses the quote colours "
+    text = "the line starts " + left + " (codes counted) and loses the quote colours "
            "after " + dropped + (keep.empty() ? "" : ": " + keep + " keeps them");
   else
     return;

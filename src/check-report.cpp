@@ -320,9 +320,15 @@ std::string formatreport(const checkreport &report) {
   std::string out;
   std::map<const findingcount *, long> shown;
   for (const finding &f : report.findings) {
-    out += where(f) + ": " + levels[f.kind] + ": " + printable(f.text);
+    std::string text = printable(f.text);
+    // "(by the footer; and 3 more quotes ...)": one pair of brackets
+    const bool closes = f.alike > 0 && !text.empty() && text.back() == ')';
+    if (closes)
+      text.pop_back();
+    out += where(f) + ": " + levels[f.kind] + ": " + text;
     if (f.alike > 0)
-      out += " (and " + counted(f.alike) + " more " + (f.alike == 1 ? "quote" : "quotes") +
+      out += (closes ? "; and " : " (and ") + counted(f.alike) + " more " +
+             (f.alike == 1 ? "quote" : "quotes") +
              ", " +
              (f.alike == 1 ? "line " + std::to_string(f.alikefirst)
                            : "lines " + std::to_string(f.alikefirst) + " to " +

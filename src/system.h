@@ -53,8 +53,8 @@ bool awaitstream(int fd, long (*progress)(int fd) = nullptr);
 // allows it), so that no later call needs memory for it: where the system
 // refuses (a limit of the address space), the process ends at once with
 // "PROGRAM: out of memory" on standard error and status 1, before it has
-// done anything. POSIX; elsewhere the stack is set aside whole at the start
-// and this does nothing.
+// done anything. POSIX; on Windows the stack is set aside whole at the
+// start and this does nothing (vkncheck, its one caller, has no DOS build).
 void growstack(const char *program, unsigned long bytes);
 
 // Ends the process with status, by the platform's normal exit.

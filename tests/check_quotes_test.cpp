@@ -174,7 +174,7 @@ const brokenkit rows[] = {
     {"colours and a reset, centred",
      [](const scopedtempdir &d) { quotefile(d, "A \x1b[1;31mred \x1b[0m word\n%\n"); },
      "QUOTES.TXT:1", finding::warning,
-     "starts 6 columns left of centre, its colour codes counted, and loses the quote colours "
+     "the line starts 6 columns left of centre (codes counted) and loses the quote colours "
      "after ESC[0m: ESC[1;33;40m keeps them",
      showsevery},
     {"colours and a reset, not centred",

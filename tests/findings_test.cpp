@@ -53,7 +53,7 @@ const char *const patternwords[] = {"scroll", "header", "loses"};
 // finding that names none holds on both.
 const std::regex bothfamilies(R"(^on both BBS and VT terminals, )");
 // one text for both, each part VT terminals have otherwise in brackets
-// after BBS terminals' own: "header rows 12 to 15 [header rows 11 to 14]",
+// after BBS terminals' own: "header rows 12 to 15 [rows 11 to 14]",
 // "up 5 rows [4 rows]", "to 52 [50]"
 const std::regex bracketfamilies(R"(^on BBS \[VT\] terminals, )");
 const std::regex bracketfigure(
@@ -83,7 +83,8 @@ const std::regex vtfamilythen(R"(; on VT terminals(?: \([^)]*\))?, )");
 
 // the quotes a finding stands for besides its own, and their lines, at
 // the end of the text where the finding's fields (alike) give none
-const std::regex grouped(R"( ?\(and (\d+) more quotes?(?: like it)?, lines? (\d+)(?: to (\d+))?\)\.?$)");
+const std::regex grouped(
+    R"((?: ?\(|; )and (\d+) more quotes?(?: like it)?, lines? (\d+)(?: to (\d+))?\)\.?$)");
 
 // the rows the screen scrolls: after the header at a quote's line, or the
 // header alone at the configuration's header line
