@@ -449,12 +449,12 @@ void geometry::screentoosmall() {
       below = lines;
   std::string text = plural(cfg.screen, "row leaves", "rows leave") +
                      " no room for a block (" + std::to_string(smallestblock) +
-                     " for a quote of one line)";
+                     " for one line)";
   if (below >= 0)
     text += ": for " + (below <= 1 ? std::string("every quote")
-                                   : "quotes of " + std::to_string(below) + " lines or more") +
-            " vkn writes ESC[" + std::to_string(titlerow(cfg.screen, std::max(below, 1))) +
-            ";0H, which is no cursor position";
+                                   : "quotes of " + std::to_string(below) + " lines up") +
+            " vkn writes rows below 0, as ESC[" +
+            std::to_string(titlerow(cfg.screen, std::max(below, 1))) + ";0H: no cursor position";
   else
     text += ": every block runs past the last row, and the screen scrolls";
   add(report.config, line::rows, finding::error, kind::screen, text);

@@ -23,8 +23,8 @@ std::string crlfheader(int rows, int width) {
 const brokenkit rows[] = {
     {"a screen height of 0",
      [](const scopedtempdir &d) { setconfigline(d, 13, "0"); }, "VKN.CFG:13", finding::error,
-     "0 rows leave no room for a block (4 for a quote of one line): for every quote "
-     "vkn writes ESC[-1;0H, which is no cursor position",
+     "0 rows leave no room for a block (4 for one line): for every quote "
+     "vkn writes rows below 0, as ESC[-1;0H: no cursor position",
      fitsnoblock},
     {"a screen height of 3",
      [](const scopedtempdir &d) { setconfigline(d, 13, "3"); }, "VKN.CFG:13", finding::error,
