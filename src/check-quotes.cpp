@@ -64,7 +64,8 @@ const kindrow quoterows[] = {
     {kind::tab, {"tab", "line holds a tab in a centred quote", "lines hold a tab in a centred quote",
      "expand {file} > {copy}.new puts spaces in the place of tabs"}},
     {kind::empty, {"empty", "quote is empty", "quotes are empty",
-     "remove the separator line that begins the file or follows another"}},
+     "remove the separator line that begins the file or follows another (but one after a "
+     "separator line with text: indent that one)"}},
     {kind::tall, {"tall", "quote is taller than 20 lines", "quotes are taller than 20 lines",
      "split each into quotes of at most 20 lines"}},
     {kind::ctrlz, {"ctrlz", "Ctrl-Z ends the quote file early", "Ctrl-Zs end the quote file early",
@@ -735,8 +736,12 @@ void quoteroom::endquote(long at, bool text) {
   else if (scan.lines == 0)
     add(file, at, finding::warning, kind::empty,
         "empty quote " + std::to_string(count) +
-            (count == 1 && at == 1 ? ": the file begins with a separator line"
-                                   : ": its separator line follows another"));
+            (count == 1 && at == 1 ? std::string(": the file begins with a separator line")
+             : scan.textseparator
+                 ? ": its separator line follows line " + std::to_string(at - 1) +
+                       ", whose text is never shown: indent that one and keep this one"
+                 : std::string(": its separator line follows another")));
+  scan.textseparator = text;
   if (scan.lines > quotelines)
     add(file, scan.start, finding::warning, kind::tall,
         "quote " + std::to_string(count) + " has " + std::to_string(scan.lines) + " lines: " +

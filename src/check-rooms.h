@@ -350,6 +350,7 @@ struct quotescan {
   long start = 0;        // where the quote being read begins; 0 before its first line
   int lines = 0;
   long dropped = 0;      // the first line of the quote beyond those shown
+  bool textseparator = false;  // the separator line that closed the last quote holds text
   long count = 0;
   long beyond = 0;       // the line the first quote past the index's count begins on
   long tallestline = 0, longestline = 0;

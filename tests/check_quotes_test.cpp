@@ -117,6 +117,14 @@ const brokenkit rows[] = {
     {"a fortune begun on its separator line, not a separator line after another",
      [](const scopedtempdir &d) { quotefile(d, "a\n%\n%DCL-MEM-BAD, bad memory\nb\n%\n"); },
      "QUOTES.TXT:3", finding::warning, "follows another", showsevery, true},
+    // removing line 4, as an empty quote's mend would, would join the
+    // fortune to the next quote once line 3 is indented
+    {"a separator line after one with text",
+     [](const scopedtempdir &d) { quotefile(d, "a\n%\n%DCL-MEM-BAD, bad memory\n%\nb\n%\n"); },
+     "QUOTES.TXT:4", finding::warning,
+     "empty quote 3: its separator line follows line 3, whose text is never shown: indent that "
+     "one and keep this one",
+     showsevery},
     {"text on the first line, a separator line",
      [](const scopedtempdir &d) { quotefile(d, "%title\na\n%\n"); }, "QUOTES.TXT:1",
      finding::warning, "empty quote 1: vkn never shows the text after the \"%\"", showsevery},
