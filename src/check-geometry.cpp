@@ -505,15 +505,8 @@ std::string geometry::shapekey(int lines, const quotescan::moves &moving) {
            linestart.shape(moving[i].second, &instring);
   if (!instring)
     return key;
-  char buffer[quotelines + 1][slotsize];
-  for (int i = 0; i < lines; i++)
-    std::strcpy(buffer[i], "x\n");
-  for (const auto &m : moving) {
-    std::memcpy(buffer[m.first], m.second.data(), m.second.size());
-    buffer[m.first][m.second.size()] = 0;
-  }
   std::string block;
-  if (!writescreen(buffer, lines, &block))
+  if (!plainblock(lines, moving, &block))
     return std::string();
   return "block " + afterheader[bbsmodel]->shape(block);
 }
@@ -523,16 +516,8 @@ std::string geometry::shapekey(int lines, const quotescan::moves &moving) {
 // header.
 bool geometry::fitblock(int family, int lines, long title, const quotescan::moves &moving,
                         blockfit *fit) {
-  // a plain line takes a row as any other plain line does
-  char buffer[quotelines + 1][slotsize];
-  for (int i = 0; i < lines; i++)
-    std::strcpy(buffer[i], "x\n");
-  for (const auto &m : moving) {
-    std::memcpy(buffer[m.first], m.second.data(), m.second.size());
-    buffer[m.first][m.second.size()] = 0;
-  }
   std::string block;
-  if (!writescreen(buffer, lines, &block))
+  if (!plainblock(lines, moving, &block))
     return false;
   const screenmodel &after = *afterheader[family];
   screenmodel screen = after;
@@ -579,7 +564,8 @@ bool geometry::fitblock(int family, int lines, long title, const quotescan::move
   // the rows of the header's text that scroll off the top, but those
   // already lost to the block or the footer
   for (long row = 1; row <= std::min(fit->scrolls, cfg.screen * 1L); row++)
-    if (after.hastext(row) && std::count(screen.overdrawn.begin(), screen.overdrawn.end(), row) == 0)
+    if (after.hastext(row) &&
+        !std::binary_search(screen.overdrawn.begin(), screen.overdrawn.end(), row))
       fit->scrolledoff.push_back(row);
   if (family == bbsmodel) {
     fit->lastcolumn = linesof(footer, footerat, screen.lastcolumn);
@@ -617,14 +603,29 @@ void geometry::keepredrawn(int family, const std::string &block, blockfit *fit) 
   fit->unheaded = lost;
 }
 
-// The block of lines lines as vkn writes it, into bytes.
-bool geometry::writescreen(char (*buffer)[slotsize], int lines, std::string *block) {
+// The block of lines lines as vkn writes it, into bytes, the lines that
+// move the cursor put in buffer's slots first.
+bool geometry::writescreen(char (*buffer)[slotsize], int lines, const quotescan::moves &moving,
+                           std::string *block) {
+  for (const auto &m : moving) {
+    std::memcpy(buffer[m.first], m.second.data(), m.second.size());
+    buffer[m.first][m.second.size()] = 0;
+  }
   // the colours move nothing; those out of range are reported already
   config colours = cfg;
   colours.titlefore = colours.titleback = colours.quotefore = colours.quoteback = 0;
   output().open(append, block);
   writeblock(output(), colours, buffer, lines);
   return output().close();
+}
+
+// The block of a quote of lines lines whose lines but those of moving are
+// plain: a plain line takes a row as any other plain line does.
+bool geometry::plainblock(int lines, const quotescan::moves &moving, std::string *block) {
+  char buffer[quotelines + 1][slotsize];
+  for (int i = 0; i < lines; i++)
+    std::strcpy(buffer[i], "x\n");
+  return writescreen(buffer, lines, moving, block);
 }
 
 // The rows, as the block drew them, where the footer prints over or erases
@@ -640,12 +641,8 @@ std::vector<long> geometry::overdrawn(int family, int lines, long title,
       std::memset(buffer[i], 'x', shownwidth);
       std::strcpy(buffer[i] + shownwidth, "\n");
     }
-  for (const auto &m : scan.moving) {
-    std::memcpy(buffer[m.first], m.second.data(), m.second.size());
-    buffer[m.first][m.second.size()] = 0;
-  }
   std::string block;
-  if (!writescreen(buffer, lines, &block))
+  if (!writescreen(buffer, lines, scan.moving, &block))
     return {};
   screenmodel screen = *afterheader[family];
   screen.scrolls = 0;

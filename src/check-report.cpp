@@ -145,7 +145,9 @@ const findingkind *rowof(kind k) {
   return nullptr;
 }
 
-findings::shelf &findings::shelfof(const std::string &file, const std::string &type) {
+findings::shelf &findings::shelfof(const std::string &file, kind k) {
+  const findingkind *row = rowof(k);
+  const std::string type = row != nullptr ? row->type : "";
   for (shelf &each : shelves)
     if (each.count.type == type && each.count.file == file)
       return each;
@@ -155,46 +157,45 @@ findings::shelf &findings::shelfof(const std::string &file, const std::string &t
   return shelves.back();
 }
 
+namespace {
+
+void tally(findingcount &c, finding::level level) {
+  ++(level == finding::error ? c.errors : level == finding::warning ? c.warnings : c.notes);
+}
+
+}  // namespace
+
 void findings::add(const std::string &file, long line, finding::level level, kind k,
                    const std::string &text, unsigned terminals) {
-  const findingkind *row = rowof(k);
-  const std::string type = row != nullptr ? row->type : "";
-  shelf &s = shelfof(file, type);
-  ++(level == finding::error ? s.count.errors : level == finding::warning ? s.count.warnings
-                                                                           : s.count.notes);
-  keep(s, {count++, {file, line, level, type, text, terminals}});
+  shelf &s = shelfof(file, k);
+  tally(s.count, level);
+  keep(s, {count++, {file, line, level, s.count.type, text, terminals}});
 }
 
 void findings::addalike(const std::string &file, long line, finding::level level, kind k,
                         const std::string &text, unsigned terminals, const std::string &alike) {
-  const findingkind *row = rowof(k);
-  const std::string type = row != nullptr ? row->type : "";
-  shelf &s = shelfof(file, type);
+  shelf &s = shelfof(file, k);
+  tally(s.count, level);
   const std::string &key = alike.empty() ? text : alike;
   for (auto &kept : s.kept) {
-    if (!grouping)
-      break;
     finding &f = kept.second;
     const auto ownkey = s.keys.find(kept.first);
-    if (f.kind != level || f.terminals != terminals || line < f.line ||
+    if (!grouping || f.kind != level || f.terminals != terminals || line < f.line ||
         (ownkey == s.keys.end() ? f.text : ownkey->second) != key)
       continue;
     // quotes alike but for their fixes: the fix is each one's own
     if (f.text != text)
       f.text = key;
-    ++(level == finding::error ? s.count.errors : level == finding::warning ? s.count.warnings
-                                                                             : s.count.notes);
     count++;
     if (f.alike++ == 0)
       f.alikefirst = line;
     f.alikelast = std::max(f.alikelast, line);
     return;
   }
-  const long made = count;
-  add(file, line, level, k, text, terminals);
-  for (const auto &kept : s.kept)
-    if (kept.first == made && key != text)
-      s.keys[made] = key;
+  const long made = count++;
+  keep(s, {made, {file, line, level, s.count.type, text, terminals}});
+  if (key != text && !s.kept.empty() && s.kept.back().first == made)
+    s.keys[made] = key;
 }
 
 // Keeps a finding made, where its shelf has room or it comes before the

@@ -418,7 +418,7 @@ class findings {
     // it is not the finding's own
     std::map<long, std::string> keys;
   };
-  shelf &shelfof(const std::string &file, const std::string &type);
+  shelf &shelfof(const std::string &file, kind k);
   void keep(shelf &s, std::pair<long, finding> made);
   // the report's findings and counts, from the shelves, in file order
   void shelve(const std::vector<std::string> &order);
@@ -524,7 +524,9 @@ class geometry : room {
   std::vector<long> overdrawn(int family, int lines, long title, const quotescan &scan);
   void screentoosmall();
   void toohigh(long line, int lines, long l);
-  bool writescreen(char (*buffer)[slotsize], int lines, std::string *block);
+  bool writescreen(char (*buffer)[slotsize], int lines, const quotescan::moves &moving,
+                   std::string *block);
+  bool plainblock(int lines, const quotescan::moves &moving, std::string *block);
   std::string causes(const blockfit &fit);
   std::string scrolltext(int family, const blockfit &fit, bool saylost);
   std::string headerrows(int family, const std::vector<long> &rows) const;
