@@ -692,6 +692,10 @@ bool keepattributes(int fd, const outputspot &at, mode_t mode) {
     ::close(old);
     return true;
   }
+  // no old file: the new one is made as any file is, the umask's mode and
+  // the folder's default list
+  if (old < 0 && errno == ENOENT)
+    return true;
   static char names[8192];
   static char value[65536];
   bool listkept = false;

@@ -280,6 +280,24 @@ TEST(Owners, ARunAsRootKeepsTheBoardsFilesAndMakesNoSetIdFile) {
   EXPECT_EQ(dir.list(), kitfiles);
 }
 
+// A screen and an index made where there was none take the umask's mode,
+// as any new file does: a board's group reads them where the umask says so.
+TEST(Owners, NewOutputsTakeTheUmasksMode) {
+  for (const mode_t mask : {mode_t(002), mode_t(022)}) {
+    scopedtempdir dir;
+    copykit(dir);
+    const mode_t was = umask(mask);
+    const processrun run = runvkn(dir.path(), {});
+    umask(was);
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char *file : {"QUOTE.ANS", "QUOTES.IDX"}) {
+      struct stat st;
+      ASSERT_EQ(stat(dir.file(file).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask) << file << " under umask " << mask;
+    }
+  }
+}
+
 // A file-size limit of 0, as "ulimit -f 0" sets it, under the signal's
 // default action: the first write fails and is reported like any other.
 TEST(SizeLimit, AWritePastTheLimitIsAWriteError) {
