@@ -767,7 +767,9 @@ void removedeadtemporaries(const outputspot *spots, int count, const fileid *kee
       const bool stated = fstat(fd, &held) == 0;
       for (int k = 0; stated && k < keeps; k++)
         input |= sameas(held, keep[k]);
-      if (stated && !input && S_ISREG(held.st_mode) && flockstate(fd) == lockstate::held &&
+      // another user's file in a shared folder is never a leftover of ours
+      if (stated && !input && S_ISREG(held.st_mode) && held.st_uid == geteuid() &&
+          flockstate(fd) == lockstate::held &&
           fstatat(dirfd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
           named.st_dev == held.st_dev && named.st_ino == held.st_ino)
         unlinkat(dirfd, entry->d_name, 0);

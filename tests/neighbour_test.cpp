@@ -237,6 +237,24 @@ TEST(Neighbour, AConfigurationNamedLikeATemporaryStays) {
   EXPECT_EQ(dir.read(name), before);
 }
 
+// A file named like a leftover temporary that another user owns, in a
+// folder the runner shares with them, is theirs: a run as root sweeps
+// only its own.
+TEST(Neighbour, AnotherUsersFileNamedLikeALeftoverStays) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "gives a file to another user, which takes root";
+  scopedtempdir dir;
+  copykit(dir);
+  const std::string theirs = "QUOTE.ANS.vkn~abcdef~", ours = "QUOTE.ANS.vkn~ghijkl~";
+  dir.write(theirs, "precious\n");
+  dir.write(ours, "left over\n");
+  ASSERT_EQ(chown(dir.file(theirs).c_str(), 65534, 65534), 0);
+  EXPECT_EQ(runvkn(dir.path(), {}).status, 0);
+  ASSERT_TRUE(dir.exists(theirs));
+  EXPECT_EQ(dir.read(theirs), "precious\n");
+  EXPECT_FALSE(dir.exists(ours));
+}
+
 // An index named like a temporary file of the screen's is the run's own
 // output, never a leftover: the rotation goes on from it.
 TEST(Neighbour, AnIndexNamedLikeTheScreensTemporaryKeepsTheRotation) {
