@@ -13,7 +13,7 @@ namespace checkrooms {
 // its mend. A command's output goes to a new file, as the quote scan's do.
 const kindrow geometryrows[] = {
     {kind::bom, {"bom", "file begins with a byte-order mark", "files begin with a byte-order mark",
-     "tail -c +4 {file} > {copy}.new drops it"}},
+     "set -C; tail -c +4 {file} > {copy}.new drops it"}},
     {kind::screen, {"screen", "screen height fits no block", "screen heights fit no block",
      "give line 13 the rows of the callers' screens: 25 on most"}},
     {kind::tallscreen, {"tallscreen", "screen height is taller than callers' screens",

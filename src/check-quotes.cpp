@@ -31,7 +31,7 @@ const kindrow quoterows[] = {
     {kind::read, {"read", "file cannot be read to its end", "files cannot be read to their end",
      "the disk gave a read error: copy the file anew, from a backup if need be"}},
     {kind::utf8, {"utf8", "line holds UTF-8 text", "lines hold UTF-8 text",
-     "iconv -f UTF-8 -t CP437//TRANSLIT {file} > {copy}.437 converts them"}},
+     "set -C; iconv -f UTF-8 -t CP437//TRANSLIT {file} > {copy}.437 converts them"}},
     {kind::none, {"none", "quote file holds no quote", "quote files hold no quote",
      "end each quote with a line that begins with the separator of line 12"}},
     {kind::notquotes, {"notquotes", "quote file is an index", "quote files are indexes",
@@ -46,38 +46,38 @@ const kindrow quoterows[] = {
     {kind::longest, {"longest", "note of the longest line", "notes of the longest line",
      "none needed: a block shows up to 78 characters of a line"}},
     {kind::longline, {"long", "line is longer than 254 bytes", "lines are longer than 254 bytes",
-     "fold -s -w 78 {file} > {copy}.new breaks them at spaces; each break adds a line, so check "
-     "the new file too"}},
+     "set -C; fold -s -w 78 {file} > {copy}.new breaks them at spaces, each break a "
+     "line more"}},
     {kind::longseparator, {"longseparator", "part of a long line is taken for a separator line",
      "parts of long lines are taken for separator lines",
      "break such a line before its 254th byte, so that no part of it begins with the separator"}},
     {kind::wide, {"wide", "line is wider than 78 characters", "lines are wider than 78 characters",
-     "fold -s -w 78 {file} > {copy}.new breaks them at spaces; each break adds a line, so check "
-     "the new file too"}},
+     "set -C; fold -s -w 78 {file} > {copy}.new breaks them at spaces, each break a "
+     "line more"}},
     {kind::nul, {"nul", "line holds a NUL byte", "lines hold a NUL byte",
-     "tr -d '\\000' < {file} > {copy}.new removes them"}},
+     "set -C; tr -d '\\000' < {file} > {copy}.new removes them"}},
     {kind::control, {"control", "line holds a control byte", "lines hold control bytes",
-     "LC_ALL=C sed 's/.\\x08//g;s/\\x1b\\[[ -?]*[@-~]//g;s/[^\\t\\r -\\xff]//g' {file} > "
+     "set -C; LC_ALL=C sed 's/.\\x08//g;s/\\x1b\\[[ -?]*[@-~]//g;s/[^\\t\\r -\\xff]//g' {file} > "
      "{copy}.new removes them"}},
     {kind::trap, {"trap", "sequence acts on the caller's terminal unseen",
      "sequences act on the caller's terminal unseen", "remove each such sequence from {file}"}},
     {kind::tab, {"tab", "line holds a tab in a centred quote", "lines hold a tab in a centred quote",
-     "expand {file} > {copy}.new puts spaces in the place of tabs"}},
+     "set -C; expand {file} > {copy}.new puts spaces in the place of tabs"}},
     {kind::empty, {"empty", "quote is empty", "quotes are empty",
      "remove the separator line that begins the file or follows another (but one after a "
      "separator line with text: indent that one)"}},
     {kind::tall, {"tall", "quote is taller than 20 lines", "quotes are taller than 20 lines",
      "split each into quotes of at most 20 lines"}},
     {kind::ctrlz, {"ctrlz", "Ctrl-Z ends the quote file early", "Ctrl-Zs end the quote file early",
-     "tr -d '\\032' < {file} > {copy}.new removes it"}},
+     "set -C; tr -d '\\032' < {file} > {copy}.new removes it"}},
     {kind::zeromove, {"zeromove", "centred line of 78 characters or more", "centred lines of 78 characters or more",
      "shorten such lines to 77 characters, if SyncTERM callers should see them centred"}},
     {kind::septext, {"septext", "separator line holds text", "separator lines hold text",
-     "LC_ALL=C sed '/^{sep}.*[^[:space:]]/s/^/ /' {file} > {copy}.new indents each a space, to "
+     "set -C; LC_ALL=C sed '/^{sep}.*[^[:space:]]/s/^/ /' {file} > {copy}.new indents each a space, to "
      "keep its text in its quote"}},
     {kind::sgr, {"sgr", "line holds colour sequences", "lines hold colour sequences",
-     "LC_ALL=C sed 's/\\x1b\\[[0-9;]*m//g' {file} > {copy}.new removes them; or, to keep them, "
-     "line 11 at 0 and each line's fix"}},
+     "set -C; LC_ALL=C sed 's/\\x1b\\[[0-9;]*m//g' {file} > {copy}.new removes them, or "
+     "keep them: line 11 at 0, each line's fix"}},
 };
 const kindtable quotekinds = {quoterows, sizeof quoterows / sizeof *quoterows};
 

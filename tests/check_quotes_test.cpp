@@ -490,8 +490,9 @@ TEST(Vkncheck, AMendWritesItsCopyWhereTheUserCanWrite) {
     const char *command;
     const char *copy;
   } cases[] = {
-      {true, "expand fortunes/computers > fortunes/computers.new", "fortunes/computers.new"},
-      {false, "expand fortunes/computers > ./computers.new", "computers.new"},
+      {true, "set -C; expand fortunes/computers > fortunes/computers.new",
+       "fortunes/computers.new"},
+      {false, "set -C; expand fortunes/computers > ./computers.new", "computers.new"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.command);
@@ -575,7 +576,7 @@ TEST(Vkncheck, AMendOfAFileInAFolderNoneCanWriteWritesHere) {
   setconfigline(dir, 5, "/proc/self/status");
   setconfigline(dir, 12, "V");
   const std::string text = formatreport(checkin(dir));
-  EXPECT_NE(text.find(" in a centred quote: expand /proc/self/status > ./status.new puts spaces"),
+  EXPECT_NE(text.find(" in a centred quote: set -C; expand /proc/self/status > ./status.new puts spaces"),
             std::string::npos)
       << text;
 }

@@ -124,10 +124,10 @@ TEST(Vkncheck, TenOfAKindThenTheCountsWithTheirMends) {
       << run.output;
   const std::string end =
       "QUOTES.IDX: note: no index yet: the next run counts the quotes into a new one\n"
-      "1,216 lines hold a tab in a centred quote: expand QUOTES.TXT > QUOTES.TXT.new puts spaces "
-      "in the place of tabs\n"
-      "1 line is wider than 78 characters: fold -s -w 78 QUOTES.TXT > QUOTES.TXT.new breaks them "
-      "at spaces; each break adds a line, so check the new file too\n"
+      "1,216 lines hold a tab in a centred quote: set -C; expand QUOTES.TXT > QUOTES.TXT.new puts "
+      "spaces in the place of tabs\n"
+      "1 line is wider than 78 characters: set -C; fold -s -w 78 QUOTES.TXT > QUOTES.TXT.new "
+      "breaks them at spaces, each break a line more\n"
       "VKN.CFG: 0 errors, 1,217 warnings; 608 quotes; index will be created\n";
   ASSERT_GE(run.output.size(), end.size());
   EXPECT_EQ(run.output.substr(run.output.size() - end.size()), end) << run.output;
@@ -230,7 +230,8 @@ processrun runshell(const std::string &dir, const std::string &line) {
 
 // A name the sysop's shell would read otherwise stands in a mend's command
 // as one word, quoted, and one that begins with "-" as a path, not as an
-// option: the command, run as given, writes the copy and nothing else.
+// option: the command, run as given, writes the copy and nothing else,
+// and never over a file that is there.
 TEST(Vkncheck, AMendsCommandTakesTheFilesNameAsOneWord) {
   for (const std::string name : {"q;touch${IFS}PWNED;.txt", "q$(touch${IFS}PWNED).txt",
                                  "q'it's'.txt", "-n"}) {
@@ -240,12 +241,18 @@ TEST(Vkncheck, AMendsCommandTakesTheFilesNameAsOneWord) {
     setconfigline(dir, 5, name);
     dir.write(name, "a\tb\n%\n");
     const std::string report = formatreport(checkin(dir));
-    const size_t at = report.find("expand ");
+    const size_t at = report.find("set -C; expand ");
     ASSERT_NE(at, std::string::npos) << report;
     const std::string mend = report.substr(at, report.find(".new", at) + 4 - at);
+    const std::string copy = (name[0] == '-' ? "./" : "") + name + ".new";
+    // a file there already, the kit's or another's, is never written over
+    dir.write(copy, "the sysop's\n");
+    EXPECT_NE(runshell(dir.path(), mend).status, 0) << mend;
+    EXPECT_EQ(dir.read(copy), "the sysop's\n") << mend;
+    std::remove(dir.file(copy).c_str());
     ASSERT_EQ(runshell(dir.path(), mend).status, 0) << mend;
     EXPECT_FALSE(dir.exists("PWNED")) << mend;
-    EXPECT_EQ(dir.read((name[0] == '-' ? "./" : "") + name + ".new"), "a       b\n%\n") << mend;
+    EXPECT_EQ(dir.read(copy), "a       b\n%\n") << mend;
   }
 }
 
